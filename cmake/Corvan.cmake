@@ -1,0 +1,31 @@
+# corvan_add_plugin(<target> SOURCES <files...> LIBS <static libs...>)
+# A VST 2 plug-in library: <target>.so in ${CORVAN_PLUGIN_DIR}, exporting only VSTPluginMain and main.
+function(corvan_add_plugin target)
+    cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} SHARED ${P_SOURCES})
+    target_link_libraries(${target} PRIVATE ${P_LIBS})
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY ${CORVAN_PLUGIN_DIR})
+    target_link_options(${target} PRIVATE
+        -Wl,--no-undefined
+        -Wl,--version-script=${CMAKE_SOURCE_DIR}/platform/vst2/exports.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/vst2/exports.map)
+endfunction()
+
+# corvan_add_gtest(<target> SOURCES <files...> LIBS <libs...>)
+# One GoogleTest program; its cases are registered with CTest one by one at test time.
+function(corvan_add_gtest target)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${T_SOURCES})
+    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "CORVAN_PLUGIN_DIR=${CORVAN_PLUGIN_DIR};CORVAN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# corvan_add_bench(<target> SOURCES <files...> LIBS <libs...>)
+function(corvan_add_bench target)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${B_SOURCES})
+    target_link_libraries(${target} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

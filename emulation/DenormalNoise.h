@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// The anti-denormal noise source shared by every effect core of a library: one process-wide sequence of tiny
+// values (about 1e-13) added to the input so that filter and envelope states never decay into denormal numbers.
+
+extern const std::array<float, 128> kDenormalNoise;
+// Order in which the noise entries are drawn; 127 entries, so the two counters drift against each other.
+extern const std::array<std::uint8_t, 127> kDenormalNoiseOffsets;
+
+// The two counters of the sequence, shared without a lock by all instances and channels. Relaxed loads and
+// stores keep concurrent draws defined (they may repeat or skip an entry, which is harmless) and cost no more
+// than plain moves; every table index is reduced at the point of use, so even a torn sequence stays in range.
+extern std::atomic<std::uint32_t> gNoiseStep;  // 0..126
+extern std::atomic<std::uint32_t> gNoiseIndex; // 0..127
+
+// Audio thread, per sample: never allocates or locks.
+inline float nextDenormalNoise() noexcept
+{
+    const std::uint32_t step = gNoiseStep.load(std::memory_order_relaxed) % 127u;
+    const std::uint32_t index = gNoiseIndex.load(std::memory_order_relaxed) & 0x7Fu;
+    const float noise = kDenormalNoise[(kDenormalNoiseOffsets[step] + index) & 0x7Fu];
+    gNoiseStep.store(step + 1 == 127u ? 0u : step + 1, std::memory_order_relaxed);
+    gNoiseIndex.store((index + 1) & 0x7Fu, std::memory_order_relaxed);
+    return noise;
+}
+
+// Puts the sequence back to its load-time start; for tests and offline tools, never called by a plug-in.
+void resetDenormalNoise() noexcept;

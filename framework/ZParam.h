@@ -1,0 +1,86 @@
+// Parameter declarations, run-time parameter records and the framework's standard scales.
+#pragma once
+
+#include <cstdint>
+
+// The three functions of a scale: text of a plain value, normalised to plain, plain to normalised.
+// The display signature is the one a parameter display control takes as its string converter.
+struct ZParamScale
+{
+    void (*display)(float plain, char* text);
+    float (*toPlain)(float normalized, float min, float max);
+    float (*toNormalized)(float plain, float min, float max);
+};
+
+// One row of a plug-in's static parameter table.
+struct ZParamDesc
+{
+    std::int32_t type; // 1 switch, 2 list, anything else continuous; only the low 16 bits count
+    float min;
+    float max;
+    float step; // normalised width of one list item; replaced for lists with texts
+    char name[32];
+    char label[12];
+    const ZParamScale* scale;
+    const char* const* strings; // null-terminated value texts, or null
+};
+
+enum ZParamType : std::int16_t {
+    kParamContinuous = 0,
+    kParamSwitch = 1,
+    kParamList = 2,
+};
+
+// The run-time record the effect keeps per parameter; its index is the parameter index and the control tag.
+struct ZParamInfo
+{
+    std::int16_t type;
+    float min;
+    float max;
+    float step;
+    char name[32];
+    char label[12];
+    void (*display)(float plain, char* text);
+    float (*toNormalizedFn)(float plain, float min, float max);
+    float (*toPlainFn)(float normalized, float min, float max);
+    const char* const* strings;
+    float value;
+    float defaultValue;
+};
+
+// Builds the record of one declaration (list records get the 0.001-grid functions and, with texts, count and step).
+ZParamInfo makeParamInfo(const ZParamDesc& desc);
+
+int listIndex(const ZParamInfo& param, float value);
+float plainParamValue(const ZParamInfo& param, float value);
+float normalizeParamValue(const ZParamInfo& param, float plain);
+
+float stepToPlain(float v, float min, float max);
+float stepToNormalized(float x, float min, float max);
+
+float linearToPlain(float v, float min, float max);
+float linearToNormalized(float x, float min, float max);
+float roundedToPlain(float v, float min, float max);
+float logToPlain(float v, float min, float max);
+float logToNormalized(float x, float min, float max);
+float gainToPlain(float v, float min, float max);
+float gainToNormalized(float x, float min, float max);
+float skew065ToPlain(float v, float min, float max);
+float skew065ToNormalized(float x, float min, float max);
+float skew1164ToPlain(float v, float min, float max);
+float skew1164ToNormalized(float x, float min, float max);
+
+// Display functions write into a buffer of at least 32 bytes.
+void displayInteger(float p, char* text);
+void displayInteger3(float p, char* text);
+void displayFixed3(float p, char* text);
+void displayFixed2(float p, char* text);
+void displayFixed62(float p, char* text);
+void displayFixed52(float p, char* text);
+void displayFixed51(float p, char* text);
+void displayTimes10(float p, char* text);
+void displayOneToTen(float p, char* text);
+void displayFixed3OrMark(float p, char* text);
+
+inline constexpr int kNumStandardScales = 17;
+extern const ZParamScale kStandardScales[kNumStandardScales];

@@ -1,0 +1,438 @@
+#include "AudioEffectX.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A host may call any of these with a record we did not make, or after close; nothing may throw back into it.
+AudioEffect* effectOf(AEffect* e) noexcept
+{
+    if (e == nullptr || e->magic != kEffectMagic)
+        return nullptr;
+    return static_cast<AudioEffect*>(e->object);
+}
+
+bool validParam(AEffect* e, VstInt32 index) noexcept
+{
+    return index >= 0 && index < e->numParams;
+}
+
+VstIntPtr dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) noexcept
+{
+    AudioEffect* fx = effectOf(e);
+    if (fx == nullptr)
+        return 0;
+    VstIntPtr result = 0;
+    try {
+        result = fx->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        result = 0;
+    }
+    // The host's close is the last call it makes: the effect goes with it.
+    if (opcode == effClose) {
+        e->object = nullptr;
+        delete fx;
+        return 1;
+    }
+    return result;
+}
+
+void processAccumulating(AEffect* e, float** inputs, float** outputs, VstInt32 frames) noexcept
+{
+    AudioEffect* fx = effectOf(e);
+    if (fx == nullptr || frames <= 0 || (e->numInputs > 0 && inputs == nullptr) || outputs == nullptr)
+        return;
+    fx->process(inputs, outputs, frames);
+}
+
+void processReplacingTrampoline(AEffect* e, float** inputs, float** outputs, VstInt32 frames) noexcept
+{
+    AudioEffect* fx = effectOf(e);
+    if (fx == nullptr || frames <= 0 || (e->numInputs > 0 && inputs == nullptr) || outputs == nullptr)
+        return;
+    fx->processReplacing(inputs, outputs, frames);
+}
+
+void processDoubleTrampoline(AEffect* e, double** inputs, double** outputs, VstInt32 frames) noexcept
+{
+    AudioEffect* fx = effectOf(e);
+    if (fx == nullptr || frames <= 0 || inputs == nullptr || outputs == nullptr)
+        return;
+    fx->processDoubleReplacing(inputs, outputs, frames);
+}
+
+void setParameterTrampoline(AEffect* e, VstInt32 index, float value) noexcept
+{
+    AudioEffect* fx = effectOf(e);
+    if (fx == nullptr || !validParam(e, index))
+        return;
+    // A host value outside 0..1 is limited; not-a-number becomes 0.
+    if (std::isnan(value))
+        value = 0.0f;
+    else if (value < 0.0f)
+        value = 0.0f;
+    else if (value > 1.0f)
+        value = 1.0f;
+    fx->setParameter(index, value);
+}
+
+float getParameterTrampoline(AEffect* e, VstInt32 index) noexcept
+{
+    AudioEffect* fx = effectOf(e);
+    if (fx == nullptr || !validParam(e, index))
+        return 0.0f;
+    return fx->getParameter(index);
+}
+
+// Runs a text-producing call on a roomy local buffer, then hands the host at most maxChars characters.
+template <typename Fn>
+void writeHostText(void* ptr, std::size_t maxChars, Fn&& fn)
+{
+    if (ptr == nullptr)
+        return;
+    char local[512] = {};
+    fn(local);
+    local[sizeof(local) - 1] = 0;
+    corvan::vst2::copyHostText(static_cast<char*>(ptr), local, maxChars);
+}
+
+} // namespace
+
+namespace corvan::vst2 {
+
+void copyHostText(char* dst, const char* src, std::size_t maxChars) noexcept
+{
+    if (dst == nullptr)
+        return;
+    std::size_t n = 0;
+    if (src != nullptr)
+        while (n < maxChars && src[n] != 0) {
+            dst[n] = src[n];
+            ++n;
+        }
+    dst[n] = 0;
+}
+
+AEffect* pluginMain(audioMasterCallback host, EffectFactory factory) noexcept
+{
+    if (host == nullptr || factory == nullptr)
+        return nullptr;
+    try {
+        if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+            return nullptr;
+        AudioEffect* fx = factory(host);
+        return fx != nullptr ? fx->getAeffect() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace corvan::vst2
+
+AudioEffect::AudioEffect(audioMasterCallback master, VstInt32 programs, VstInt32 params)
+    : audioMaster(master), numPrograms(programs), numParams(params)
+{
+    std::memset(&cEffect, 0, sizeof(cEffect));
+    cEffect.magic = kEffectMagic;
+    cEffect.dispatcher = dispatchEffect;
+    cEffect.process = processAccumulating;
+    cEffect.setParameter = setParameterTrampoline;
+    cEffect.getParameter = getParameterTrampoline;
+    cEffect.numPrograms = programs;
+    cEffect.numParams = params;
+    cEffect.numInputs = 1;
+    cEffect.numOutputs = 2;
+    cEffect.ioRatio = 1.0f;
+    cEffect.object = this;
+    cEffect.uniqueID = 0x4e6f4e6f;
+    cEffect.version = 1;
+    cEffect.processReplacing = processReplacingTrampoline;
+    cEffect.processDoubleReplacing = processDoubleTrampoline;
+}
+
+AudioEffect::~AudioEffect()
+{
+    delete editor;
+    editor = nullptr;
+    cEffect.object = nullptr;
+}
+
+void AudioEffect::setEditor(AEffEditor* newEditor)
+{
+    editor = newEditor;
+    setFlag(effFlagsHasEditor, editor != nullptr);
+}
+
+void AudioEffect::setFlag(VstInt32 flag, bool state)
+{
+    if (state)
+        cEffect.flags |= flag;
+    else
+        cEffect.flags &= ~flag;
+}
+
+VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    return audioMaster != nullptr ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+void AudioEffect::setParameterAutomated(VstInt32 index, float value)
+{
+    setParameter(index, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+VstInt32 AudioEffect::getMasterVersion()
+{
+    VstInt32 version = static_cast<VstInt32>(callHost(audioMasterVersion));
+    return version != 0 ? version : 1;
+}
+
+VstInt32 AudioEffect::getCurrentUniqueId()
+{
+    return static_cast<VstInt32>(callHost(audioMasterCurrentId));
+}
+
+void AudioEffect::masterIdle()
+{
+    callHost(audioMasterIdle);
+}
+
+VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    using namespace corvan::vst2;
+    switch (opcode) {
+    case effOpen:
+        open();
+        return 0;
+    case effClose:
+        close();
+        return 0;
+    case effSetProgram:
+        if (value >= 0 && value < numPrograms)
+            setProgram(static_cast<VstInt32>(value));
+        return 0;
+    case effGetProgram:
+        return getProgram();
+    case effSetProgramName:
+        if (ptr != nullptr) {
+            char name[kVstMaxProgNameLen + 1];
+            copyHostText(name, static_cast<const char*>(ptr), kProgramNameChars);
+            setProgramName(name);
+        }
+        return 0;
+    case effGetProgramName:
+        writeHostText(ptr, kProgramNameChars, [&](char* t) { getProgramName(t); });
+        return 0;
+    case effGetParamLabel:
+        if (index >= 0 && index < numParams)
+            writeHostText(ptr, kParamTextChars, [&](char* t) { getParameterLabel(index, t); });
+        else
+            writeHostText(ptr, 0, [](char*) {});
+        return 0;
+    case effGetParamDisplay:
+        if (index >= 0 && index < numParams)
+            writeHostText(ptr, kDisplayTextChars, [&](char* t) { getParameterDisplay(index, t); });
+        else
+            writeHostText(ptr, 0, [](char*) {});
+        return 0;
+    case effGetParamName:
+        if (index >= 0 && index < numParams)
+            writeHostText(ptr, kParamTextChars, [&](char* t) { getParameterName(index, t); });
+        else
+            writeHostText(ptr, 0, [](char*) {});
+        return 0;
+    case effGetVu:
+        return static_cast<VstIntPtr>(getVu() * 32767.0f);
+    case effSetSampleRate:
+        if (opt > 0.0f && std::isfinite(opt))
+            setSampleRate(opt);
+        return 0;
+    case effSetBlockSize:
+        if (value > 0 && value <= (1 << 24))
+            setBlockSize(static_cast<VstInt32>(value));
+        return 0;
+    case effMainsChanged:
+        if (value == 0)
+            suspend();
+        else
+            resume();
+        return 0;
+    case effGetChunk:
+        return ptr != nullptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+    case effSetChunk:
+        return ptr != nullptr ? setChunk(ptr, static_cast<VstInt32>(value), index != 0) : 0;
+    case effEditGetRect:
+        if (ptr == nullptr)
+            return 0;
+        *static_cast<ERect**>(ptr) = nullptr;
+        return editor != nullptr ? editor->getRect(static_cast<ERect**>(ptr)) : 0;
+    case effEditOpen:
+        return editor != nullptr ? editor->open(ptr) : 0;
+    case effEditClose:
+        if (editor != nullptr)
+            editor->close();
+        return 0;
+    case effEditIdle:
+        if (editor != nullptr)
+            editor->idle();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+AudioEffectX::AudioEffectX(audioMasterCallback master, VstInt32 programs, VstInt32 params)
+    : AudioEffect(master, programs, params)
+{
+}
+
+VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    using namespace corvan::vst2;
+    switch (opcode) {
+    case effProcessEvents:
+        return ptr != nullptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
+    case effCanBeAutomated:
+        return index >= 0 && index < numParams ? canParameterBeAutomated(index) : 0;
+    case effString2Parameter:
+        return index >= 0 && index < numParams && ptr != nullptr ? string2parameter(index, static_cast<char*>(ptr))
+                                                                 : 0;
+    case effGetProgramNameIndexed: {
+        if (ptr == nullptr)
+            return 0;
+        bool ok = false;
+        writeHostText(ptr, kProgramNameChars, [&](char* t) { ok = getProgramNameIndexed(static_cast<VstInt32>(value), index, t); });
+        return ok ? 1 : 0;
+    }
+    case effGetInputProperties:
+        return ptr != nullptr ? getInputProperties(index, ptr) : 0;
+    case effGetOutputProperties:
+        return ptr != nullptr ? getOutputProperties(index, ptr) : 0;
+    case effGetPlugCategory:
+        return getPlugCategory();
+    case effSetBlockSizeAndSampleRate:
+        if (value > 0 && value <= (1 << 24) && opt > 0.0f && std::isfinite(opt))
+            setBlockSizeAndSampleRate(static_cast<VstInt32>(value), opt);
+        return 0;
+    case effSetBypass:
+        return setBypass(value != 0) ? 1 : 0;
+    case effGetEffectName: {
+        bool ok = false;
+        writeHostText(ptr, kEffectNameChars, [&](char* t) { ok = getEffectName(t); });
+        return ok ? 1 : 0;
+    }
+    case effGetVendorString: {
+        bool ok = false;
+        writeHostText(ptr, kVendorTextChars, [&](char* t) { ok = getVendorString(t); });
+        return ok ? 1 : 0;
+    }
+    case effGetProductString: {
+        bool ok = false;
+        writeHostText(ptr, kVendorTextChars, [&](char* t) { ok = getProductString(t); });
+        return ok ? 1 : 0;
+    }
+    case effGetVendorVersion:
+        return getVendorVersion();
+    case effVendorSpecific:
+        return vendorSpecific(index, value, ptr, opt);
+    case effCanDo:
+        if (ptr == nullptr)
+            return 0;
+        {
+            char text[256];
+            copyHostText(text, static_cast<const char*>(ptr), sizeof(text) - 1);
+            return canDo(text);
+        }
+    case effGetTailSize:
+        return getTailSize();
+    case effGetParameterProperties:
+        return index >= 0 && index < numParams && ptr != nullptr
+                   ? getParameterProperties(index, static_cast<VstParameterProperties*>(ptr))
+                   : 0;
+    case effGetVstVersion:
+        return getVstVersion();
+    case effEditKeyDown:
+    case effEditKeyUp:
+        if (editor != nullptr) {
+            VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+            return opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
+        }
+        return 0;
+    case effSetEditKnobMode:
+        return editor != nullptr ? editor->setKnobMode(static_cast<VstInt32>(value)) : 0;
+    case effStartProcess:
+        return startProcess();
+    case effStopProcess:
+        return stopProcess();
+    case effGetNumMidiInputChannels:
+        return getNumMidiInputChannels();
+    case effGetNumMidiOutputChannels:
+        return getNumMidiOutputChannels();
+    default:
+        return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+    }
+}
+
+VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter)
+{
+    return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, filter));
+}
+
+bool AudioEffectX::wantEvents(VstInt32 filter)
+{
+    return callHost(audioMasterWantMidi, 0, filter) != 0;
+}
+
+VstInt32 AudioEffectX::getOutputLatency()
+{
+    return static_cast<VstInt32>(callHost(audioMasterGetOutputLatency));
+}
+
+VstInt32 AudioEffectX::getInputLatency()
+{
+    return static_cast<VstInt32>(callHost(audioMasterGetInputLatency));
+}
+
+bool AudioEffectX::ioChanged()
+{
+    return callHost(audioMasterIOChanged) != 0;
+}
+
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
+{
+    return callHost(audioMasterSizeWindow, width, height) != 0;
+}
+
+bool AudioEffectX::beginEdit(VstInt32 index)
+{
+    return callHost(audioMasterBeginEdit, index) != 0;
+}
+
+bool AudioEffectX::endEdit(VstInt32 index)
+{
+    return callHost(audioMasterEndEdit, index) != 0;
+}
+
+bool AudioEffectX::updateDisplay()
+{
+    return callHost(audioMasterUpdateDisplay) != 0;
+}
+
+double AudioEffectX::updateSampleRate()
+{
+    VstIntPtr rate = callHost(audioMasterGetSampleRate);
+    if (rate > 0)
+        sampleRate = static_cast<float>(rate);
+    return sampleRate;
+}
+
+VstInt32 AudioEffectX::updateBlockSize()
+{
+    VstIntPtr size = callHost(audioMasterGetBlockSize);
+    if (size > 0)
+        blockSize = static_cast<VstInt32>(size);
+    return blockSize;
+}

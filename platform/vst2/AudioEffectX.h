@@ -1,0 +1,192 @@
+// C++ bases that turn the VST 2 dispatcher and callbacks into virtual calls, shaped as the effect classes above
+// them expect. Only this layer touches the raw AEffect record: the static trampolines check the record, the host's
+// indices and pointers, and write every host text through one bounded helper.
+#pragma once
+
+#include "vst2.h"
+
+#include <cstddef>
+
+class AudioEffect;
+
+// The effect's editor window. GUI thread.
+class AEffEditor
+{
+public:
+    explicit AEffEditor(AudioEffect* owner = nullptr) : effect(owner) {}
+    virtual ~AEffEditor() = default;
+    AEffEditor(const AEffEditor&) = delete;
+    AEffEditor& operator=(const AEffEditor&) = delete;
+
+    virtual AudioEffect* getEffect() { return effect; }
+    virtual bool getRect(ERect** rect)
+    {
+        *rect = nullptr;
+        return false;
+    }
+    virtual bool open(void* ptr)
+    {
+        systemWindow = ptr;
+        return false;
+    }
+    virtual void close() { systemWindow = nullptr; }
+    virtual bool isOpen() { return systemWindow != nullptr; }
+    virtual void idle() {}
+    virtual bool onKeyDown(VstKeyCode& /*keyCode*/) { return false; }
+    virtual bool onKeyUp(VstKeyCode& /*keyCode*/) { return false; }
+    virtual bool onWheel(float /*distance*/) { return false; }
+    virtual bool setKnobMode(VstInt32 /*val*/) { return false; }
+
+protected:
+    AudioEffect* effect;
+    void* systemWindow = nullptr;
+};
+
+// The plug-in side of the host interface: the AEffect record, the host callback and the per-opcode virtuals.
+class AudioEffect
+{
+public:
+    AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+    virtual ~AudioEffect();
+    AudioEffect(const AudioEffect&) = delete;
+    AudioEffect& operator=(const AudioEffect&) = delete;
+
+    // Dispatcher-thread calls.
+    virtual void open() {}
+    virtual void close() {}
+    virtual void setProgram(VstInt32 program) { curProgram = program; }
+    virtual VstInt32 getProgram() { return curProgram; }
+    virtual void setProgramName(char* /*name*/) {}
+    virtual void getProgramName(char* name) { name[0] = 0; }
+    virtual void getParameterLabel(VstInt32 /*index*/, char* label) { label[0] = 0; }
+    virtual void getParameterDisplay(VstInt32 /*index*/, char* text) { text[0] = 0; }
+    virtual void getParameterName(VstInt32 /*index*/, char* text) { text[0] = 0; }
+    virtual float getVu() { return 0; }
+    virtual VstInt32 getChunk(void** /*data*/, bool /*isPreset*/ = false) { return 0; }
+    virtual VstInt32 setChunk(void* /*data*/, VstInt32 /*byteSize*/, bool /*isPreset*/ = false) { return 0; }
+    virtual void setSampleRate(float rate) { sampleRate = rate; }
+    virtual void setBlockSize(VstInt32 size) { blockSize = size; }
+    virtual void suspend() {}
+    virtual void resume() {}
+
+    // Any thread: the host's or the editor's.
+    virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
+    virtual float getParameter(VstInt32 /*index*/) { return 0; }
+    virtual void setParameterAutomated(VstInt32 index, float value);
+
+    // Audio thread, must not allocate.
+    virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) {}
+    virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
+    virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, VstInt32 /*sampleFrames*/) {}
+
+    // Everything the dispatcher does not turn into another virtual.
+    virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+
+    AEffect* getAeffect() { return &cEffect; }
+    float getSampleRate() const { return sampleRate; }
+    VstInt32 getBlockSize() const { return blockSize; }
+    AEffEditor* getEditor() { return editor; }
+    // The effect owns the editor it is given.
+    virtual void setEditor(AEffEditor* newEditor);
+
+    void setUniqueID(VstInt32 iD) { cEffect.uniqueID = iD; }
+    void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
+    void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
+    void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
+    void setEffectVersion(VstInt32 version) { cEffect.version = version; }
+    void hasVu(bool state = true) { setFlag(effFlagsHasVu, state); }
+    void hasClip(bool state = true) { setFlag(effFlagsHasClip, state); }
+    void canMono(bool state = true) { setFlag(effFlagsCanMono, state); }
+    void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
+    void canDoubleReplacing(bool state = true) { setFlag(effFlagsCanDoubleReplacing, state); }
+    void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
+    void noTail(bool state = true) { setFlag(effFlagsNoSoundInStop, state); }
+    void isSynth(bool state = true) { setFlag(effFlagsIsSynth, state); }
+
+    // Host calls.
+    virtual VstInt32 getMasterVersion();
+    virtual VstInt32 getCurrentUniqueId();
+    virtual void masterIdle();
+
+    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0);
+
+protected:
+    void setFlag(VstInt32 flag, bool state);
+
+    audioMasterCallback audioMaster;
+    AEffEditor* editor = nullptr;
+    float sampleRate = 44100.0f;
+    VstInt32 blockSize = 1024;
+    VstInt32 numPrograms;
+    VstInt32 numParams;
+    VstInt32 curProgram = 0;
+    AEffect cEffect;
+};
+
+// The VST 2.4 extensions: events, names, capabilities and the further host calls.
+class AudioEffectX : public AudioEffect
+{
+public:
+    AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+
+    virtual VstInt32 processEvents(VstEvents* /*events*/) { return 0; }
+    virtual bool canParameterBeAutomated(VstInt32 /*index*/) { return true; }
+    virtual bool string2parameter(VstInt32 /*index*/, char* /*text*/) { return false; }
+    virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/, char* /*text*/) { return false; }
+    virtual bool getInputProperties(VstInt32 /*index*/, void* /*properties*/) { return false; }
+    virtual bool getOutputProperties(VstInt32 /*index*/, void* /*properties*/) { return false; }
+    virtual VstInt32 getPlugCategory() { return kPlugCategUnknown; }
+    virtual void setBlockSizeAndSampleRate(VstInt32 size, float rate)
+    {
+        blockSize = size;
+        sampleRate = rate;
+    }
+    virtual bool setBypass(bool /*onOff*/) { return false; }
+    virtual bool getEffectName(char* /*name*/) { return false; }
+    virtual bool getVendorString(char* /*text*/) { return false; }
+    virtual bool getProductString(char* /*text*/) { return false; }
+    virtual VstInt32 getVendorVersion() { return 0; }
+    virtual VstIntPtr vendorSpecific(VstInt32, VstIntPtr, void*, float) { return 0; }
+    virtual VstInt32 canDo(char* /*text*/) { return 0; }
+    virtual VstInt32 getTailSize() { return 0; }
+    virtual bool getParameterProperties(VstInt32 /*index*/, VstParameterProperties* /*p*/) { return false; }
+    virtual VstInt32 getVstVersion() { return 2400; }
+    virtual VstInt32 startProcess() { return 0; }
+    virtual VstInt32 stopProcess() { return 0; }
+    virtual VstInt32 getNumMidiInputChannels() { return 0; }
+    virtual VstInt32 getNumMidiOutputChannels() { return 0; }
+
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+
+    // Host calls.
+    virtual VstTimeInfo* getTimeInfo(VstInt32 filter);
+    virtual bool wantEvents(VstInt32 filter = 1);
+    virtual VstInt32 getOutputLatency();
+    virtual VstInt32 getInputLatency();
+    virtual bool ioChanged();
+    virtual bool sizeWindow(VstInt32 width, VstInt32 height);
+    virtual bool beginEdit(VstInt32 index);
+    virtual bool endEdit(VstInt32 index);
+    virtual bool updateDisplay();
+    virtual double updateSampleRate();
+    virtual VstInt32 updateBlockSize();
+};
+
+namespace corvan::vst2 {
+
+// Writes at most maxChars characters of src into dst and always terminates it; a null src writes an empty text.
+void copyHostText(char* dst, const char* src, std::size_t maxChars) noexcept;
+
+// Bounds for texts the plug-in hands to the host, in characters without the NUL.
+inline constexpr std::size_t kParamTextChars = kVstMaxParamStrLen; // names and labels
+inline constexpr std::size_t kDisplayTextChars = 23;               // a parameter's value text
+inline constexpr std::size_t kProgramNameChars = kVstMaxProgNameLen;
+inline constexpr std::size_t kEffectNameChars = kVstMaxEffectNameLen - 1;
+inline constexpr std::size_t kVendorTextChars = kVstMaxVendorStrLen - 1;
+
+using EffectFactory = AudioEffect* (*)(audioMasterCallback host);
+
+// The entry point's common body: refuse a host that reports no VST version, create the effect, hand out its record.
+AEffect* pluginMain(audioMasterCallback host, EffectFactory factory) noexcept;
+
+} // namespace corvan::vst2

@@ -355,9 +355,7 @@ int ZAudioEffect::getNumOutputs()
     return cEffect.numOutputs;
 }
 
-void ZAudioEffect::onSuspend()
-{
-}
+void ZAudioEffect::onSuspend() {}
 
 // ---- meter queue ----
 
@@ -431,7 +429,8 @@ float* ZAudioEffect::readMeters()
     }
     do {
         for (int m = 0; m < numMeters; ++m)
-            meterValues[m] = meterRings[static_cast<std::size_t>(m) * kMeterRingSize + r].value.load(std::memory_order_relaxed);
+            meterValues[m] =
+                meterRings[static_cast<std::size_t>(m) * kMeterRingSize + r].value.load(std::memory_order_relaxed);
         r = static_cast<std::uint16_t>((r + 1) % kMeterRingSize);
     } while (r != w && meterRings[r].due.load(std::memory_order_relaxed) < blockFrames);
     meterRead.store(r, std::memory_order_release);

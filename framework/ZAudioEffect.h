@@ -29,8 +29,7 @@ public:
 };
 
 // A row of a plug-in's factory program table: the name and the plain value of every parameter.
-template <int N>
-struct ZFactoryProgram
+template <int N> struct ZFactoryProgram
 {
     const char* name;
     float values[N];
@@ -101,8 +100,7 @@ public:
     virtual void onSuspend();
 
     // Fills the programs from a factory table of plain values (the program loader's second step).
-    template <int N>
-    void loadFactoryPrograms(const ZFactoryProgram<N>* table, int count);
+    template <int N> void loadFactoryPrograms(const ZFactoryProgram<N>* table, int count);
 
     short getNumParams() const { return static_cast<short>(params.size()); }
     ZPluginCore* getCore() const { return core; }
@@ -135,8 +133,7 @@ protected:
     int numParamsDeclared;
 };
 
-template <int N>
-void ZAudioEffect::loadFactoryPrograms(const ZFactoryProgram<N>* table, int count)
+template <int N> void ZAudioEffect::loadFactoryPrograms(const ZFactoryProgram<N>* table, int count)
 {
     for (int p = 0; p < count && p < numPrograms; ++p) {
         programs[p].setName(table[p].name);

@@ -76,7 +76,8 @@ int listIndex(const ZParamInfo& param, float value)
     if (!(step > 0.0) || !(value == value))
         return 0;
     double q = static_cast<double>(value) / step;
-    long long i = q >= 9.0e18 ? 9000000000000000000LL : (q <= -9.0e18 ? -9000000000000000000LL : static_cast<long long>(q));
+    long long i =
+        q >= 9.0e18 ? 9000000000000000000LL : (q <= -9.0e18 ? -9000000000000000000LL : static_cast<long long>(q));
     if (i < 0)
         i = 0;
     const long long limitStep = static_cast<long long>(1.0 / step + 0.5 - 1.0);
@@ -214,8 +215,8 @@ float skew065ToPlain(float v, float min, float max)
 
 float skew065ToNormalized(float x, float min, float max)
 {
-    return static_cast<float>(std::pow(std::log(static_cast<double>(x) / min) / std::log(static_cast<double>(max) / min),
-                                       1.5384615384615383));
+    return static_cast<float>(std::pow(
+        std::log(static_cast<double>(x) / min) / std::log(static_cast<double>(max) / min), 1.5384615384615383));
 }
 
 float skew1164ToPlain(float v, float min, float max)
@@ -226,8 +227,8 @@ float skew1164ToPlain(float v, float min, float max)
 
 float skew1164ToNormalized(float x, float min, float max)
 {
-    return static_cast<float>(std::pow(std::log(static_cast<double>(x) / min) / std::log(static_cast<double>(max) / min),
-                                       0.859106529209622));
+    return static_cast<float>(
+        std::pow(std::log(static_cast<double>(x) / min) / std::log(static_cast<double>(max) / min), 0.859106529209622));
 }
 
 // The display buffers are at least 32 bytes; snprintf keeps an absurd value (1e30 with "%10.3f") inside them.
@@ -289,21 +290,21 @@ void displayFixed3OrMark(float p, char* text)
 }
 
 const ZParamScale kStandardScales[kNumStandardScales] = {
-    {displayFixed3, linearToPlain, linearToNormalized},         // 0
-    {displayFixed2, linearToPlain, linearToNormalized},         // 1
-    {displayFixed62, linearToPlain, linearToNormalized},        // 2
-    {displayFixed52, linearToPlain, linearToNormalized},        // 3
-    {displayFixed51, linearToPlain, linearToNormalized},        // 4
-    {displayInteger, roundedToPlain, linearToNormalized},       // 5
-    {displayInteger3, roundedToPlain, linearToNormalized},      // 6
-    {displayFixed3, logToPlain, logToNormalized},               // 7
-    {displayFixed52, logToPlain, logToNormalized},              // 8
-    {displayFixed62, logToPlain, logToNormalized},              // 9
-    {displayFixed2, logToPlain, logToNormalized},               // 10
-    {displayTimes10, linearToPlain, linearToNormalized},        // 11
-    {displayOneToTen, linearToPlain, linearToNormalized},       // 12
-    {displayFixed52, gainToPlain, gainToNormalized},            // 13
-    {displayFixed3OrMark, linearToPlain, linearToNormalized},   // 14
-    {displayFixed52, skew065ToPlain, skew065ToNormalized},      // 15
-    {displayFixed52, skew1164ToPlain, skew1164ToNormalized},    // 16
+    {displayFixed3, linearToPlain, linearToNormalized},       // 0
+    {displayFixed2, linearToPlain, linearToNormalized},       // 1
+    {displayFixed62, linearToPlain, linearToNormalized},      // 2
+    {displayFixed52, linearToPlain, linearToNormalized},      // 3
+    {displayFixed51, linearToPlain, linearToNormalized},      // 4
+    {displayInteger, roundedToPlain, linearToNormalized},     // 5
+    {displayInteger3, roundedToPlain, linearToNormalized},    // 6
+    {displayFixed3, logToPlain, logToNormalized},             // 7
+    {displayFixed52, logToPlain, logToNormalized},            // 8
+    {displayFixed62, logToPlain, logToNormalized},            // 9
+    {displayFixed2, logToPlain, logToNormalized},             // 10
+    {displayTimes10, linearToPlain, linearToNormalized},      // 11
+    {displayOneToTen, linearToPlain, linearToNormalized},     // 12
+    {displayFixed52, gainToPlain, gainToNormalized},          // 13
+    {displayFixed3OrMark, linearToPlain, linearToNormalized}, // 14
+    {displayFixed52, skew065ToPlain, skew065ToNormalized},    // 15
+    {displayFixed52, skew1164ToPlain, skew1164ToNormalized},  // 16
 };

@@ -49,6 +49,4 @@ bool ZPluginCore::wantsMidi()
     return false;
 }
 
-void ZPluginCore::setMidiControlMode(int)
-{
-}
+void ZPluginCore::setMidiControlMode(int) {}

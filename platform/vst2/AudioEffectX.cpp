@@ -87,8 +87,7 @@ float getParameterTrampoline(AEffect* e, VstInt32 index) noexcept
 }
 
 // Runs a text-producing call on a roomy local buffer, then hands the host at most maxChars characters.
-template <typename Fn>
-void writeHostText(void* ptr, std::size_t maxChars, Fn&& fn)
+template <typename Fn> void writeHostText(void* ptr, std::size_t maxChars, Fn&& fn)
 {
     if (ptr == nullptr)
         return;
@@ -298,13 +297,13 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effCanBeAutomated:
         return index >= 0 && index < numParams ? canParameterBeAutomated(index) : 0;
     case effString2Parameter:
-        return index >= 0 && index < numParams && ptr != nullptr ? string2parameter(index, static_cast<char*>(ptr))
-                                                                 : 0;
+        return index >= 0 && index < numParams && ptr != nullptr ? string2parameter(index, static_cast<char*>(ptr)) : 0;
     case effGetProgramNameIndexed: {
         if (ptr == nullptr)
             return 0;
         bool ok = false;
-        writeHostText(ptr, kProgramNameChars, [&](char* t) { ok = getProgramNameIndexed(static_cast<VstInt32>(value), index, t); });
+        writeHostText(ptr, kProgramNameChars,
+                      [&](char* t) { ok = getProgramNameIndexed(static_cast<VstInt32>(value), index, t); });
         return ok ? 1 : 0;
     }
     case effGetInputProperties:

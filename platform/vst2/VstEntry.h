@@ -5,19 +5,19 @@
 #include "AudioEffectX.h"
 
 // Place once in a plug-in's entry source; `expr` creates the effect from the host callback `host` (or gives null).
-#define CORVAN_VST2_ENTRY(expr)                                                                                      \
+#define CORVAN_VST2_ENTRY(expr)                                                                                        \
     namespace {                                                                                                        \
     AudioEffect* corvanCreateEffect(audioMasterCallback host)                                                          \
     {                                                                                                                  \
         return (expr);                                                                                                 \
     }                                                                                                                  \
     }                                                                                                                  \
-    extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)                \
+    extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)                 \
     {                                                                                                                  \
         return corvan::vst2::pluginMain(host, corvanCreateEffect);                                                     \
     }                                                                                                                  \
-    extern "C" __attribute__((visibility("default"))) AEffect* corvanVstMain(audioMasterCallback host)                \
-        __asm__("main");                                                                                               \
+    extern "C" __attribute__((visibility("default"))) AEffect* corvanVstMain(audioMasterCallback host) __asm__(        \
+        "main");                                                                                                       \
     extern "C" AEffect* corvanVstMain(audioMasterCallback host)                                                        \
     {                                                                                                                  \
         return corvan::vst2::pluginMain(host, corvanCreateEffect);                                                     \

@@ -1,0 +1,296 @@
+#include "VstLoader.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+namespace corvan::host {
+
+namespace {
+
+// The state of the host during an entry-point call, before the plug-in has a record to hang it on.
+thread_local HostState* tLoadingHost = nullptr;
+
+HostState* stateOf(AEffect* effect)
+{
+    if (effect != nullptr && effect->resvd1 != 0)
+        return reinterpret_cast<HostState*>(effect->resvd1);
+    return tLoadingHost;
+}
+
+VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    HostState* host = stateOf(effect);
+    switch (opcode) {
+    case audioMasterVersion:
+        return host != nullptr ? host->version : 2400;
+    case audioMasterAutomate:
+        if (host != nullptr)
+            host->automated.emplace_back(index, opt);
+        return 1;
+    case audioMasterCurrentId:
+        return effect != nullptr ? effect->uniqueID : 0;
+    case audioMasterWantMidi:
+        if (host != nullptr)
+            host->wantMidi = true;
+        return 1;
+    case audioMasterGetTime:
+        return host != nullptr ? reinterpret_cast<VstIntPtr>(&host->timeInfo) : 0;
+    case audioMasterIOChanged:
+        if (host != nullptr)
+            host->ioChanged = true;
+        return 1;
+    case audioMasterGetSampleRate:
+        return host != nullptr ? static_cast<VstIntPtr>(host->timeInfo.sampleRate) : 0;
+    case audioMasterGetOutputLatency:
+        return host != nullptr ? host->outputLatency : 0;
+    case audioMasterGetVendorString:
+        if (ptr != nullptr)
+            std::strcpy(static_cast<char*>(ptr), "Corvan");
+        return 1;
+    case audioMasterGetProductString:
+        if (ptr != nullptr)
+            std::strcpy(static_cast<char*>(ptr), "vsthost");
+        return 1;
+    case audioMasterGetVendorVersion:
+        return 1;
+    case audioMasterCanDo:
+        if (ptr != nullptr) {
+            const char* t = static_cast<const char*>(ptr);
+            if (std::strcmp(t, "sendVstEvents") == 0 || std::strcmp(t, "sendVstMidiEvent") == 0 ||
+                std::strcmp(t, "sendVstTimeInfo") == 0)
+                return 1;
+        }
+        return 0;
+    case audioMasterGetCurrentProcessLevel:
+        return 0;
+    case audioMasterGetAutomationState:
+        return 1;
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+    case audioMasterUpdateDisplay:
+    case audioMasterIdle:
+        return 1;
+    default:
+        (void)value;
+        return 0;
+    }
+}
+
+using EntryProc = AEffect* (*)(audioMasterCallback);
+
+} // namespace
+
+std::unique_ptr<Plugin> Plugin::load(const std::string& path, std::string* error, VstIntPtr hostVersion)
+{
+    auto fail = [&](const std::string& message) -> std::unique_ptr<Plugin> {
+        if (error != nullptr)
+            *error = message;
+        return nullptr;
+    };
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        const char* why = dlerror();
+        return fail("cannot load " + path + ": " + (why != nullptr ? why : "unknown error"));
+    }
+    auto entry = reinterpret_cast<EntryProc>(dlsym(lib, "VSTPluginMain"));
+    if (entry == nullptr)
+        entry = reinterpret_cast<EntryProc>(dlsym(lib, "main"));
+    if (entry == nullptr) {
+        dlclose(lib);
+        return fail(path + " is not a VST 2 plug-in: it has no VSTPluginMain or main entry point");
+    }
+    std::unique_ptr<Plugin> plugin(new Plugin());
+    plugin->mLibrary = lib;
+    plugin->mHost.version = hostVersion;
+    plugin->mHost.timeInfo.sampleRate = 44100.0;
+    plugin->mHost.timeInfo.tempo = 120.0;
+    plugin->mHost.timeInfo.timeSigNumerator = 4;
+    plugin->mHost.timeInfo.timeSigDenominator = 4;
+    plugin->mHost.timeInfo.flags = kVstTempoValid | kVstTimeSigValid;
+    tLoadingHost = &plugin->mHost;
+    AEffect* effect = entry(hostCallback);
+    tLoadingHost = nullptr;
+    if (effect == nullptr)
+        return fail(path + ": the plug-in's entry point returned no effect");
+    if (effect->magic != kEffectMagic)
+        return fail(path + ": the entry point returned a record without the VST 2 magic number");
+    effect->resvd1 = reinterpret_cast<VstIntPtr>(&plugin->mHost);
+    plugin->mEffect = effect;
+    return plugin;
+}
+
+Plugin::~Plugin()
+{
+    if (mEffect != nullptr) {
+        if (mResumed)
+            mEffect->dispatcher(mEffect, effMainsChanged, 0, 0, nullptr, 0.0f);
+        mEffect->dispatcher(mEffect, effClose, 0, 0, nullptr, 0.0f);
+    }
+    // Unloading a library that registered thread-local or static destructors can crash at exit; keep it mapped.
+    (void)mLibrary;
+}
+
+VstIntPtr Plugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+}
+
+void Plugin::open()
+{
+    dispatch(effOpen);
+}
+
+void Plugin::setSampleRate(float rate)
+{
+    mHost.timeInfo.sampleRate = rate;
+    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+}
+
+void Plugin::setBlockSize(int frames)
+{
+    dispatch(effSetBlockSize, 0, frames);
+}
+
+void Plugin::resume()
+{
+    mResumed = true;
+    dispatch(effMainsChanged, 0, 1);
+}
+
+void Plugin::suspend()
+{
+    mResumed = false;
+    dispatch(effMainsChanged, 0, 0);
+}
+
+void Plugin::start(float rate, int blockSize)
+{
+    open();
+    setSampleRate(rate);
+    setBlockSize(blockSize);
+    resume();
+}
+
+void Plugin::processReplacing(float** inputs, float** outputs, int frames)
+{
+    mEffect->processReplacing(mEffect, inputs, outputs, frames);
+    mHost.timeInfo.samplePos += frames;
+}
+
+void Plugin::process(float** inputs, float** outputs, int frames)
+{
+    mEffect->process(mEffect, inputs, outputs, frames);
+    mHost.timeInfo.samplePos += frames;
+}
+
+void Plugin::setParameter(int index, float value)
+{
+    mEffect->setParameter(mEffect, index, value);
+}
+
+float Plugin::getParameter(int index)
+{
+    return mEffect->getParameter(mEffect, index);
+}
+
+std::string Plugin::text(VstInt32 opcode, VstInt32 index, std::size_t room)
+{
+    // Generous room behind the text shows a plug-in that writes past the limit without corrupting the host.
+    std::vector<char> buf(room + 256, 0);
+    dispatch(opcode, index, 0, buf.data());
+    buf.back() = 0;
+    return std::string(buf.data());
+}
+
+std::string Plugin::paramName(int index)
+{
+    return text(effGetParamName, index, kVstMaxParamStrLen);
+}
+
+std::string Plugin::paramLabel(int index)
+{
+    return text(effGetParamLabel, index, kVstMaxParamStrLen);
+}
+
+std::string Plugin::paramDisplay(int index)
+{
+    return text(effGetParamDisplay, index, kVstMaxParamStrLen);
+}
+
+std::string Plugin::programName()
+{
+    return text(effGetProgramName, 0, kVstMaxProgNameLen);
+}
+
+std::string Plugin::programNameIndexed(int index, bool* ok)
+{
+    std::vector<char> buf(kVstMaxProgNameLen + 256, 0);
+    const VstIntPtr r = dispatch(effGetProgramNameIndexed, index, 0, buf.data());
+    if (ok != nullptr)
+        *ok = r != 0;
+    buf.back() = 0;
+    return std::string(buf.data());
+}
+
+std::string Plugin::effectName()
+{
+    return text(effGetEffectName, 0, kVstMaxEffectNameLen);
+}
+
+std::string Plugin::vendor()
+{
+    return text(effGetVendorString, 0, kVstMaxVendorStrLen);
+}
+
+std::string Plugin::product()
+{
+    return text(effGetProductString, 0, kVstMaxProductStrLen);
+}
+
+void Plugin::setProgram(int program)
+{
+    dispatch(effBeginSetProgram);
+    dispatch(effSetProgram, 0, program);
+    dispatch(effEndSetProgram);
+}
+
+int Plugin::program()
+{
+    return static_cast<int>(dispatch(effGetProgram));
+}
+
+VstIntPtr Plugin::canDo(const std::string& textIn)
+{
+    std::vector<char> buf(textIn.begin(), textIn.end());
+    buf.push_back(0);
+    return dispatch(effCanDo, 0, 0, buf.data());
+}
+
+VstMidiEvent Plugin::midi(int deltaFrames, unsigned char status, unsigned char d1, unsigned char d2)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(VstMidiEvent);
+    e.deltaFrames = deltaFrames;
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = static_cast<char>(d1);
+    e.midiData[2] = static_cast<char>(d2);
+    return e;
+}
+
+VstIntPtr Plugin::sendEvents(const std::vector<VstMidiEvent>& events)
+{
+    // VstEvents is declared with two pointers; the real list follows it in one allocation.
+    std::vector<VstMidiEvent> copy(events);
+    const std::size_t bytes = sizeof(VstEvents) + sizeof(VstEvent*) * (copy.size() > 2 ? copy.size() - 2 : 0);
+    std::vector<unsigned char> storage(bytes, 0);
+    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+    list->numEvents = static_cast<VstInt32>(copy.size());
+    for (std::size_t i = 0; i < copy.size(); ++i)
+        list->events[i] = reinterpret_cast<VstEvent*>(&copy[i]);
+    return dispatch(effProcessEvents, 0, 0, list);
+}
+
+} // namespace corvan::host

@@ -1,0 +1,84 @@
+// A small VST 2 host: loads a plug-in library by path and drives it only through its entry point and the binary
+// interface, the way any host does. Used by vsthost and by the end-to-end tests.
+#pragma once
+
+#include "vst2.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvan::host {
+
+// What the host answers and what it has been told.
+struct HostState
+{
+    VstIntPtr version = 2400;   // answer to audioMasterVersion; 0 makes a plug-in refuse to load
+    VstInt32 outputLatency = 0; // answer to audioMasterGetOutputLatency
+    VstTimeInfo timeInfo{};
+    bool wantMidi = false;
+    bool ioChanged = false;
+    std::vector<std::pair<VstInt32, float>> automated; // every audioMasterAutomate, in order
+};
+
+class Plugin
+{
+public:
+    // Loads the library and calls its entry point; null with a message in `error` when that fails.
+    static std::unique_ptr<Plugin> load(const std::string& path, std::string* error = nullptr,
+                                        VstIntPtr hostVersion = 2400);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    AEffect* effect() { return mEffect; }
+    HostState& host() { return mHost; }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0);
+
+    void open();
+    void setSampleRate(float rate);
+    void setBlockSize(int frames);
+    void resume();
+    void suspend();
+    // Opens, sets rate and block size and resumes: the usual start of a host.
+    void start(float rate, int blockSize);
+
+    void processReplacing(float** inputs, float** outputs, int frames);
+    void process(float** inputs, float** outputs, int frames);
+    void setParameter(int index, float value);
+    float getParameter(int index);
+
+    std::string paramName(int index);
+    std::string paramLabel(int index);
+    std::string paramDisplay(int index);
+    std::string programName();
+    std::string programNameIndexed(int index, bool* ok = nullptr);
+    std::string effectName();
+    std::string vendor();
+    std::string product();
+    void setProgram(int program);
+    int program();
+    VstIntPtr canDo(const std::string& text);
+
+    // One block's events, through effProcessEvents.
+    VstIntPtr sendEvents(const std::vector<VstMidiEvent>& events);
+    static VstMidiEvent midi(int deltaFrames, unsigned char status, unsigned char d1, unsigned char d2);
+
+    int numInputs() const { return mEffect->numInputs; }
+    int numOutputs() const { return mEffect->numOutputs; }
+    int numParams() const { return mEffect->numParams; }
+    int numPrograms() const { return mEffect->numPrograms; }
+
+private:
+    Plugin() = default;
+    std::string text(VstInt32 opcode, VstInt32 index, std::size_t room);
+
+    void* mLibrary = nullptr;
+    bool mResumed = false;
+    AEffect* mEffect = nullptr;
+    HostState mHost;
+};
+
+} // namespace corvan::host

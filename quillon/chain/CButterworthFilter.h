@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+// A digital Butterworth high-pass or low-pass of any order, made by the bilinear transform as a cascade of
+// second-order sections plus one first-order section when the order is odd. Runs on doubles, one sample at a time.
+// A new filter is order 2 with all coefficients zero, so it outputs 0 until designed.
+class CButterworthFilter
+{
+public:
+    struct SectionCoefficients
+    {
+        double b0, b1, b2, f1,
+            f2; // f1 and f2 already carry the inverted sign: y = b0 x + b1 i1 + b2 i2 + f1 o1 + f2 o2
+    };
+    struct FirstOrderCoefficients
+    {
+        double b0, b1, f1;
+    };
+
+    CButterworthFilter();
+
+    // Frees and reallocates the sections (all zero). Allocates: not for the audio thread.
+    void setOrder(int order);
+    // Zeroes every coefficient and every state value.
+    void reset();
+    // Redesign keeps the signal state unless the order changes (then it reallocates and resets).
+    void designHighPass(int order, double cornerHz, double sampleRateHz);
+    void designLowPass(int order, double cornerHz, double sampleRateHz);
+    void setHighPass2(double cornerHz, double sampleRateHz);
+    void setLowPass2(double cornerHz, double sampleRateHz);
+
+    // Audio thread: allocates nothing.
+    double process(double x);
+
+    int getOrder() const { return mOrder; }
+    int getNumSections() const { return mEvenOrder / 2; }
+    SectionCoefficients getSectionCoefficients(int section) const;
+    FirstOrderCoefficients getFirstOrderCoefficients() const { return {mFirstB0, mFirstB1, mFirstF1}; }
+
+private:
+    void design(bool highPass, int order, double cornerHz, double sampleRateHz);
+
+    std::vector<double> mSectionState;        // i1, i2, o1, o2 per section
+    std::vector<double> mSectionCoefficients; // b0, b1, b2, f1, f2 per section
+    double mFirstI1 = 0.0;
+    double mFirstO1 = 0.0;
+    double mFirstB0 = 0.0;
+    double mFirstB1 = 0.0;
+    double mFirstF1 = 0.0;
+    int mEvenOrder = 0;
+    int mOdd = 0;
+    int mOrder = 0;
+};

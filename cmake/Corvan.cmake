@@ -20,7 +20,8 @@ function(corvan_add_gtest target)
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "CORVAN_PLUGIN_DIR=${CORVAN_PLUGIN_DIR};CORVAN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+        PROPERTIES ENVIRONMENT "CORVAN_PLUGIN_DIR=${CORVAN_PLUGIN_DIR}"
+                   ENVIRONMENT_MODIFICATION "CORVAN_BINARY_DIR=set:${CMAKE_BINARY_DIR}")
 endfunction()
 
 # corvan_add_bench(<target> SOURCES <files...> LIBS <libs...>)

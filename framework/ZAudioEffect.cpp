@@ -395,6 +395,7 @@ void ZAudioEffect::pushMeter(short meter, float value)
 
 void ZAudioEffect::advanceMeters(int frames)
 {
+    constexpr std::int32_t kDueFloor = -(1 << 30);
     lastBlockFrames.store(frames, std::memory_order_relaxed);
     const int read = meterRead.load(std::memory_order_acquire);
     const int write = meterWrite.load(std::memory_order_relaxed);
@@ -407,7 +408,10 @@ void ZAudioEffect::advanceMeters(int frames)
             int index = read + k;
             if (index >= kMeterRingSize)
                 index -= kMeterRingSize;
-            ring[index].due.store(ring[index].due.load(std::memory_order_relaxed) - frames, std::memory_order_relaxed);
+            // An editor closed for hours keeps counting entries down; stop far below any block length instead of
+            // running the counter past the integer range.
+            const std::int32_t due = ring[index].due.load(std::memory_order_relaxed);
+            ring[index].due.store(due > kDueFloor + frames ? due - frames : kDueFloor, std::memory_order_relaxed);
         }
     }
     meterWrite.store(static_cast<std::uint16_t>((write + 1) % kMeterRingSize), std::memory_order_release);

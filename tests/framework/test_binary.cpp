@@ -1,0 +1,293 @@
+// The framework seen from a host: a plug-in library built on it, loaded by path and driven only through its entry
+// point and the binary interface.
+#include "VstLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+using corvan::host::Plugin;
+
+namespace {
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+std::string fixturePath()
+{
+    return env("CORVAN_PLUGIN_DIR") + "/CorvanTestPlugin.so";
+}
+
+std::string vsthostPath()
+{
+    return env("CORVAN_BINARY_DIR") + "/bin/vsthost";
+}
+
+std::string run(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        *status = -1;
+        return out;
+    }
+    std::array<char, 4096> buf;
+    while (std::fgets(buf.data(), buf.size(), pipe) != nullptr)
+        out += buf.data();
+    const int rc = pclose(pipe);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+TEST(PluginLibrary, ExportsOnlyTheEntryPoints)
+{
+    int status = 0;
+    const std::string out = run("nm -D --defined-only '" + fixturePath() + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    std::set<std::string> names;
+    char line[512];
+    std::FILE* f = fmemopen(const_cast<char*>(out.data()), out.size(), "r");
+    while (std::fgets(line, sizeof(line), f) != nullptr) {
+        char addr[64], type[8], name[400];
+        if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3)
+            names.insert(name);
+    }
+    std::fclose(f);
+    EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main"}));
+}
+
+TEST(PluginLibrary, RefusesAHostWithoutVersion)
+{
+    std::string error;
+    EXPECT_EQ(Plugin::load(fixturePath(), &error, 0), nullptr);
+    EXPECT_NE(error.find("no effect"), std::string::npos);
+}
+
+TEST(PluginLibrary, MissingLibraryOrEntryIsAnError)
+{
+    std::string error;
+    EXPECT_EQ(Plugin::load("/nonexistent/x.so", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    // A shared library that is not a plug-in.
+    EXPECT_EQ(Plugin::load("libm.so.6", &error), nullptr);
+    EXPECT_NE(error.find("entry point"), std::string::npos);
+}
+
+class Lifecycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        plugin = Plugin::load(fixturePath(), &error);
+        ASSERT_NE(plugin, nullptr) << error;
+    }
+    std::unique_ptr<Plugin> plugin;
+};
+
+TEST_F(Lifecycle, IdentityAndTexts)
+{
+    AEffect* e = plugin->effect();
+    EXPECT_EQ(e->uniqueID, 'tGn1');
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 3);
+    EXPECT_EQ(e->numPrograms, 3);
+    EXPECT_EQ(e->flags & (effFlagsCanMono | effFlagsCanReplacing | effFlagsHasVu),
+              effFlagsCanMono | effFlagsCanReplacing | effFlagsHasVu);
+    EXPECT_EQ(plugin->effectName(), "Test Gain");
+    EXPECT_EQ(plugin->vendor(), "CORVAN");
+    EXPECT_EQ(plugin->paramName(0), "Output G");
+    EXPECT_EQ(plugin->paramDisplay(0), "     1.000");
+    EXPECT_EQ(plugin->programNameIndexed(1), "Init 2");
+    EXPECT_EQ(plugin->canDo("receiveVstMidiEvent"), 1);
+    EXPECT_EQ(plugin->canDo("offline"), 0);
+}
+
+TEST_F(Lifecycle, HostileCallsAreHarmless)
+{
+    plugin->setParameter(99, 0.5f);
+    plugin->setParameter(-1, 0.5f);
+    EXPECT_EQ(plugin->getParameter(99), 0.0f);
+    EXPECT_EQ(plugin->paramName(99), "");
+    EXPECT_EQ(plugin->paramDisplay(-5), "");
+    for (VstInt32 op : {effGetParamName, effGetParamDisplay, effGetParamLabel, effGetProgramName, effSetProgramName,
+                        effGetEffectName, effGetVendorString, effCanDo, effProcessEvents, effGetProgramNameIndexed,
+                        effGetParameterProperties, effEditGetRect})
+        plugin->dispatch(op, 0, 0, nullptr, 0.0f);
+    plugin->dispatch(effSetProgram, 0, 99);
+    plugin->dispatch(effSetProgram, 0, -1);
+    EXPECT_EQ(plugin->program(), 0);
+    bool ok = true;
+    plugin->programNameIndexed(3, &ok);
+    EXPECT_FALSE(ok);
+    // Host values outside 0..1 are limited, NaN becomes 0.
+    plugin->setParameter(0, 7.0f);
+    EXPECT_EQ(plugin->getParameter(0), 1.0f);
+    plugin->setParameter(0, std::nanf(""));
+    EXPECT_EQ(plugin->getParameter(0), 0.0f);
+    plugin->setParameter(0, 0.3f);
+    EXPECT_EQ(plugin->getParameter(0), 0.3f);
+    // Odd block sizes and sample rates.
+    plugin->dispatch(effSetBlockSize, 0, 0);
+    plugin->dispatch(effSetBlockSize, 0, -5);
+    plugin->dispatch(effSetSampleRate, 0, 0, nullptr, -1.0f);
+    plugin->effect()->processReplacing(plugin->effect(), nullptr, nullptr, 16);
+    plugin->effect()->processReplacing(plugin->effect(), nullptr, nullptr, -1);
+    // A record we did not make.
+    AEffect fake{};
+    plugin->effect()->dispatcher(&fake, effGetVendorString, 0, 0, nullptr, 0.0f);
+    plugin->effect()->dispatcher(nullptr, effClose, 0, 0, nullptr, 0.0f);
+}
+
+TEST_F(Lifecycle, LongTextsAreCutAtTheirBounds)
+{
+    // The host's buffer is exactly as large as the interface promises; a canary after it must survive.
+    char name[kVstMaxProgNameLen + 1 + 8];
+    std::memset(name, '#', sizeof(name));
+    char longName[] = "A program name that is far too long for any host";
+    plugin->dispatch(effSetProgramName, 0, 0, longName);
+    plugin->dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_EQ(std::strlen(name), static_cast<std::size_t>(kVstMaxProgNameLen));
+    EXPECT_EQ(name[kVstMaxProgNameLen + 1], '#');
+    char param[kVstMaxParamStrLen + 1 + 8];
+    std::memset(param, '#', sizeof(param));
+    plugin->dispatch(effGetParamName, 0, 0, param);
+    EXPECT_STREQ(param, "Output G");
+    EXPECT_EQ(param[kVstMaxParamStrLen + 1], '#');
+}
+
+TEST_F(Lifecycle, ProcessesInPlaceAndAccumulates)
+{
+    plugin->start(48000.0f, 128);
+    plugin->setProgram(1);          // "Init": gain 0.5 x 2 = 1.0
+    plugin->setParameter(0, 0.25f); // gain 0.5
+    constexpr int kGuard = 16, kFrames = 128;
+    std::vector<float> a(kFrames + 2 * kGuard, 7.0f), b(kFrames + 2 * kGuard, 7.0f);
+    for (int k = 0; k < kFrames; ++k) {
+        a[kGuard + k] = std::sin(0.1f * k);
+        b[kGuard + k] = -0.5f;
+    }
+    float* io[] = {a.data() + kGuard, b.data() + kGuard};
+    plugin->processReplacing(io, io, kFrames); // the host passes one buffer as input and output
+    EXPECT_FLOAT_EQ(a[kGuard + 5], 0.5f * std::sin(0.5f));
+    EXPECT_FLOAT_EQ(b[kGuard + 127], -0.25f);
+    for (int k = 0; k < kGuard; ++k) {
+        EXPECT_EQ(a[k], 7.0f);
+        EXPECT_EQ(a[kGuard + kFrames + k], 7.0f);
+    }
+    // Accumulating: the effect's output is added to what the outputs held.
+    std::vector<float> in(kFrames, 1.0f), out0(kFrames, 0.25f), out1(kFrames, 0.25f);
+    float* ins[] = {in.data(), in.data()};
+    float* outs[] = {out0.data(), out1.data()};
+    plugin->process(ins, outs, kFrames);
+    EXPECT_FLOAT_EQ(out0[3], 0.75f);
+    // Odd block lengths within the announced size.
+    for (int n : {1, 3, 127})
+        plugin->processReplacing(ins, outs, n);
+    EXPECT_FLOAT_EQ(out1[0], 0.5f);
+}
+
+TEST_F(Lifecycle, MidiAndPrograms)
+{
+    plugin->start(44100.0f, 64);
+    EXPECT_TRUE(plugin->host().wantMidi);
+    EXPECT_EQ(plugin->sendEvents(
+                  {Plugin::midi(3, 0x90, 60, 100), Plugin::midi(9000, 0x90, 64, 100), Plugin::midi(-4, 0x80, 60, 0)}),
+              1);
+    std::vector<float> in(64, 0.0f), out(64, 0.0f);
+    float* ins[] = {in.data(), in.data()};
+    float* outs[] = {out.data(), out.data()};
+    plugin->processReplacing(ins, outs, 64);
+    for (int p = 0; p < plugin->numPrograms(); ++p) {
+        plugin->setProgram(p);
+        EXPECT_EQ(plugin->program(), p);
+    }
+    EXPECT_EQ(plugin->programName(), "Quiet");
+    EXPECT_EQ(plugin->paramDisplay(2), "On");
+    plugin->suspend();
+}
+
+TEST(Vsthost, RunsOurPluginAndReportsErrors)
+{
+    const std::string dir = env("CORVAN_BINARY_DIR");
+    int status = 0;
+    std::string out = run("'" + vsthostPath() + "' info '" + fixturePath() + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Output G"), std::string::npos);
+    EXPECT_NE(out.find("Init 2"), std::string::npos);
+
+    // A tone written by hand, through the plug-in and back.
+    const std::string wav = dir + "/vsthost-test-in.wav", outWav = dir + "/vsthost-test-out.wav";
+    {
+        std::ofstream f(wav, std::ios::binary);
+        const int n = 4410, rate = 44100;
+        auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f.write("RIFF", 4);
+        u32(36 + n * 2);
+        f.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        f.write("data", 4);
+        u32(n * 2);
+        for (int k = 0; k < n; ++k)
+            u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000 * std::sin(0.06 * k))));
+    }
+    std::remove(outWav.c_str());
+    out = run("'" + vsthostPath() + "' process '" + fixturePath() + "' '" + wav + "' '" + outWav +
+                  "' --program 2 --set 'Output G=1' --block 100 --note 60:100:0.01:0.02",
+              &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("in rms"), std::string::npos) << out;
+    std::ifstream check(outWav);
+    EXPECT_TRUE(check.good());
+
+    const std::string missing = dir + "/vsthost-missing-out.wav";
+    std::remove(missing.c_str());
+    for (const std::string& args :
+         {std::string("'/nonexistent.wav' '") + missing + "'", "'" + wav + "' '" + missing + "' --set nosuch=0.5",
+          "'" + wav + "' '" + missing + "' --program 99"}) {
+        out = run("'" + vsthostPath() + "' process '" + fixturePath() + "' " + args, &status);
+        EXPECT_NE(status, 0) << args;
+        EXPECT_FALSE(std::ifstream(missing).good()) << args;
+    }
+    out = run("'" + vsthostPath() + "' process /usr/lib/x86_64-linux-gnu/libm.so.6 '" + wav + "' '" + missing + "'",
+              &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("entry point"), std::string::npos) << out;
+}
+
+TEST(Vsthost, RunsAThirdPartyPlugin)
+{
+    const std::string zam = "/usr/lib/vst/ZamComp-vst.so";
+    if (!std::ifstream(zam).good())
+        GTEST_SKIP() << "zam-plugins is not installed";
+    const std::string dir = env("CORVAN_BINARY_DIR");
+    int status = 0;
+    std::string out = run("'" + vsthostPath() + "' info " + zam, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("ZamComp"), std::string::npos);
+    const std::string wav = dir + "/vsthost-test-in.wav", outWav = dir + "/vsthost-zam-out.wav";
+    out = run("'" + vsthostPath() + "' process " + zam + " '" + wav + "' '" + outWav + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("out rms"), std::string::npos) << out;
+}
+
+} // namespace

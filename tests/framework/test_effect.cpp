@@ -1,0 +1,339 @@
+#include "TestGainPlugin.h"
+#include "ZGuiEditor.h"
+#include "ZMIDIEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FakeHost
+{
+    static inline VstInt32 outputLatency = 0;
+    static inline std::vector<std::pair<VstInt32, float>> automated;
+    static inline bool wantMidi = false;
+
+    static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
+    {
+        switch (opcode) {
+        case audioMasterVersion:
+            return 2400;
+        case audioMasterAutomate:
+            automated.emplace_back(index, opt);
+            return 1;
+        case audioMasterGetOutputLatency:
+            return outputLatency;
+        case audioMasterWantMidi:
+            wantMidi = true;
+            return 1;
+        default:
+            return 0;
+        }
+    }
+};
+
+class EffectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeHost::outputLatency = 0;
+        FakeHost::automated.clear();
+        FakeHost::wantMidi = false;
+        fx = std::make_unique<TestGainPlugin>(&FakeHost::callback);
+    }
+    TestGainCore& core() { return *fx->testCore(); }
+    std::string text(void (ZAudioEffect::*fn)(VstInt32, char*), int index)
+    {
+        char buf[128];
+        std::memset(buf, 'x', sizeof(buf));
+        (fx.get()->*fn)(index, buf);
+        return buf;
+    }
+    std::unique_ptr<TestGainPlugin> fx;
+};
+
+TEST_F(EffectTest, ConstructionSelectsProgramZeroAndSuspends)
+{
+    EXPECT_TRUE(fx->isSuspended());
+    EXPECT_NE(fx->getMidiTracker(), nullptr);
+    // Program 0 went to the core in index order, with plain values.
+    ASSERT_EQ(core().received.size(), 3u);
+    EXPECT_EQ(core().received[0], std::make_pair(0, 1.0f));
+    EXPECT_EQ(core().received[1], std::make_pair(1, 0.0f));
+    EXPECT_EQ(core().received[2], std::make_pair(2, 0.0f));
+    EXPECT_EQ(fx->getParams()[1].value, 0.5f / 3.0f);
+}
+
+TEST_F(EffectTest, ProgramSelectionRestoresValuesAndDefaults)
+{
+    core().received.clear();
+    fx->setProgram(2);
+    ASSERT_EQ(core().received.size(), 3u);
+    EXPECT_FLOAT_EQ(core().received[0].second, 0.25f);
+    EXPECT_EQ(core().received[1].second, 1.0f);
+    EXPECT_EQ(core().received[2].second, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(fx->getParams()[static_cast<std::size_t>(i)].defaultValue, fx->getProgramAt(2)->defaults[i]);
+    // A change lands in the current program; leaving and coming back restores it, defaults stay factory values.
+    fx->setParameter(0, 0.75f);
+    fx->setProgram(0);
+    fx->setProgram(2);
+    EXPECT_EQ(fx->getParameter(0), 0.75f);
+    EXPECT_FLOAT_EQ(fx->getParams()[0].defaultValue, 0.125f);
+    // Out-of-range program indices are ignored.
+    fx->setProgram(-1);
+    fx->setProgram(3);
+    EXPECT_EQ(fx->getProgram(), 2);
+}
+
+TEST_F(EffectTest, ProgramNames)
+{
+    char name[64];
+    bool ok = fx->getProgramNameIndexed(0, 1, name);
+    EXPECT_TRUE(ok);
+    EXPECT_STREQ(name, "Init 2");
+    fx->getProgramNameIndexed(0, 0, name);
+    EXPECT_STREQ(name, "Unity");
+    std::strcpy(name, "untouched");
+    EXPECT_FALSE(fx->getProgramNameIndexed(0, 3, name));
+    EXPECT_FALSE(fx->getProgramNameIndexed(0, -1, name));
+    EXPECT_STREQ(name, "untouched");
+
+    char longName[] = "abcdefghijklmnopqrstuvwxyz1234";
+    fx->setProgramName(longName);
+    fx->getProgramName(name);
+    EXPECT_STREQ(name, "abcdefghijklmnopqrstuvwx");
+    char init1[] = "Init1";
+    fx->setProgramName(init1);
+    fx->getProgramName(name);
+    EXPECT_STREQ(name, "Init1");
+}
+
+TEST_F(EffectTest, ParameterTexts)
+{
+    EXPECT_EQ(text(&ZAudioEffect::getParameterName, 0), "Output G");
+    EXPECT_EQ(text(&ZAudioEffect::getParameterName, 2), "Bypass S");
+    EXPECT_EQ(text(&ZAudioEffect::getParameterLabel, 0), "x");
+    EXPECT_EQ(text(&ZAudioEffect::getParameterDisplay, 0), "     1.000");
+    fx->setParameter(1, 0.9f);
+    EXPECT_EQ(text(&ZAudioEffect::getParameterDisplay, 1), "Hard");
+    fx->setParameter(2, 0.5f);
+    EXPECT_EQ(text(&ZAudioEffect::getParameterDisplay, 2), "On");
+    // Indices outside the table give empty texts and change nothing.
+    EXPECT_EQ(text(&ZAudioEffect::getParameterName, 3), "");
+    EXPECT_EQ(text(&ZAudioEffect::getParameterDisplay, -1), "");
+    const auto before = core().received.size();
+    fx->setParameter(99, 0.5f);
+    fx->setParameter(-1, 0.5f);
+    EXPECT_EQ(core().received.size(), before);
+    EXPECT_EQ(fx->getParameter(99), 0.0f);
+}
+
+TEST_F(EffectTest, AutomationLimitsValues)
+{
+    struct Case
+    {
+        float in, out;
+    };
+    for (Case c : {Case{1.0f, 1.0f}, Case{0.25f, 0.25f}, Case{1.0001f, 0.0f}, Case{-0.1f, 0.0f},
+                   Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
+        FakeHost::automated.clear();
+        fx->setParameterAutomated(0, c.in);
+        ASSERT_EQ(FakeHost::automated.size(), 1u);
+        EXPECT_EQ(FakeHost::automated[0].second, c.out);
+        EXPECT_EQ(fx->getParameter(0), c.out);
+    }
+}
+
+TEST_F(EffectTest, ParameterPropertiesOnlyForSwitches)
+{
+    VstParameterProperties p;
+    std::memset(&p, 0x5A, sizeof(p));
+    EXPECT_FALSE(fx->getParameterProperties(0, &p));
+    EXPECT_FALSE(fx->getParameterProperties(1, &p));
+    EXPECT_EQ(p.flags, 0x5A5A5A5A);
+    ASSERT_TRUE(fx->getParameterProperties(2, &p));
+    EXPECT_EQ(p.flags, 11);
+    EXPECT_EQ(p.minInteger, 0);
+    EXPECT_EQ(p.maxInteger, 1);
+    EXPECT_EQ(p.stepInteger, 1);
+    EXPECT_EQ(p.largeStepInteger, 2);
+    EXPECT_EQ(p.label[0], 0);
+}
+
+TEST_F(EffectTest, ResumeAsksForMidiAndSuspendReachesCore)
+{
+    fx->resume();
+    EXPECT_TRUE(FakeHost::wantMidi);
+    EXPECT_FALSE(fx->isSuspended());
+    EXPECT_EQ(core().resumes, 1);
+    fx->suspend();
+    EXPECT_TRUE(fx->isSuspended());
+    EXPECT_EQ(core().suspends, 2); // once in the constructor
+}
+
+// ---- accumulating process ----
+
+TEST_F(EffectTest, AccumulatingProcessAddsToOutputs)
+{
+    std::vector<float> in0(600, 0.1f), in1(600, 0.1f), out0(600, 0.25f), out1(600, 0.25f);
+    float* ins[] = {in0.data(), in1.data()};
+    float* outs[] = {out0.data(), out1.data()};
+    core().fixedOutput = 0.5f;
+    fx->process(ins, outs, 300); // no block size announced yet: nothing happens
+    EXPECT_EQ(out0[0], 0.25f);
+    fx->setBlockSize(512);
+    fx->setBlockSize(256); // never shrinks
+    fx->process(ins, outs, 300);
+    EXPECT_EQ(out0[0], 0.75f);
+    EXPECT_EQ(out1[299], 0.75f);
+    EXPECT_EQ(out1[300], 0.25f);
+    fx->process(ins, outs, 600); // longer than the buffers: skipped
+    EXPECT_EQ(out0[0], 0.75f);
+    EXPECT_EQ(out0[599], 0.25f);
+}
+
+TEST_F(EffectTest, InPlaceAccumulatingProcess)
+{
+    std::vector<float> buf0(64, 0.5f), buf1(64, 0.5f);
+    float* io[] = {buf0.data(), buf1.data()};
+    fx->setBlockSize(64);
+    fx->setParameter(0, 0.5f); // gain 1
+    fx->process(io, io, 64);
+    EXPECT_EQ(buf0[10], 1.0f); // what the host had (0.5) plus the effect's output (0.5)
+}
+
+// ---- meter queue ----
+
+class MeterTest : public EffectTest
+{
+protected:
+    void block(int frames, float value)
+    {
+        fx->pushMeter(0, value);
+        fx->advanceMeters(frames);
+    }
+};
+
+TEST_F(MeterTest, ZeroLatencyReadingIsDueAfterItsBlock)
+{
+    fx->resume();
+    block(256, 3.0f);
+    EXPECT_EQ(fx->readMeters()[0], 3.0f);
+    // Nothing new: the held value, not zero.
+    EXPECT_EQ(fx->readMeters()[0], 3.0f);
+}
+
+TEST_F(MeterTest, LatencyDelaysReadings)
+{
+    fx->resume();
+    FakeHost::outputLatency = 2048;
+    block(512, 1.0f); // pushed while read == write: counted down twice in its own block
+    for (int b = 0; b < 6; ++b)
+        block(512, 2.0f + static_cast<float>(b));
+    // The first reading is at 2048 - 2*512 - 6*512 < 0, block values b pushed at read+1.. count down once per block.
+    const float shown = fx->readMeters()[0];
+    EXPECT_EQ(shown, 4.0f); // readings of the last three blocks (5, 6, 7) are not due yet
+}
+
+TEST_F(MeterTest, ValuesPassBitForBit)
+{
+    fx->resume();
+    std::int32_t segments = 8;
+    float carried;
+    std::memcpy(&carried, &segments, sizeof(carried));
+    block(128, carried);
+    const float got = fx->readMeters()[0];
+    std::int32_t back;
+    std::memcpy(&back, &got, sizeof(back));
+    EXPECT_EQ(back, 8);
+}
+
+TEST_F(MeterTest, SuspendedReadsZeroAndResumeStartsOver)
+{
+    fx->resume();
+    block(64, 5.0f);
+    fx->suspend();
+    EXPECT_EQ(fx->readMeters()[0], 0.0f);
+    block(64, 6.0f); // a push while suspended stores 0
+    fx->resume();
+    block(64, 7.0f);
+    EXPECT_EQ(fx->readMeters()[0], 7.0f);
+}
+
+TEST_F(MeterTest, OverrunShowsNewest)
+{
+    fx->resume();
+    for (int b = 0; b < 3000; ++b)
+        block(64, static_cast<float>(b));
+    EXPECT_EQ(fx->readMeters()[0], 2999.0f);
+}
+
+TEST_F(MeterTest, OutOfRangeMeterIsIgnored)
+{
+    fx->resume();
+    fx->pushMeter(1, 9.0f);
+    fx->pushMeter(-1, 9.0f);
+    block(64, 1.0f);
+    EXPECT_EQ(fx->readMeters()[0], 1.0f);
+}
+
+// ---- events through the effect ----
+
+TEST_F(EffectTest, EventsReachTheTrackerWithLimitedOffsets)
+{
+    fx->setBlockSize(64);
+    fx->resume();
+    VstMidiEvent on{};
+    on.type = kVstMidiType;
+    on.byteSize = sizeof(on);
+    on.deltaFrames = 5000; // past the block: limited to its last frame
+    on.midiData[0] = static_cast<char>(0x91);
+    on.midiData[1] = 60;
+    on.midiData[2] = 100;
+    VstEvent sysex{};
+    sysex.type = kVstSysExType;
+    VstEvents list{};
+    list.numEvents = 2;
+    list.events[0] = &sysex;
+    list.events[1] = reinterpret_cast<VstEvent*>(&on);
+    EXPECT_EQ(fx->processEvents(&list), 1);
+    ZMIDIEvent* midi = fx->getMidiTracker();
+    EXPECT_EQ(midi->getLastNote(62), -1);
+    EXPECT_EQ(midi->getLastNote(63), 60);
+    EXPECT_EQ(midi->noteInfo.snapshotIndex.size(), 64u);
+    EXPECT_EQ(fx->processEvents(nullptr), 1);
+}
+
+class RecordingEditor : public ZGuiEditor
+{
+public:
+    using ZGuiEditor::ZGuiEditor;
+    void postUpdate() override { ++updates; }
+    void applyDefaultValues() override { ++defaults; }
+    void setChangedTag(int tag) override { lastTag = tag; }
+    void onEffectNotify(int code, void*) override { lastCode = code; }
+    int updates = 0, defaults = 0, lastTag = 0, lastCode = 0;
+};
+
+TEST_F(EffectTest, AttachedEditorIsTold)
+{
+    auto* ed = new RecordingEditor(fx.get());
+    fx->setEditor(ed);
+    EXPECT_TRUE(fx->getAeffect()->flags & effFlagsHasEditor);
+    fx->setParameter(0, 0.3f);
+    EXPECT_EQ(ed->updates, 1);
+    fx->setProgram(1);
+    EXPECT_EQ(ed->defaults, 1);
+    EXPECT_EQ(ed->lastTag, 0xFFFF);
+    fx->notifyEditor(7, nullptr);
+    EXPECT_EQ(ed->lastCode, 7);
+}
+
+} // namespace

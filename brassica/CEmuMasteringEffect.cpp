@@ -1,0 +1,277 @@
+#include "CEmuMasteringEffect.h"
+
+#include "emulation/DenormalNoise.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kPeakDecay = 0.9998f;
+
+// The knee turns the rise of the gain below the threshold back into unity, and rounds the corner above it.
+inline float softKnee(float g) noexcept
+{
+    if (g > 2.0f)
+        return 1.0f;
+    const float d = g - 2.0f;
+    return 1.0f - d * d * 0.25f;
+}
+
+// Two one-pole stages in a row; each rises with the attack and falls with the release coefficient.
+inline void follow(float e, float& s1, float& s2, float attack, float release) noexcept
+{
+    const float d1 = e - s1;
+    s1 += d1 * (d1 > 0.0f ? attack : release);
+    const float d2 = s1 - s2;
+    s2 += d2 * (d2 > 0.0f ? attack : release);
+}
+
+// Gain of a follower level relative to the threshold; a slope of 0 is exactly 1 whatever the level.
+inline float slopeGain(float level, float slope) noexcept
+{
+    return static_cast<float>(std::pow(static_cast<double>(level), -static_cast<double>(slope)));
+}
+
+inline void holdPeak(float x, float& held, float& meter) noexcept
+{
+    const float decayed = kPeakDecay * held;
+    held = x > decayed ? x : decayed;
+    if (held > meter)
+        meter = held * held;
+}
+
+// Curve 1 is a saturating rational shape bent into a parabola; the step at y = 1 to the ceiling is the device's.
+inline float clipCurve1(float x) noexcept
+{
+    const float h = 0.5f * x;
+    const float y = h / (1.0f + 0.061f * std::fabs(h));
+    if (y >= 1.0f)
+        return 0.966f;
+    if (y > 0.0f) {
+        const float d = y - 0.966f;
+        return 0.933156f - d * d;
+    }
+    if (y == 0.0f)
+        return 0.0f;
+    if (y >= -1.0f) {
+        const float d = y + 0.966f;
+        return d * d - 0.933156f;
+    }
+    return -0.966f;
+}
+
+inline float clipSine(float x, float limit, float scale) noexcept
+{
+    if (x > limit)
+        return 0.966f;
+    if (x < -limit)
+        return -0.966f;
+    return 0.966f * std::sin(x * scale);
+}
+
+inline float softClip(float x, float curve) noexcept
+{
+    if (curve == 1.0f)
+        return clipCurve1(x);
+    if (curve == 2.0f)
+        return clipSine(x, 1.5f, 1.0471976f);
+    if (curve == 3.0f)
+        return clipSine(x, 1.0f, 1.5707964f);
+    return x;
+}
+
+} // namespace
+
+CEmuMasteringEffect::CEmuMasteringEffect() : mDelay(new float[kDelayMemorySize])
+{
+    setRegisterArrays(mRegs.data(), mRegs.size(), mIntRegs.data(), mIntRegs.size());
+    mMeters = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+}
+
+CEmuMasteringEffect::~CEmuMasteringEffect() = default;
+
+void CEmuMasteringEffect::reset() noexcept
+{
+    mState = State{};
+    if (mDelay)
+        std::memset(mDelay.get(), 0, kDelayMemorySize * sizeof(float));
+    mMeters = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+}
+
+void CEmuMasteringEffect::getMeterCount(std::uint16_t* out) const noexcept
+{
+    if (out != nullptr)
+        *out = kMeterCount;
+}
+
+void CEmuMasteringEffect::readMeters(std::uint16_t count, float* out) const noexcept
+{
+    if (out == nullptr)
+        return;
+    const std::uint16_t n = count < kMeterCount ? count : kMeterCount;
+    for (std::uint16_t i = 0; i < n; ++i)
+        out[i] = mMeters[i];
+}
+
+void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t count, std::uint32_t stride) noexcept
+{
+    std::array<float, kMeterCount> meters = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    if (out == nullptr)
+        return;
+    if (in == nullptr || !mDelay || (stride != 1 && stride != 2)) {
+        // Nothing sensible to run: silence rather than whatever the buffer held.
+        std::memset(out, 0, static_cast<std::size_t>(count) * 2 * sizeof(float));
+        mMeters = meters;
+        return;
+    }
+
+    State s = mState;
+    float* const delay = mDelay.get();
+    std::uint32_t w = mWriteIndex;
+
+    // The DC cut and the crossover take new coefficients at block boundaries only.
+    float dc[2][3];
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 3; ++k)
+            dc[c][k] = reg(static_cast<RegisterAddress>(kRegDcCutL + 3 * c + k));
+    float xo[20];
+    for (int k = 0; k < 20; ++k)
+        xo[k] = reg(static_cast<RegisterAddress>(kRegLowFilter + k));
+    const float* const lowC = xo;
+    const float* const mid2C = xo + 5;
+    const float* const mid1C = xo + 10;
+    const float* const highC = xo + 15;
+
+    for (std::uint32_t frame = 0; frame < count; ++frame) {
+        // A host may hand the same buffer in and out: read the whole frame before writing it.
+        float x[2];
+        x[0] = in[0];
+        x[1] = stride == 2 ? in[1] : in[0];
+        in += stride;
+        x[0] += nextDenormalNoise();
+        x[1] += nextDenormalNoise();
+
+        float bands[3][2];
+        for (int c = 0; c < 2; ++c) {
+            ChannelState& ch = s.ch[static_cast<std::size_t>(c)];
+            holdPeak(x[c], ch.inPeak, meters[static_cast<std::size_t>(c)]);
+
+            const float a = x[c] * reg(static_cast<RegisterAddress>(kRegInLevelL + c));
+            const float y = dc[c][0] * a + dc[c][1] * ch.dcIn + dc[c][2] * ch.dcOut;
+            ch.dcIn = a;
+            ch.dcOut = y;
+
+            const float low = lowC[0] * y + lowC[1] * ch.x1 + lowC[2] * ch.x2 + lowC[3] * ch.low1 + lowC[4] * ch.low2;
+            const float mid1 =
+                mid1C[0] * y + mid1C[1] * ch.x1 + mid1C[2] * ch.x2 + mid1C[3] * ch.mid1a + mid1C[4] * ch.mid1b;
+            const float mid =
+                mid2C[0] * mid1 + mid2C[1] * ch.mid1a + mid2C[2] * ch.mid1b + mid2C[3] * ch.mid2a + mid2C[4] * ch.mid2b;
+            const float high =
+                highC[0] * y + highC[1] * ch.x1 + highC[2] * ch.x2 + highC[3] * ch.high1 + highC[4] * ch.high2;
+            ch.x2 = ch.x1;
+            ch.x1 = y;
+            ch.low2 = ch.low1;
+            ch.low1 = low;
+            ch.mid1b = ch.mid1a;
+            ch.mid1a = mid1;
+            ch.mid2b = ch.mid2a;
+            ch.mid2a = mid;
+            ch.high2 = ch.high1;
+            ch.high1 = high;
+            bands[0][c] = low;
+            bands[1][c] = mid;
+            bands[2][c] = high;
+        }
+
+        const bool lookAhead = reg(kRegLookAheadOn) != 0.0f;
+        for (int b = 0; b < 3; ++b) {
+            BandState& bs = s.band[static_cast<std::size_t>(b)];
+            float L = bands[b][0];
+            float R = bands[b][1];
+            const bool bypass = reg(static_cast<RegisterAddress>(kRegBypass + b)) == 1.0f;
+
+            if (!bypass) {
+                const float t = reg(static_cast<RegisterAddress>(kRegCmpThreshold + b));
+                const float eL = std::fabs(L / t);
+                const float eR = std::fabs(R / t);
+                follow(eL > eR ? eL : eR, bs.cmpS1, bs.cmpS2, reg(static_cast<RegisterAddress>(kRegCmpAttack + b)),
+                       reg(static_cast<RegisterAddress>(kRegCmpRelease + b)));
+                const float k = reg(static_cast<RegisterAddress>(kRegCmpSlope + b));
+                float g = slopeGain(bs.cmpS2, k);
+                const float reduction = 1.0f - g;
+                const float decayed = kPeakDecay * bs.cmpHold;
+                bs.cmpHold = reduction > decayed ? reduction : decayed;
+                meters[static_cast<std::size_t>(4 + b)] = 1.0f - bs.cmpHold * bs.cmpHold;
+                if (k != 0.0f)
+                    g = softKnee(g);
+                if (reg(kRegAutoMakeupOn) != 0.0f)
+                    g *= reg(static_cast<RegisterAddress>(kRegCmpMakeup + b));
+                L *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b));
+                R *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b + 1));
+            }
+
+            // Taps of this band: L pair at 12 + 4b, R pair at 14 + 4b. Indices wrap in the ring, whatever the tap.
+            const RegisterAddress tapL = static_cast<RegisterAddress>(kIntRegTaps + 4 * b);
+            const RegisterAddress tapR = static_cast<RegisterAddress>(tapL + 2);
+            delay[(static_cast<std::uint32_t>(intReg(tapL)) + w) & kDelayMask] = L;
+            delay[(static_cast<std::uint32_t>(intReg(tapR)) + w) & kDelayMask] = R;
+            // The limiter listens to the undelayed band and acts on the delayed one: that is the look-ahead.
+            const float limT = reg(static_cast<RegisterAddress>(kRegLimThreshold + b));
+            const float lL = L / limT;
+            const float lR = R / limT;
+            if (lookAhead) {
+                L = delay[(static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(tapL + 1))) + w) &
+                          kDelayMask];
+                R = delay[(static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(tapR + 1))) + w) &
+                          kDelayMask];
+            }
+
+            if (reg(static_cast<RegisterAddress>(kRegLimOn + b)) == 1.0f &&
+                reg(static_cast<RegisterAddress>(kRegBypass + b)) == 0.0f) {
+                const float aL = std::fabs(lL);
+                const float aR = std::fabs(lR);
+                follow(aL > aR ? aL : aR, bs.limS1, bs.limS2, reg(static_cast<RegisterAddress>(kRegLimAttack + b)),
+                       reg(static_cast<RegisterAddress>(kRegLimRelease + b)));
+                const float k = reg(static_cast<RegisterAddress>(kRegLimSlope + b));
+                float g = slopeGain(bs.limS2, k);
+                if (k != 0.0f)
+                    g = softKnee(g);
+                L *= g;
+                R *= g;
+            }
+            bands[b][0] = L;
+            bands[b][1] = R;
+        }
+
+        const bool anySolo = reg(kRegSolo) != 0.0f || reg(kRegSolo + 1) != 0.0f || reg(kRegSolo + 2) != 0.0f;
+        if (anySolo) {
+            for (int b = 0; b < 3; ++b) {
+                if (reg(static_cast<RegisterAddress>(kRegSolo + b)) != 1.0f) {
+                    bands[b][0] = 0.0f;
+                    bands[b][1] = 0.0f;
+                }
+            }
+        }
+
+        const bool subtractMid = reg(kRegSubtractMid) == 1.0f;
+        const float curve = reg(kRegSoftClip);
+        for (int c = 0; c < 2; ++c) {
+            ChannelState& ch = s.ch[static_cast<std::size_t>(c)];
+            float y = subtractMid ? bands[0][c] - bands[1][c] + bands[2][c] : bands[0][c] + bands[1][c] + bands[2][c];
+            y = softClip(y, curve);
+            y *= reg(static_cast<RegisterAddress>(kRegOutLevelL + c));
+            holdPeak(y, ch.outPeak, meters[static_cast<std::size_t>(2 + c)]);
+            out[c] = y;
+        }
+        out += 2;
+        w = (w - 1) & kDelayMask;
+    }
+
+    mState = s;
+    for (float& m : meters)
+        if (m < 0.0f)
+            m = 0.0f;
+    mMeters = meters;
+    mWriteIndex = w;
+}

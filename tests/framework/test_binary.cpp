@@ -50,6 +50,29 @@ std::string run(const std::string& command, int* status)
     return out;
 }
 
+// A 0.1 s, 16-bit mono tone, written by hand.
+void writeToneWav(const std::string& path)
+{
+    std::ofstream f(path, std::ios::binary);
+    const int n = 4410, rate = 44100;
+    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + n * 2);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(n * 2);
+    for (int k = 0; k < n; ++k)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000 * std::sin(0.06 * k))));
+}
+
 TEST(PluginLibrary, ExportsOnlyTheEntryPoints)
 {
     int status = 0;
@@ -230,26 +253,7 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
 
     // A tone written by hand, through the plug-in and back.
     const std::string wav = dir + "/vsthost-test-in.wav", outWav = dir + "/vsthost-test-out.wav";
-    {
-        std::ofstream f(wav, std::ios::binary);
-        const int n = 4410, rate = 44100;
-        auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-        f.write("RIFF", 4);
-        u32(36 + n * 2);
-        f.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(rate);
-        u32(rate * 2);
-        u16(2);
-        u16(16);
-        f.write("data", 4);
-        u32(n * 2);
-        for (int k = 0; k < n; ++k)
-            u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000 * std::sin(0.06 * k))));
-    }
+    writeToneWav(wav);
     std::remove(outWav.c_str());
     out = run("'" + vsthostPath() + "' process '" + fixturePath() + "' '" + wav + "' '" + outWav +
                   "' --program 2 --set 'Output G=1' --block 100 --note 60:100:0.01:0.02",
@@ -281,11 +285,14 @@ TEST(Vsthost, RunsAThirdPartyPlugin)
         GTEST_SKIP() << "zam-plugins is not installed";
     const std::string dir = env("CORVAN_BINARY_DIR");
     int status = 0;
-    std::string out = run("'" + vsthostPath() + "' info " + zam, &status);
+    // Another maker's library may keep memory until exit; that is not ours to report.
+    const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + vsthostPath() + "'";
+    std::string out = run(host + " info " + zam, &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("ZamComp"), std::string::npos);
-    const std::string wav = dir + "/vsthost-test-in.wav", outWav = dir + "/vsthost-zam-out.wav";
-    out = run("'" + vsthostPath() + "' process " + zam + " '" + wav + "' '" + outWav + "'", &status);
+    const std::string wav = dir + "/vsthost-zam-in.wav", outWav = dir + "/vsthost-zam-out.wav";
+    writeToneWav(wav);
+    out = run(host + " process " + zam + " '" + wav + "' '" + outWav + "'", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("out rms"), std::string::npos) << out;
 }

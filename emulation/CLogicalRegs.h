@@ -62,6 +62,18 @@ public:
         return address < mIntCount ? mIntRegs[address].load(std::memory_order_relaxed) : 0;
     }
 
+    // Copies count consecutive float registers from first into out: a program's once-per-block copy of its filter
+    // coefficients. Registers beyond the array read 0.
+    void readRegs(RegisterAddress first, std::size_t count, float* out) const noexcept
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = readReg(static_cast<RegisterAddress>(first + i));
+    }
+
+    // How many registers the program declares, for checks that walk all of them.
+    std::size_t floatRegisterCount() const noexcept { return mFloatCount; }
+    std::size_t intRegisterCount() const noexcept { return mIntCount; }
+
 protected:
     // The derived program declares its register arrays as members and points the base at them in its
     // constructor, so the arrays live and die with the program. An address at or beyond a count is never

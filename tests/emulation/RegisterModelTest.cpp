@@ -1,9 +1,13 @@
 #include "emulation/CFxBase.h"
 #include "emulation/CLogicalRegs.h"
+#include "emulation/DenormalNoise.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -149,6 +153,20 @@ TEST(CLogicalRegs, BaseCopiesCountTimesStrideWordsAlsoInPlace)
     EXPECT_EQ(base.getDelayMemorySize(), 0u);
 }
 
+TEST(CLogicalRegs, BlockCopyOfRegistersStopsAtTheArrayEnd)
+{
+    TestProgram p;
+    static const RegisterAddress kList[] = {5, 6, 7};
+    const float values[] = {1.0f, 2.0f, 3.0f};
+    p.writeRegs(3, values, kList);
+    std::array<float, 5> out{-1, -1, -1, -1, -1};
+    p.readRegs(5, out.size(), out.data());
+    EXPECT_EQ(out, (std::array<float, 5>{1.0f, 2.0f, 3.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(p.floatRegisterCount(), 8u);
+    EXPECT_EQ(p.intRegisterCount(), 4u);
+    EXPECT_EQ(CLogicalRegs().floatRegisterCount(), 0u);
+}
+
 TEST(CLogicalRegs, ReadMetersCopiesAtMostTheProgramsMeters)
 {
     TestProgram p;
@@ -186,6 +204,41 @@ TEST(CFxBase, ForwardsBlocksAndRatesToTheBoundProgram)
     EXPECT_EQ(unbound.setSampleRate(48000), 0);
     EXPECT_EQ(unbound.getSampleRate(), 0);
     EXPECT_EQ(unbound.getDelayMemorySize(), 0u);
+}
+
+// A parameter change rewrites registers on its own thread while the audio thread runs blocks, without a lock: each
+// read sees the old or the new value, never anything else, and the noise draws of two instances stay in the table.
+TEST(CLogicalRegs, RegistersRewrittenDuringBlocksReadOldOrNew)
+{
+    TestProgram p;
+    static const RegisterAddress kList[] = {0};
+    const float one = 1.0f;
+    p.writeRegs(1, &one, kList);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const float gains[] = {1.0f, 2.0f};
+        for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i)
+            p.writeRegs(1, &gains[i & 1], kList);
+    });
+    std::thread otherInstance([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const float n = nextDenormalNoise();
+            ASSERT_NE(std::find(kDenormalNoise.begin(), kDenormalNoise.end(), n), kDenormalNoise.end());
+        }
+    });
+
+    const std::vector<float> in(64, 0.5f);
+    std::vector<float> out(64);
+    for (int block = 0; block < 2000; ++block) {
+        p.process(in.data(), out.data(), 64, 1);
+        for (float v : out)
+            ASSERT_TRUE(v == 0.5f || v == 1.0f) << v;
+        const float n = nextDenormalNoise();
+        ASSERT_NE(std::find(kDenormalNoise.begin(), kDenormalNoise.end(), n), kDenormalNoise.end());
+    }
+    stop.store(true);
+    writer.join();
+    otherInstance.join();
 }
 
 } // namespace

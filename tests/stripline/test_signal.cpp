@@ -1,0 +1,271 @@
+// The built OstrandStripline.so driven only through the VST 2 binary interface: measured levels against what the
+// settings imply.
+#include "StriplineTables.h"
+#include "VstLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace stripline;
+
+namespace {
+
+std::string libraryPath()
+{
+    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/OstrandStripline.so";
+}
+
+// Normalised value of a plain value for the parameters of the default (compressor) records.
+float normalized(int index, float plain)
+{
+    const ZParamDesc& d = kStriplineParams[index];
+    if (index == kAtt) {
+        return attToNormalized(plain, d.min, d.max);
+    }
+    if (index == kType) {
+        return (plain + 0.5f) / 6.0f;
+    }
+    return d.scale->toNormalized(plain, d.min, d.max);
+}
+
+struct Signal
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Signal sine(double freqHz, double amplitude, double rate, double seconds)
+{
+    const auto n = static_cast<std::size_t>(rate * seconds);
+    Signal s{std::vector<float>(n), std::vector<float>(n)};
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * freqHz * i / rate));
+        s.left[i] = v;
+        s.right[i] = v;
+    }
+    return s;
+}
+
+// Two seconds' worth of noise and tones at changing levels.
+Signal noiseAndTones(double rate)
+{
+    const auto n = static_cast<std::size_t>(rate);
+    Signal s{std::vector<float>(n), std::vector<float>(n)};
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (seed >> 8) / double(1 << 24) * 2.0 - 1.0;
+        const double t = i / rate;
+        const double level = std::pow(10.0, (-60.0 + 66.0 * std::fmod(t * 4.0, 1.0)) / 20.0);
+        s.left[i] = static_cast<float>(level * (0.5 * noise + 0.5 * std::sin(2 * std::numbers::pi * 440 * t)));
+        s.right[i] = static_cast<float>(level * (0.5 * noise + 0.5 * std::sin(2 * std::numbers::pi * 9000 * t)));
+    }
+    return s;
+}
+
+class StriplineLibrary : public ::testing::Test
+{
+protected:
+    void load(float sampleRate, int blockSize = 512)
+    {
+        std::string error;
+        plugin = corvan::host::Plugin::load(libraryPath(), &error);
+        ASSERT_NE(plugin, nullptr) << error;
+        plugin->start(sampleRate, blockSize);
+        rate = sampleRate;
+        block = blockSize;
+    }
+
+    void set(int index, float plain) { plugin->setParameter(index, normalized(index, plain)); }
+
+    Signal process(const Signal& in)
+    {
+        Signal out{std::vector<float>(in.left.size()), std::vector<float>(in.right.size())};
+        for (std::size_t pos = 0; pos < in.left.size(); pos += static_cast<std::size_t>(block)) {
+            const int frames = static_cast<int>(std::min<std::size_t>(block, in.left.size() - pos));
+            float* ins[2] = {const_cast<float*>(in.left.data() + pos), const_cast<float*>(in.right.data() + pos)};
+            float* outs[2] = {out.left.data() + pos, out.right.data() + pos};
+            plugin->processReplacing(ins, outs, frames);
+        }
+        return out;
+    }
+
+    // Level in dB of the last quarter of a channel, RMS or peak.
+    static double levelDb(const std::vector<float>& x, bool peak = false)
+    {
+        double acc = 0;
+        for (std::size_t i = x.size() * 3 / 4; i < x.size(); ++i) {
+            acc = peak ? std::max(acc, double(std::fabs(x[i]))) : acc + double(x[i]) * x[i];
+        }
+        return peak ? 20 * std::log10(acc) : 10 * std::log10(acc / double(x.size() - x.size() * 3 / 4));
+    }
+
+    std::unique_ptr<corvan::host::Plugin> plugin;
+    float rate = 44100;
+    int block = 512;
+};
+
+} // namespace
+
+TEST_F(StriplineLibrary, IdentityThroughTheBinaryInterface)
+{
+    load(44100);
+    AEffect* e = plugin->effect();
+    EXPECT_EQ(e->magic, kEffectMagic);
+    EXPECT_EQ(e->uniqueID, ('2' << 24) | ('3' << 16) | ('0' << 8) | '7');
+    EXPECT_EQ(plugin->numInputs(), 2);
+    EXPECT_EQ(plugin->numOutputs(), 2);
+    EXPECT_EQ(plugin->numParams(), 28);
+    EXPECT_EQ(plugin->numPrograms(), 16);
+    EXPECT_EQ(e->flags, effFlagsCanMono | effFlagsCanReplacing | effFlagsHasVu);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_EQ(plugin->effectName(), "Ostrand Stripline");
+    EXPECT_EQ(plugin->vendor(), "CORVAN");
+    EXPECT_EQ(plugin->product(), "Ostrand Stripline");
+    EXPECT_EQ(plugin->programName(), "Init1");
+    EXPECT_EQ(plugin->paramName(kThreshold), "Threshol");
+    EXPECT_EQ(plugin->paramDisplay(kThreshold), "-8.0dB");
+    EXPECT_EQ(plugin->paramLabel(kAtt), "dB");
+}
+
+TEST_F(StriplineLibrary, EqualiserBoostAndCutAtTheBandFrequency)
+{
+    struct Case
+    {
+        float rate;
+        int gainParam;
+        int freqParam;
+        int freqIndex;
+        float gainTenths;
+    };
+    // Peaking bands at Q 0.7 measured with a sine at the band's own grid frequency; tolerance 0.1 dB.
+    for (Case c : {Case{44100, kLowMidG, kLowMidF, 72, 120}, Case{48000, kHiMidG, kHiMidF, 96, -90},
+                   Case{96000, kLowMidG, kLowMidF, 50, 180}, Case{48000, kHiG, kHiF, 100, 60}}) {
+        load(c.rate);
+        if (c.gainParam == kHiG) {
+            set(kHiQ, 23); // a peaking position of the high band
+        }
+        set(c.freqParam, static_cast<float>(c.freqIndex));
+        set(c.gainParam, c.gainTenths);
+        const double f = 1000.0 * std::pow(10.0, (c.freqIndex - 72) / 40.0);
+        const Signal in = sine(f, 0.1, c.rate, 0.5);
+        const Signal out = process(in);
+        EXPECT_NEAR(levelDb(out.left) - levelDb(in.left), c.gainTenths / 10.0, 0.1) << c.rate << " " << f;
+        EXPECT_NEAR(levelDb(out.right) - levelDb(in.right), c.gainTenths / 10.0, 0.1) << c.rate << " " << f;
+    }
+}
+
+TEST_F(StriplineLibrary, CompressorAboveAndBelowItsThreshold)
+{
+    load(48000);
+    set(kEqSw, 0);
+    set(kDynamicsSw, 1);
+    set(kThreshold, -200);
+    set(kRatio, 9); // 4:1
+    set(kKnee, 0);
+    set(kAttack, 0);
+    set(kOutGain, 0);
+    struct Case
+    {
+        double inDb;
+        double outDb;
+    };
+    // 12 dB over a -20 dB threshold at 4:1 comes out 3 dB over it. The curve counts 6 dB per doubling of the
+    // peak and its interpolation weights sum to 255/256 (-0.03 dB): tolerance 0.3 dB. Below the threshold only
+    // the -0.03 dB remains.
+    for (Case c : {Case{-8.0, -17.0}, Case{-30.0, -30.0}, Case{-20.0 + 24.0, -20.0 + 6.0}}) {
+        const Signal in = sine(1000.0, std::pow(10.0, c.inDb / 20.0), 48000, 1.0);
+        const Signal out = process(in);
+        EXPECT_NEAR(levelDb(out.left, true), c.outDb, 0.3) << c.inDb;
+        EXPECT_NEAR(levelDb(out.right, true), c.outDb, 0.3) << c.inDb;
+    }
+}
+
+TEST_F(StriplineLibrary, GateClosesOnAQuietTone)
+{
+    load(44100);
+    set(kEqSw, 0);
+    set(kDynamicsSw, 1);
+    set(kType, kGate);
+    set(kThreshold, -400);
+    set(kRange, -700);
+    set(kAttack, 0);
+    set(kHold, 0);
+    set(kDecay, 0);
+    struct Case
+    {
+        double inDb;
+        double gainDb;
+    };
+    // 20 dB under the threshold the gain is the range; 20 dB over it, unity (less 0.03 dB). Tolerance 0.2 dB.
+    for (Case c : {Case{-60.0, -70.0}, Case{-20.0, 0.0}, Case{-60.0, -70.0}}) {
+        const Signal in = sine(1000.0, std::pow(10.0, c.inDb / 20.0), 44100, 1.0);
+        const Signal out = process(in);
+        EXPECT_NEAR(levelDb(out.left) - levelDb(in.left), c.gainDb, 0.2) << c.inDb;
+    }
+}
+
+TEST_F(StriplineLibrary, PhaseAndAttenuation)
+{
+    struct Case
+    {
+        float phase;
+        float att;
+        double gain;
+    };
+    // Attenuation is exact to the dB table's resolution; phase reverse flips the sign.
+    for (Case c : {Case{1, 0, -1.0}, Case{0, -60, std::pow(10.0, -0.3)}, Case{1, -960, -std::pow(10.0, -4.8)},
+                   Case{0, 120, std::pow(10.0, 0.6)}, Case{0, -1, std::pow(10.0, -0.005)}}) {
+        load(44100, 100);
+        set(kEqSw, 0);
+        set(kPhase, c.phase);
+        set(kAtt, c.att);
+        const Signal in = sine(440.0, 0.2, 44100, 0.1);
+        const Signal out = process(in);
+        double maxErr = 0;
+        for (std::size_t i = 0; i < in.left.size(); ++i) {
+            maxErr = std::max(maxErr, std::fabs(out.left[i] - c.gain * in.left[i]));
+            maxErr = std::max(maxErr, std::fabs(out.right[i] - c.gain * in.right[i]));
+        }
+        EXPECT_LT(maxErr, 0.2 * std::fabs(c.gain) * 4e-4 + 1e-7) << c.phase << " " << c.att;
+    }
+}
+
+TEST_F(StriplineLibrary, EveryProgramAndTypeGivesFiniteOutputAtEveryRate)
+{
+    for (float r : {44100.0f, 48000.0f, 96000.0f}) {
+        load(r);
+        const Signal in = noiseAndTones(r);
+        for (int p = 0; p < 16; ++p) {
+            plugin->setProgram(p);
+            for (int type = -1; type < 6; ++type) {
+                if (type >= 0) {
+                    set(kDynamicsSw, 1);
+                    set(kType, static_cast<float>(type));
+                    set(kLowQ, 44);
+                    set(kHiQ, 43);
+                    set(kHiMidG, 180);
+                }
+                const Signal out = process(in);
+                double energy = 0;
+                bool finite = true;
+                for (std::size_t i = 0; i < out.left.size(); ++i) {
+                    finite = finite && std::isfinite(out.left[i]) && std::isfinite(out.right[i]);
+                    energy += double(out.left[i]) * out.left[i];
+                }
+                EXPECT_TRUE(finite) << "rate " << r << " program " << p << " type " << type;
+                EXPECT_GT(energy, 0.0) << "rate " << r << " program " << p << " type " << type;
+                if (type < 0 && p > 0) {
+                    break; // the factory programs are alike; the types run once per rate
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,112 @@
+// Every place where a person answers goes through one UserInterface: the dialog manager asks it for the next
+// thing the person does in a modal dialog, message boxes and the folder browser ask it for their answers, and
+// everything shown is written to its transcript. ScriptedUserInterface answers from a script, for tests and
+// command-line tools.
+#pragma once
+
+#include "Win32.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class DialogActionKind {
+    Click,     // a click on the control `id`
+    Check,     // the check box `id` is brought to `state` by clicking it when it differs
+    ListCheck, // the check box of item `index` of the list `id` is brought to `state`
+    Close,     // the window's close box
+    Escape,    // the Esc key
+    Timer,     // timer `id` fires
+};
+
+struct DialogAction
+{
+    DialogActionKind kind = DialogActionKind::Click;
+    int id = 0;
+    int index = 0;
+    int state = 0;
+};
+
+struct FolderAnswer
+{
+    bool chosen = false; // false: the person cancelled
+    bool hasPath = true; // false: an item without a file-system path (a virtual folder)
+    std::string path;    // Windows-shaped, "D:\Audio\VstPlugins"
+};
+
+class UserInterface
+{
+public:
+    virtual ~UserInterface() = default;
+
+    // Inside a modal loop of the dialog `dialogId`; no answer ends the loop with an error.
+    virtual std::optional<DialogAction> nextDialogAction(int dialogId) = 0;
+    // Answers IDOK, IDCANCEL, IDYES...; no answer lets the box take its safest answer and records an error.
+    virtual std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) = 0;
+    virtual std::optional<FolderAnswer> browseForFolder(const std::string& selection) = 0;
+
+    void record(std::string line) { mTranscript.push_back(std::move(line)); }
+    void reportError(const std::string& what);
+    const std::vector<std::string>& transcript() const { return mTranscript; }
+    const std::vector<std::string>& errors() const { return mErrors; }
+    void clearTranscript();
+
+private:
+    std::vector<std::string> mTranscript;
+    std::vector<std::string> mErrors;
+};
+
+class ScriptedUserInterface : public UserInterface
+{
+public:
+    struct Answer
+    {
+        enum class Kind {
+            Dialog,
+            MessageBox,
+            Folder,
+        } kind = Kind::Dialog;
+        DialogAction action;
+        int messageBoxResult = 0;
+        FolderAnswer folder;
+        std::string source; // the script line, for error reports
+    };
+
+    void push(Answer answer) { mScript.push_back(std::move(answer)); }
+    void click(int id);
+    void check(int id, bool state);
+    void listCheck(int id, int index, bool state);
+    void close();
+    void escape();
+    void timer(int id);
+    void answerMessageBox(int result);
+    void chooseFolder(std::string path);
+    void chooseFolderWithoutPath();
+    void cancelFolder();
+
+    // One script line: "click 1", "check 7001 0", "listcheck 1001 2 1", "close", "esc", "timer 5",
+    // "msgbox OK|Cancel|Yes|No", "folder D:\Path", "folder-nopath", "folder-cancel". Blank lines and lines
+    // starting with '#' are accepted and do nothing. Answers false for a line it does not understand.
+    bool parseLine(std::string_view line);
+
+    std::size_t remaining() const { return mScript.size(); }
+    void clearScript() { mScript.clear(); }
+
+    std::optional<DialogAction> nextDialogAction(int dialogId) override;
+    std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) override;
+    std::optional<FolderAnswer> browseForFolder(const std::string& selection) override;
+
+private:
+    std::optional<Answer> take(Answer::Kind kind, const char* where);
+    std::deque<Answer> mScript;
+};
+
+// A text quoted for the transcript: printable ASCII and UTF-8 as they are, '"' and '\' escaped, control
+// characters as \r, \n, \t or \xNN. The quoting is lossless, so a test compares texts byte for byte through it.
+std::string quoteText(std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,334 @@
+// setupsim: plays a setup program against Portage.so. It loads the library, sets up the screen, the setup
+// program's windows, the drives and the registry, queues a person's answers, calls the exports and prints their
+// results, everything shown and the registry.
+//
+//   setupsim [--library PATH] SCRIPT      (SCRIPT "-" reads standard input)
+//
+// Script lines (blank lines and '#' comments are ignored):
+//   lang de|en|fr|ja|<language id>        screen W H                  drive C /folder
+//   mkdir C:\Some\Folder                  window NAME L T R B [hidden]
+//   registry-file PATH                    regfail NAME|*
+//   click ID | check ID 0|1 | listcheck ID INDEX 0|1 | close | esc | timer ID
+//   msgbox OK|Cancel|Yes|No | folder D:\Path | folder-nopath | folder-cancel
+//   call ShowMessageDialog WINDOW [TEXT]  call CloseMessageDialog last|WINDOW
+//   call DoModalSelect WINDOW BITS        call DoModalInfo WINDOW BITS
+//   call DoModalSend WINDOW N ROOT        call GetInstFlag INDEX BITS
+// WINDOW is a name given to "window", "none", or "last" (the last progress window).
+#include "Desktop.h"
+#include "Win32.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifndef SETUPSIM_DEFAULT_LIBRARY
+#define SETUPSIM_DEFAULT_LIBRARY "Portage.so"
+#endif
+
+namespace {
+
+struct Exports
+{
+    HWND (*showMessageDialog)(HWND, const char*) = nullptr;
+    BOOL (*closeMessageDialog)(HWND) = nullptr;
+    int (*doModalSelect)(HWND, int) = nullptr;
+    int (*doModalInfo)(HWND, int) = nullptr;
+    int (*doModalSend)(HWND, int, char*) = nullptr;
+    int (*getInstFlag)(int, int) = nullptr;
+};
+
+template <typename F> bool bind(void* library, const char* name, F& out)
+{
+    out = reinterpret_cast<F>(::dlsym(library, name));
+    if (out == nullptr)
+        std::fprintf(stderr, "setupsim: %s has no export %s\n", "the library", name);
+    return out != nullptr;
+}
+
+std::string trim(std::string s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+bool toInt(const std::string& s, long& out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    out = std::strtol(s.c_str(), &end, 0);
+    return end != nullptr && *end == '\0';
+}
+
+class Simulator
+{
+public:
+    Simulator(const Exports& exports, std::filesystem::path scratch) : mExports(exports), mScratch(std::move(scratch))
+    {
+        auto& d = platform::desktop();
+        d.reset();
+        d.drives().map('C', mScratch / "C");
+        std::filesystem::create_directories(mScratch / "C");
+    }
+
+    bool line(const std::string& raw, int number)
+    {
+        const std::string text = trim(raw);
+        if (text.empty() || text[0] == '#')
+            return true;
+        std::istringstream in(text);
+        std::string verb;
+        in >> verb;
+        std::string rest;
+        std::getline(in, rest);
+        rest = trim(rest);
+        if (command(verb, rest))
+            return true;
+        if (platform::desktop().script()->parseLine(text))
+            return true;
+        std::fprintf(stderr, "setupsim: line %d not understood: %s\n", number, text.c_str());
+        return false;
+    }
+
+    void printRegistry() const { std::printf("--- registry\n%s", platform::desktop().registry().dump().c_str()); }
+
+    int errors() const { return static_cast<int>(platform::desktop().ui().errors().size()); }
+
+private:
+    HWND window(const std::string& name, bool& ok)
+    {
+        ok = true;
+        if (name == "none")
+            return nullptr;
+        if (name == "last")
+            return mLastMessage;
+        const auto it = mWindows.find(name);
+        if (it != mWindows.end())
+            return it->second;
+        ok = false;
+        std::fprintf(stderr, "setupsim: no window named %s\n", name.c_str());
+        return nullptr;
+    }
+
+    bool command(const std::string& verb, const std::string& rest)
+    {
+        auto& d = platform::desktop();
+        std::istringstream args(rest);
+        if (verb == "lang") {
+            static const std::map<std::string, LANGID> names{{"de", LANG_GERMAN_GERMANY},
+                                                             {"en", LANG_ENGLISH_US},
+                                                             {"fr", LANG_FRENCH_FRANCE},
+                                                             {"ja", LANG_JAPANESE_JAPAN}};
+            long id = 0;
+            if (names.count(rest) != 0)
+                d.setLanguage(names.at(rest));
+            else if (toInt(rest, id))
+                d.setLanguage(static_cast<LANGID>(id));
+            else
+                return false;
+            return true;
+        }
+        if (verb == "screen") {
+            int w = 0;
+            int h = 0;
+            if (!(args >> w >> h))
+                return false;
+            d.setScreenSize(w, h);
+            return true;
+        }
+        if (verb == "drive") {
+            std::string letter;
+            std::string folder;
+            if (!(args >> letter) || letter.empty())
+                return false;
+            std::getline(args, folder);
+            d.drives().map(letter[0], trim(folder));
+            return true;
+        }
+        if (verb == "mkdir") {
+            const auto local = d.drives().translate(rest);
+            std::error_code ec;
+            if (!local || (std::filesystem::create_directories(*local, ec), ec)) {
+                std::fprintf(stderr, "setupsim: cannot make %s\n", rest.c_str());
+                return false;
+            }
+            return true;
+        }
+        if (verb == "window") {
+            std::string name;
+            RECT r{};
+            if (!(args >> name >> r.left >> r.top >> r.right >> r.bottom))
+                return false;
+            std::string flag;
+            args >> flag;
+            mWindows[name] = d.addWindow(name, r, flag != "hidden");
+            return true;
+        }
+        if (verb == "registry-file") {
+            d.registry().useFile(rest);
+            return true;
+        }
+        if (verb == "regfail") {
+            const std::string name = rest;
+            d.registry().setFailure([name](const std::string&, const std::string& value) {
+                return name == "*" || platform::equalsNoCase(value, name);
+            });
+            return true;
+        }
+        if (verb == "call")
+            return call(rest);
+        return false;
+    }
+
+    bool call(const std::string& text)
+    {
+        auto& d = platform::desktop();
+        std::istringstream args(text);
+        std::string name;
+        args >> name;
+        const std::size_t before = d.ui().transcript().size();
+        std::string shown;
+        bool ok = true;
+        if (name == "ShowMessageDialog" || name == "CloseMessageDialog") {
+            std::string target;
+            args >> target;
+            const HWND w = window(target, ok);
+            if (!ok)
+                return false;
+            if (name == "ShowMessageDialog") {
+                std::string message;
+                std::getline(args, message);
+                message = trim(message);
+                mLastMessage = mExports.showMessageDialog(w, message.empty() ? nullptr : message.c_str());
+                shown = name + "(" + target + ", " + (message.empty() ? "null" : platform::quoteText(message)) +
+                        ") = " + (mLastMessage != nullptr ? "a window" : "null");
+            } else {
+                shown = name + "(" + target + ") = " + std::to_string(mExports.closeMessageDialog(w));
+            }
+        } else if (name == "DoModalSelect" || name == "DoModalInfo") {
+            std::string target;
+            std::string bits;
+            long value = 0;
+            args >> target >> bits;
+            const HWND w = window(target, ok);
+            if (!ok || !toInt(bits, value))
+                return false;
+            const int result = name == "DoModalSelect" ? mExports.doModalSelect(w, static_cast<int>(value))
+                                                       : mExports.doModalInfo(w, static_cast<int>(value));
+            shown = name + "(" + target + ", " + bits + ") = " + std::to_string(result);
+        } else if (name == "DoModalSend") {
+            std::string target;
+            std::string unused;
+            long value = 0;
+            args >> target >> unused;
+            std::string root;
+            std::getline(args, root);
+            root = trim(root);
+            const HWND w = window(target, ok);
+            if (!ok || !toInt(unused, value))
+                return false;
+            std::vector<char> buffer(root.begin(), root.end());
+            buffer.resize(std::max<std::size_t>(buffer.size() + 1, MAX_PATH), '\0');
+            const int result = mExports.doModalSend(w, static_cast<int>(value), buffer.data());
+            shown = name + "(" + target + ", " + unused + ", " + platform::quoteText(root) +
+                    ") = " + std::to_string(result) + ", root now " + platform::quoteText(buffer.data());
+        } else if (name == "GetInstFlag") {
+            long index = 0;
+            long bits = 0;
+            std::string a;
+            std::string b;
+            args >> a >> b;
+            if (!toInt(a, index) || !toInt(b, bits))
+                return false;
+            shown = name + "(" + a + ", " + b +
+                    ") = " + std::to_string(mExports.getInstFlag(static_cast<int>(index), static_cast<int>(bits)));
+        } else {
+            return false;
+        }
+        std::printf("%s\n", shown.c_str());
+        const auto& transcript = d.ui().transcript();
+        for (std::size_t i = before; i < transcript.size(); ++i)
+            std::printf("    %s\n", transcript[i].c_str());
+        return true;
+    }
+
+    Exports mExports;
+    std::filesystem::path mScratch;
+    std::map<std::string, HWND> mWindows;
+    HWND mLastMessage = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string library = SETUPSIM_DEFAULT_LIBRARY;
+    std::string scriptPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--library" && i + 1 < argc)
+            library = argv[++i];
+        else if (arg == "--help" || arg == "-h") {
+            std::printf("usage: setupsim [--library Portage.so] SCRIPT|-\n");
+            return 0;
+        } else
+            scriptPath = arg;
+    }
+    if (scriptPath.empty()) {
+        std::fprintf(stderr, "usage: setupsim [--library Portage.so] SCRIPT|-\n");
+        return 2;
+    }
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (scriptPath != "-") {
+        file.open(scriptPath);
+        if (!file) {
+            std::fprintf(stderr, "setupsim: cannot read %s\n", scriptPath.c_str());
+            return 2;
+        }
+        in = &file;
+    }
+    // The desktop must exist before the library registers its resources with it.
+    platform::desktop();
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "setupsim: cannot load %s: %s\n", library.c_str(), ::dlerror());
+        return 2;
+    }
+    Exports exports;
+    if (!bind(handle, "ShowMessageDialog", exports.showMessageDialog) ||
+        !bind(handle, "CloseMessageDialog", exports.closeMessageDialog) ||
+        !bind(handle, "DoModalSelect", exports.doModalSelect) || !bind(handle, "DoModalInfo", exports.doModalInfo) ||
+        !bind(handle, "DoModalSend", exports.doModalSend) || !bind(handle, "GetInstFlag", exports.getInstFlag))
+        return 2;
+
+    std::error_code ec;
+    auto scratch = std::filesystem::temp_directory_path(ec) / ("setupsim-" + std::to_string(::getpid()));
+    int status = 0;
+    {
+        Simulator sim(exports, scratch);
+        std::string text;
+        for (int number = 1; std::getline(*in, text); ++number)
+            if (!sim.line(text, number)) {
+                status = 2;
+                break;
+            }
+        sim.printRegistry();
+        if (status == 0 && sim.errors() > 0)
+            status = 1;
+    }
+    std::filesystem::remove_all(scratch, ec);
+    return status;
+}

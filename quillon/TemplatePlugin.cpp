@@ -1,0 +1,366 @@
+#include "TemplatePlugin.h"
+
+#include "NoteSelection.h"
+#include "PitchCorrector.h"
+#include "ZGuiEditor.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace quillon;
+
+namespace {
+
+constexpr VstInt32 kUniqueId = ('2' << 24) | ('x' << 16) | ('9' << 8) | '1';
+
+// Limits in normalised units: each Lo at most note 116, each Hi at least note 11, Hi at least 11 notes above Lo.
+constexpr float kLoMax = 116.0f / 127.0f;
+constexpr float kHiMin = 11.0f / 127.0f;
+constexpr float kLimitGap = 11.0f / 127.0f;
+
+int groupRow(int index)
+{
+    return index % kGroupSize;
+}
+
+bool isSceneOrLiveRow(int index, int row)
+{
+    return index >= 0 && index < 4 * kGroupSize && groupRow(index) == row;
+}
+
+// Slot of a limit parameter in the interlock values: 5, 6, 21, 22, 37, 38, 53, 54.
+int interlockSlot(int index)
+{
+    return 2 * (index / kGroupSize) + (groupRow(index) - kLoLimit);
+}
+
+VstInt32 latencyFrames(double rate)
+{
+    return static_cast<VstInt32>(rate * 0.04);
+}
+
+} // namespace
+
+PitchCorrector* TemplatePlugin::createPluginCore(ZAudioEffect* effect)
+{
+    return new PitchCorrector(effect);
+}
+
+TemplatePlugin::TemplatePlugin(audioMasterCallback host) : ZAudioEffect(host, kNumPrograms, kNumParams, kNumMeters)
+{
+    setNumInputs(1);
+    setNumOutputs(1);
+    setUniqueID(kUniqueId);
+    canMono();
+    canProcessReplacing();
+    hasVu();
+    setInitialDelay(latencyFrames(sampleRate));
+    mVuValue = 0.0f;
+    PitchCorrector* corrector = createPluginCore(this);
+    core = corrector;
+    mProgramGuard = false;
+    mNoteSelection = new NoteSelection();
+    corrector->setNoteSelection(mNoteSelection);
+    initParameters(kNumParams, kNumPrograms);
+    setProgram(0);
+    if (core->wantsMidi()) {
+        createMidiTracker();
+        suspend();
+    }
+    for (float& v : mInterlockValues)
+        v = 0.0f;
+}
+
+TemplatePlugin::~TemplatePlugin()
+{
+    // An editor shares the note selection and may still reach the core while it goes: take it down first.
+    delete editor;
+    editor = nullptr;
+    delete core;
+    core = nullptr;
+    delete mNoteSelection;
+    mNoteSelection = nullptr;
+}
+
+PitchCorrector* TemplatePlugin::getPitchCorrector() const
+{
+    return static_cast<PitchCorrector*>(core);
+}
+
+void TemplatePlugin::initParameters(short paramCount, short programCount)
+{
+    addParameters(paramCount, kQuillonParams);
+    loadFactoryPrograms(kQuillonPrograms, programCount);
+}
+
+float TemplatePlugin::applyParameter(int index, float value)
+{
+    setParamValue(static_cast<short>(index), value);
+    const float plain = toPlain(index, value);
+    if (core != nullptr)
+        core->setParameter(index, plain);
+    return plain;
+}
+
+float TemplatePlugin::setParamValueAndPlain(int index, float value)
+{
+    setParamValue(static_cast<short>(index), value);
+    return toPlain(index, value);
+}
+
+void TemplatePlugin::storeScene(int n)
+{
+    if (n < 0 || n >= kNumScenes)
+        return;
+    for (int i = 0; i < kGroupSize; ++i)
+        setParamValueAndPlain(kGroupSize * (n + 1) + i, getParamValue(static_cast<short>(i)));
+}
+
+void TemplatePlugin::recallScene(int n)
+{
+    if (n < 0 || n >= kNumScenes)
+        return;
+    for (int i = 0; i < kGroupSize; ++i)
+        setParamValueAndPlain(i, getParamValue(static_cast<short>(kGroupSize * (n + 1) + i)));
+    applyLiveGroup();
+}
+
+void TemplatePlugin::applyLiveGroup()
+{
+    const float lo = getParamValue(kLoLimit);
+    const float hi = getParamValue(kHiLimit);
+    for (int i = 0; i <= kMTuneOut; ++i) {
+        if (i == kLoLimit || i == kHiLimit) {
+            if (lo <= hi)
+                applyParameter(i, i == kLoLimit ? lo : hi);
+            else if (core != nullptr)
+                // A crossed pair opens the range fully, for the core only: the records keep the scene's values.
+                core->setParameter(i, toPlain(i, i == kLoLimit ? 0.0f : 1.0f));
+            continue;
+        }
+        applyParameter(i, getParamValue(static_cast<short>(i)));
+    }
+}
+
+void TemplatePlugin::setInterlockValue(int index, float value)
+{
+    mInterlockValues[interlockSlot(index)] = value;
+}
+
+void TemplatePlugin::setLoLimit(int index, float value)
+{
+    const int partner = index + 1;
+    value = std::fmin(value, kLoMax);
+    // Always to the core: a program load has already put the value in the record, and the core must still get it.
+    applyParameter(index, value);
+    const float m = std::fmin(value + kLimitGap, 1.0f);
+    if (getParamValue(static_cast<short>(partner)) < m) {
+        applyParameter(partner, m);
+        setInterlockValue(partner, m);
+    }
+}
+
+void TemplatePlugin::setHiLimit(int index, float value)
+{
+    const int partner = index - 1;
+    value = std::fmax(value, kHiMin);
+    applyParameter(index, value);
+    const float m = std::fmax(value - kLimitGap, 0.0f);
+    if (getParamValue(static_cast<short>(partner)) > m) {
+        applyParameter(partner, m);
+        setInterlockValue(partner, m);
+    }
+}
+
+// Editing the custom set from the keyboard makes it the effective set before the editor sends the mask; only then
+// does the mask switch "Scale" to Custom. A program load or a host restoring its saved values sets the mask with
+// another scale in force, and that scale stays.
+void TemplatePlugin::setCustomMask(float value)
+{
+    applyParameter(kCustomMask, value);
+    if (mProgramGuard || mNoteSelection == nullptr)
+        return;
+    if (mNoteSelection->isCustomSetEffective() && mNoteSelection->getScale() != NoteSelection::kCustom)
+        applyParameter(kScale, toNormalized(kScale, static_cast<float>(kScaleCustom)));
+}
+
+// The custom set is kept by degree and moves with the key; the mask record names pitch classes, so it follows, and
+// a saved mask restores the same notes under the saved key.
+void TemplatePlugin::syncCustomMask()
+{
+    if (mNoteSelection == nullptr)
+        return;
+    int mask = 0;
+    for (int pc = 0; pc < 12; ++pc)
+        if (mNoteSelection->isCustomNote(static_cast<std::int16_t>(pc)))
+            mask |= 1 << pc;
+    if (mask != static_cast<int>(getPlainValue(kCustomMask) + 0.5f))
+        setParamValueAndPlain(kCustomMask, toNormalized(kCustomMask, static_cast<float>(mask)));
+}
+
+void TemplatePlugin::setParameter(VstInt32 index, float value)
+{
+    if (index != kAboutButtonTag && (index < 0 || index >= kNumParams))
+        return;
+    if (!(value >= 0.0f))
+        value = 0.0f;
+    else if (value > 1.0f)
+        value = 1.0f;
+
+    // Editing a live parameter while a scene is selected returns the selector to "EDITBUF".
+    if (!mProgramGuard && index >= 0 && index < kGroupSize && getPlainValue(kSceneSw) != 0.0f)
+        setParameter(kSceneSw, 0.0f);
+
+    if (index == kScale) {
+        mLastScale = value;
+    } else if (index == kGlobal73) {
+        if (getPlainValue(kSceneSw) == 0.0f)
+            setParameter(kScale, mLastScale);
+        setParameter(kStoreMode, 0.0f);
+    }
+
+    // The store mode is a one-shot: any other change ends it.
+    if (getPlainValue(kStoreMode) != 0.0f && index != kSceneSw && index != kStoreMode)
+        setParamValueAndPlain(kStoreMode, 0.0f);
+
+    if (isSceneOrLiveRow(index, kLoLimit)) {
+        setLoLimit(index, value);
+    } else if (isSceneOrLiveRow(index, kHiLimit)) {
+        setHiLimit(index, value);
+    } else if (index == kCustomMask) {
+        setCustomMask(value);
+    } else if (index == kKey) {
+        applyParameter(kKey, value);
+        if (!mProgramGuard)
+            syncCustomMask();
+    } else if (index == kSceneSw) {
+        const float plain = setParamValueAndPlain(kSceneSw, value);
+        const int scene = static_cast<int>(plain - 1.0f); // -1 for "EDITBUF"
+        if (getPlainValue(kStoreMode) != 0.0f) {
+            storeScene(scene);
+            setParamValueAndPlain(kStoreMode, 0.0f);
+        } else {
+            recallScene(scene);
+            applyParameter(kBypass, 0.0f);
+        }
+    } else if (index == kStoreMode) {
+        setParamValueAndPlain(kStoreMode, value);
+        if (value >= 0.5f)
+            applyParameter(kBypass, 0.0f);
+    } else if (index != kAboutButtonTag) {
+        applyParameter(index, value);
+    }
+
+    if (ZGuiEditor* ed = guiEditor())
+        ed->postUpdate();
+}
+
+float TemplatePlugin::getParameter(VstInt32 index)
+{
+    return ZAudioEffect::getParameter(index);
+}
+
+void TemplatePlugin::setProgram(VstInt32 program)
+{
+    if (program < 0 || program >= numPrograms)
+        return;
+    mProgramGuard = true;
+    const ZPluginProgram& p = programs[program];
+    for (int i = 0; i < static_cast<int>(params.size()); ++i)
+        params[static_cast<std::size_t>(i)].value = p.values[i];
+    ZAudioEffect::setProgram(program);
+    mProgramGuard = false;
+}
+
+float TemplatePlugin::getVu()
+{
+    return mVuValue;
+}
+
+void TemplatePlugin::setSampleRate(float rate)
+{
+    // The grain buffers and rings are sized from the rate; a rate no host plays at would leave them unusable.
+    if (!(rate >= kSampleRateMin && rate <= kSampleRateMax))
+        return;
+    ZAudioEffect::setSampleRate(rate);
+    setInitialDelay(latencyFrames(rate));
+    setProgram(curProgram);
+}
+
+VstInt32 TemplatePlugin::processEvents(VstEvents* events)
+{
+    const VstInt32 result = ZAudioEffect::processEvents(events);
+    if (events == nullptr)
+        return result;
+    const int controller = static_cast<int>(std::trunc(getPlainValue(kSceneMidi) - 1.0f));
+    if (controller < 0 || controller > 127)
+        return result;
+    for (VstInt32 i = 0; i < events->numEvents; ++i) {
+        const VstEvent* ev = events->events[i];
+        if (ev == nullptr || ev->type != kVstMidiType)
+            continue;
+        VstMidiEvent midi;
+        std::memcpy(&midi, ev, sizeof(midi));
+        const auto status = static_cast<unsigned char>(midi.midiData[0]);
+        const int number = static_cast<unsigned char>(midi.midiData[1]) & 0x7F;
+        if ((status & 0xF0) != 0xB0 || number != controller)
+            continue;
+        std::uint8_t controllerValue = static_cast<std::uint8_t>(midi.midiData[2]) & 0x7F;
+        notifyEditor(kSceneController, &controllerValue);
+    }
+    return result;
+}
+
+VstInt32 TemplatePlugin::getPlugCategory()
+{
+    return kPlugCategEffect;
+}
+
+bool TemplatePlugin::getEffectName(char* name)
+{
+    if (name == nullptr)
+        return false;
+    corvan::vst2::copyHostText(name, "Quillon", corvan::vst2::kEffectNameChars);
+    return true;
+}
+
+bool TemplatePlugin::getVendorString(char* text)
+{
+    if (text == nullptr)
+        return false;
+    corvan::vst2::copyHostText(text, "CORVAN", corvan::vst2::kVendorTextChars);
+    return true;
+}
+
+bool TemplatePlugin::getProductString(char* text)
+{
+    if (text == nullptr)
+        return false;
+    corvan::vst2::copyHostText(text, "Quillon", corvan::vst2::kVendorTextChars);
+    return true;
+}
+
+VstInt32 TemplatePlugin::getVendorVersion()
+{
+    return 0;
+}
+
+bool TemplatePlugin::getParameterProperties(VstInt32 index, VstParameterProperties* props)
+{
+    if (props == nullptr)
+        return false;
+    int maximum = 0;
+    if (isSceneOrLiveRow(index, kLoLimit) || isSceneOrLiveRow(index, kHiLimit))
+        maximum = 127;
+    else if (isSceneOrLiveRow(index, kCustomMask))
+        maximum = 4095;
+    else
+        return ZAudioEffect::getParameterProperties(index, props);
+    std::memset(props, 0, sizeof(*props));
+    props->flags = kVstParameterIsSwitch | kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
+    props->minInteger = 0;
+    props->maxInteger = maximum;
+    props->stepInteger = 1;
+    props->largeStepInteger = maximum + 1;
+    return true;
+}

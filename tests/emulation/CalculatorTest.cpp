@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// One recalculation request: bank ('A', 'B', or '*' for all) and index.
+using Recalc = std::pair<char, int>;
+const Recalc kAll{'*', -1};
 
 // A calculator with the vocal effect's bank sizes (29 and 16), one odd limit row, and a log of recalculations.
 class TestCalc : public CUpCalc
@@ -15,9 +19,9 @@ class TestCalc : public CUpCalc
 public:
     TestCalc() noexcept : CUpCalc(nullptr) {}
 
-    void recalcAll() noexcept override { log.push_back("all"); }
-    void recalcA(std::uint8_t index) noexcept override { log.push_back("A" + std::to_string(index)); }
-    void recalcB(std::uint8_t index) noexcept override { log.push_back("B" + std::to_string(index)); }
+    void recalcAll() noexcept override { log.push_back(kAll); }
+    void recalcA(std::uint8_t index) noexcept override { log.push_back({'A', index}); }
+    void recalcB(std::uint8_t index) noexcept override { log.push_back({'B', index}); }
     void getBankAInfo(BankInfo* out) noexcept override { *out = {29, kAttributes}; }
     void getBankBInfo(BankInfo* out) noexcept override { *out = {16, kAttributes}; }
     // A[3] has min 8 above max 5; B[2] is a 0..1 switch.
@@ -26,7 +30,7 @@ public:
     std::uint16_t getMaxB(std::uint8_t index) noexcept override { return index == 2 ? 1 : 127; }
     std::uint16_t getMinB(std::uint8_t index) noexcept override { return index == 4 ? 79 : 0; }
 
-    std::vector<std::string> log;
+    std::vector<Recalc> log;
 
 private:
     static constexpr std::uint16_t kAttributes[32] = {163};
@@ -63,7 +67,7 @@ TEST(CUpCalc, ValuesAreClampedMaxFirstThenMin)
         EXPECT_EQ(r, 0);
         EXPECT_EQ(k.bankB ? c.bankB(k.index) : c.bankA(k.index), k.stored)
             << (k.bankB ? "B" : "A") << int(k.index) << " value " << k.value;
-        EXPECT_EQ(c.log, std::vector<std::string>{(k.bankB ? "B" : "A") + std::to_string(k.index)});
+        EXPECT_EQ(c.log, (std::vector<Recalc>{{k.bankB ? 'B' : 'A', k.index}}));
     }
 }
 
@@ -95,7 +99,7 @@ TEST(CUpCalc, CommandsReachTheirHandlersWithArgumentsCutToWidth)
     EXPECT_EQ(c.bankA(5), 64);
     EXPECT_EQ(c.dispatchCommand(2, 0x0302, 0x20007), 0);
     EXPECT_EQ(c.bankB(2), 1) << "clamped to the switch's 0..1";
-    EXPECT_EQ(c.log, (std::vector<std::string>{"A5", "B2"}));
+    EXPECT_EQ(c.log, (std::vector<Recalc>{{'A', 5}, {'B', 2}}));
     EXPECT_EQ(c.dispatchCommand(1, 29, 1), kParamIndexError);
 
     for (std::uint8_t code : {0, 3, 9, 10, 20, 70, 71, 72, 73, 255})
@@ -111,7 +115,7 @@ TEST(CUpCalc, DispatchRoutesRecalculationKinds)
     c.dispatch(2, 3);
     c.dispatch(3, 1);
     c.dispatch(255, 1);
-    EXPECT_EQ(c.log, (std::vector<std::string>{"all", "A7", "B3"}));
+    EXPECT_EQ(c.log, (std::vector<Recalc>{kAll, {'A', 7}, {'B', 3}}));
 }
 
 TEST(CUpCalc, InitOnceRecomputesOncePerEffectType)
@@ -129,7 +133,7 @@ TEST(CUpCalc, InitOnceRecomputesOncePerEffectType)
             c.setEffectType(static_cast<std::uint8_t>(s.setType));
         c.initOnce();
         EXPECT_TRUE(c.isInitialised());
-        EXPECT_EQ(static_cast<int>(std::count(c.log.begin(), c.log.end(), "all")), s.fullRecalcs)
+        EXPECT_EQ(static_cast<int>(std::count(c.log.begin(), c.log.end(), kAll)), s.fullRecalcs)
             << "after type " << s.setType;
     }
     EXPECT_EQ(c.effectType(), 0);

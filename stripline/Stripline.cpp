@@ -28,10 +28,14 @@ std::int16_t lowByte(int v)
 // The per-sample peak decay: about 76 dB per second at 44.1 kHz.
 constexpr float kMeterDecay = 0.99980003f;
 
+// Both channels run through the equaliser side by side, one lane each; every lane computes exactly what the
+// scalar formula would, in the same order.
+typedef float Stereo __attribute__((vector_size(16)));
+
 // Biquad band: out = c4 in0 + c3 in1 + c2 in2 + c1 out1 + c0 out2, with the band's histories at h[0..3].
-inline float runBand(const std::array<float, 5>& c, float in, float* h)
+inline Stereo runBand(const Stereo* c, Stereo in, Stereo* h)
 {
-    const float out = c[4] * in + c[3] * h[0] + c[2] * h[1] + c[1] * h[2] + c[0] * h[3];
+    const Stereo out = c[4] * in + c[3] * h[0] + c[2] * h[1] + c[1] * h[2] + c[0] * h[3];
     h[1] = h[0];
     h[0] = in;
     return out;
@@ -242,7 +246,13 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
     const double attScale = static_cast<double>(attGain) * 0x1p-28;
     const bool eqActive = eqOn != 0;
     const bool dynActive = dynamicsOn != 0;
-    const std::array<std::array<float, 5>, kNumBands> coefs = bandCoefs;
+    Stereo coefs[kNumBands][5];
+    for (int b = 0; b < kNumBands; ++b) {
+        for (int k = 0; k < 5; ++k) {
+            const float c = bandCoefs[static_cast<std::size_t>(b)][static_cast<std::size_t>(k)];
+            coefs[b][k] = Stereo{c, c, c, c};
+        }
+    }
     const DynamicsState dyn = dynState;
     const int holdCount = decodeTime((dyn.timeCodes >> 16) & 0xFFu);
     const int releaseCount = decodeTime(dyn.timeCodes & 0xFFu);
@@ -252,10 +262,10 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
     const double c2 = dyn.attackCoefs[2];
     const double grFactor = static_cast<double>(dyn.grScale) * 0x1p-30; // 2 x grScale x 2^-31
 
-    float histL[10];
-    float histR[10];
-    std::copy(std::begin(history[0]), std::end(history[0]), histL);
-    std::copy(std::begin(history[1]), std::end(history[1]), histR);
+    Stereo hist[10];
+    for (int k = 0; k < 10; ++k) {
+        hist[k] = Stereo{history[0][k], history[1][k], 0.0f, 0.0f};
+    }
     std::int32_t env = envelope;
     std::int32_t hold = holdCounter;
     std::int32_t release = releaseCounter;
@@ -277,14 +287,14 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
         l = static_cast<float>(static_cast<double>(l) * attScale);
         r = static_cast<float>(static_cast<double>(r) * attScale);
         if (eqActive) {
+            Stereo x{l, r, 0.0f, 0.0f};
             for (int b = 0; b < kNumBands; ++b) {
-                l = runBand(coefs[static_cast<std::size_t>(b)], l, histL + 2 * b);
-                r = runBand(coefs[static_cast<std::size_t>(b)], r, histR + 2 * b);
+                x = runBand(coefs[b], x, hist + 2 * b);
             }
-            histL[9] = histL[8];
-            histL[8] = l;
-            histR[9] = histR[8];
-            histR[8] = r;
+            hist[9] = hist[8];
+            hist[8] = x;
+            l = x[0];
+            r = x[1];
         }
         l = std::min(std::max(l, -1.0f), 1.0f);
         r = std::min(std::max(r, -1.0f), 1.0f);
@@ -295,9 +305,10 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
             const float level = std::max(std::fabs(l), std::fabs(r));
             // The scaled level can leave 32 bits at low thresholds; holding it at the top code keeps the detector
             // monotonic.
-            const double scaled = std::trunc(static_cast<double>(level) * levelScale);
-            const std::uint32_t x =
-                scaled < 536870912.0 ? static_cast<std::uint32_t>(scaled) * 4u : std::uint32_t{0x7FFFFFFF};
+            const double scaled = static_cast<double>(level) * levelScale;
+            const std::uint32_t x = scaled < 536870912.0
+                                        ? static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) * 4u
+                                        : std::uint32_t{0x7FFFFFFF};
             const int code = levelCode(x);
             if (env <= code) {
                 env = code;
@@ -333,8 +344,10 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
         outR[i] = yR;
     }
 
-    std::copy(histL, histL + 10, history[0]);
-    std::copy(histR, histR + 10, history[1]);
+    for (int k = 0; k < 10; ++k) {
+        history[0][k] = hist[k][0];
+        history[1][k] = hist[k][1];
+    }
     envelope = env;
     holdCounter = hold;
     releaseCounter = release;

@@ -424,10 +424,15 @@ TEST(StriplineCurves, EqFrequencyIsHeldBelowHalfTheRate)
         int designedIndex;
     };
     const Case cases[] = {
-        {1, 124, 119, 119}, {8, 124, 101, 101}, {9, 120, 113, 113}, {2, 124, 124, 124},
+        {1, 124, 119, 119},
+        {8, 124, 101, 101},
+        {9, 120, 113, 113},
+        {2, 124, 124, 124},
         {2, 127, 127, 125}, // 44.1 kHz designs at most index 125 but keeps the setting
-        {3, 127, 127, 127}, {1, 100, 100, 100}, {2, 400, 127, 125}, // out of range from a host: limited, never read
-                                                                    // beyond the tables
+        {3, 127, 127, 127},
+        {1, 100, 100, 100},
+        {2, 400, 127, 125}, // out of range from a host: limited, never read
+                            // beyond the tables
         {2, -9, 0, 0},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,73 @@
+// processReplacing throughput of the channel strip with every section switched on, as a multiple of real time.
+#include "StriplinePlugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+using namespace stripline;
+
+namespace {
+
+VstIntPtr benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+void processReplacing(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    const auto frames = static_cast<int>(state.range(1));
+    StriplinePlugin plugin(benchHost);
+    plugin.setSampleRate(rate);
+    plugin.setBlockSize(frames);
+    plugin.resume();
+    auto set = [&](int index, float plain) { plugin.setParameter(index, plugin.toNormalized(index, plain)); };
+    set(kPhase, 1);
+    set(kAtt, -30);
+    set(kDynamicsSw, 1);
+    set(kType, kCompressor);
+    set(kThreshold, -200);
+    set(kRatio, 9);
+    set(kOutGain, 60);
+    set(kEqSw, 1);
+    set(kLowQ, 44); // high-pass
+    set(kLowMidG, 60);
+    set(kHiMidG, -60);
+    set(kHiQ, 42);
+    set(kHiG, 30);
+
+    // A second of a loud tone with noise, played in a loop.
+    const auto length = static_cast<std::size_t>(rate);
+    std::vector<float> left(length);
+    std::vector<float> right(length);
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (seed >> 8) / double(1 << 24) - 0.5;
+        left[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 220 * i / rate) + 0.1 * noise);
+        right[i] = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 330 * i / rate) - 0.1 * noise);
+    }
+    std::vector<float> outL(static_cast<std::size_t>(frames));
+    std::vector<float> outR(static_cast<std::size_t>(frames));
+    std::size_t pos = 0;
+    for (auto _ : state) {
+        if (pos + static_cast<std::size_t>(frames) > length) {
+            pos = 0;
+        }
+        float* in[2] = {left.data() + pos, right.data() + pos};
+        float* out[2] = {outL.data(), outR.data()};
+        plugin.processReplacing(in, out, frames);
+        benchmark::DoNotOptimize(outL.data());
+        pos += static_cast<std::size_t>(frames);
+    }
+    // Seconds of stereo audio per second of processing.
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * frames / rate, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(processReplacing)->ArgsProduct({{44100, 48000, 96000}, {32, 512}});

@@ -117,6 +117,10 @@ void CEmuMasteringEffect::readMeters(std::uint16_t count, float* out) const noex
 void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t count, std::uint32_t stride) noexcept
 {
     std::array<float, kMeterCount> meters = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    if (count == 0) {
+        mMeters = meters;
+        return;
+    }
     if (out == nullptr)
         return;
     if (in == nullptr || !mDelay || (stride != 1 && stride != 2)) {

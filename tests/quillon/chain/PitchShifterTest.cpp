@@ -223,7 +223,7 @@ TEST(PitchShifter, UnvoicedFadesToDry)
             const bool voiced = t < voicedEnd;
             const double y =
                 voiced ? rig.push(shifter, input[t], pitch, pitch, 0) : rig.push(shifter, input[t], 7200.0, 7200.0, 1);
-            const float dry = input[t - rig.latency];
+            const float dry = t >= rig.latency ? input[t - rig.latency] : 0.0f;
             if (t >= voicedEnd && t < voicedEnd + length) {
                 EXPECT_EQ(shifter.getCrossfadeCounter(), length - (t - voicedEnd) - 1) << rate;
                 anyWet = anyWet || static_cast<float>(y) != dry;

@@ -319,16 +319,18 @@ TEST(PitchTarget, JumpsFollowOnlySteadyNewPitches)
 
     for (int n = 0; n < 3; ++n)
         voice(6700.0);
-    for (int n = 0; n < 100; ++n)
+    for (int n = 0; n < 100; ++n) {
         ASSERT_EQ(voice(6000.0), 60) << n;
+    }
 
     int changedAt = -1;
     for (int n = 0; n < 100; ++n) {
         const int note = voice(6700.0);
         if (changedAt < 0 && note != 60)
             changedAt = n;
-        if (changedAt >= 0)
+        if (changedAt >= 0) {
             ASSERT_EQ(note, 67) << n;
+        }
     }
     EXPECT_GE(changedAt, 10);
     EXPECT_LE(changedAt, 60);

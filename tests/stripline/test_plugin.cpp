@@ -384,3 +384,38 @@ TEST_F(StriplinePluginTest, IdentityAndTexts)
     EXPECT_EQ(display(kType), "Compressor");
     EXPECT_EQ(display(kLowMidF), "1.00kHz");
 }
+
+TEST(StriplineEqHistory, SwitchedOffTheBandsStandStillAndContinueWhereTheyWere)
+{
+    // Two strips with a boosted, resonant band take the same tone; one has its equaliser switched off for a
+    // while in between. Afterwards both continue alike (up to the anti-denormal noise, about 1e-13).
+    StriplinePlugin a{testHost};
+    StriplinePlugin b{testHost};
+    for (StriplinePlugin* p : {&a, &b}) {
+        p->setParameter(kLowMidG, p->toNormalized(kLowMidG, 180));
+        p->setParameter(kLowMidQ, p->toNormalized(kLowMidQ, 0));
+        p->setParameter(kLowMidF, p->toNormalized(kLowMidF, 40));
+    }
+    std::vector<float> tone(300);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<float>(0.1 * std::sin(0.03 * static_cast<double>(i)));
+    }
+    auto run = [](StriplinePlugin& p, float* in, int frames) {
+        std::vector<float> l(in, in + frames);
+        std::vector<float> r(in, in + frames);
+        float* io[2] = {l.data(), r.data()};
+        p.processReplacing(io, io, frames);
+        return l;
+    };
+    run(a, tone.data(), 200);
+    run(b, tone.data(), 200);
+    a.setParameter(kEqSw, 0.0f);
+    std::vector<float> other(1000, 0.7f);
+    run(a, other.data(), 1000);
+    a.setParameter(kEqSw, 1.0f);
+    const std::vector<float> outA = run(a, tone.data() + 200, 100);
+    const std::vector<float> outB = run(b, tone.data() + 200, 100);
+    for (std::size_t i = 0; i < outA.size(); ++i) {
+        ASSERT_NEAR(outA[i], outB[i], 1e-7f) << i;
+    }
+}

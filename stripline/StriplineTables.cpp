@@ -31,7 +31,8 @@ float nearestPlain(double x)
         return 0.0f;
     }
     x = std::fmin(std::fmax(x, -32768.0), 32767.0);
-    return static_cast<float>(x >= 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5));
+    // Adding 0 turns a rounded -0 into 0, which shows as "0.0dB" and not "-0.0dB".
+    return static_cast<float>(x >= 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5)) + 0.0f;
 }
 
 int truncText(float plain)

@@ -205,6 +205,10 @@ TEST(StriplineTables, AttenuationScale)
                    Case{0.4f, -480}, Case{0.7991667f, 0}, Case{0.9f, 60}, Case{0.79f, -11}}) {
         EXPECT_EQ(attToPlain(c.normalized, -960, 120), c.plain) << c.normalized;
     }
+    // Just outside 0.0 dB's own band the value still rounds to 0.0 dB, and shows without a sign.
+    char text[32];
+    displayTenthDb(attToPlain(0.8f - 1.2f * h, -960, 120), text);
+    EXPECT_STREQ(text, "0.0dB");
     EXPECT_EQ(attToNormalized(0, -960, 120), 0.8f);
     EXPECT_EQ(attToNormalized(-960, -960, 120), 0.0f);
     EXPECT_EQ(attToNormalized(120, -960, 120), static_cast<float>(0.8 + 0.199999988));

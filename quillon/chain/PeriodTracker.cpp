@@ -14,6 +14,12 @@ inline int wrap(int value, int size)
     return r < 0 ? r + size : r;
 }
 
+inline int saturatingAdd(int a, int b)
+{
+    constexpr int kCeiling = 1 << 30;
+    return a >= kCeiling - b ? kCeiling : a + b;
+}
+
 // "a is near b": within an eighth of b.
 inline bool isNear(int a, int b)
 {
@@ -150,8 +156,9 @@ void PeriodTracker::process()
             mPeriod = -1.0;
             mPitch = -1.0;
         } else {
-            mAccumulatedSamples += mSamplesSinceEvaluation;
-            mValidCount += 1;
+            // Both only ever meet small thresholds; saturating keeps hours of one steady tone from overflowing.
+            mAccumulatedSamples = saturatingAdd(mAccumulatedSamples, mSamplesSinceEvaluation);
+            mValidCount = saturatingAdd(mValidCount, 1);
             if (mAccumulatedSamples < mMaximumPeriod && mValidCount < 5) {
                 mPeriod = -1.0;
                 mPitch = -1.0;
@@ -285,7 +292,7 @@ int PeriodTracker::followPeriod(int last)
     const int* qx = mAlignment ? mQ1 : mQ2;
     const int* qy = mAlignment ? mQ2 : mQ1;
     if (std::abs(px[i] - last) < t) {
-        mValidCount += 1;
+        mValidCount = saturatingAdd(mValidCount, 1);
         mSwitchCount = 0;
         return px[i];
     }

@@ -74,7 +74,7 @@ private:
     double mPitch = -1.0;
     std::uint16_t mNoisy = 0;
     int mSampleRate = 44100;
-    int mSampleCounter = 0;
+    std::uint32_t mSampleCounter = 0; // wraps; nothing depends on its size
     int mSamplesSinceEvaluation = 0;
     std::uint16_t mPreviousMark = 0;
     CountDelay mCountDelay;

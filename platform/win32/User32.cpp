@@ -28,6 +28,18 @@ DWORD GetCurrentProcessId()
 
 namespace {
 
+// How many bytes of `text` fit a buffer of `size` characters with its NUL, without splitting a UTF-8 character.
+std::size_t fitting(std::string_view text, int size)
+{
+    if (size <= 0)
+        return 0;
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    return n;
+}
+
 Window* validWindow(HWND handle)
 {
     Window* w = desktop().window(handle);
@@ -372,7 +384,7 @@ int GetWindowTextA(HWND window, LPSTR buffer, int size)
     Window* w = validWindow(window);
     if (w == nullptr || buffer == nullptr || size <= 0)
         return 0;
-    const auto n = std::min(w->text.size(), static_cast<std::size_t>(size - 1));
+    const auto n = fitting(w->text, size);
     std::memcpy(buffer, w->text.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
@@ -583,7 +595,7 @@ LRESULT listMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam)
         if (item == nullptr || item->pszText == nullptr || item->cchTextMax <= 0)
             return 0;
         const auto& text = list.items[index].text;
-        const auto n = std::min(text.size(), static_cast<std::size_t>(item->cchTextMax - 1));
+        const auto n = fitting(text, item->cchTextMax);
         std::memcpy(item->pszText, text.data(), n);
         item->pszText[n] = '\0';
         return static_cast<LRESULT>(n);
@@ -725,7 +737,7 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;
     }
-    const auto n = std::min(std::strlen(s), static_cast<std::size_t>(size - 1));
+    const auto n = fitting(s, size);
     std::memcpy(buffer, s, n);
     buffer[n] = '\0';
     return static_cast<int>(n);

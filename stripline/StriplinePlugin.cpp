@@ -1,7 +1,10 @@
 #include "StriplinePlugin.h"
 
 #include "Stripline.h"
+// The effect's link to its editor is declared by the framework; older trees declare it in the editor header.
+#if __has_include("ZGuiEditor.h")
 #include "ZGuiEditor.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +133,7 @@ void StriplinePlugin::setParameter(VstInt32 index, float value)
             break;
         }
     }
-    if (ZGuiEditor* ed = guiEditor()) {
+    if (auto* ed = guiEditor()) {
         ed->postUpdate();
     }
 }
@@ -165,7 +168,7 @@ void StriplinePlugin::applyDynamicsType(int type)
             }
         }
     }
-    if (ZGuiEditor* ed = guiEditor()) {
+    if (auto* ed = guiEditor()) {
         ed->applyDefaultValues();
         ed->setChangedTag(0xFFFF);
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -268,4 +270,39 @@ TEST_F(StriplineLibrary, EveryProgramAndTypeGivesFiniteOutputAtEveryRate)
             }
         }
     }
+}
+
+TEST_F(StriplineLibrary, MetersOfTheLoadedLibraryReadBackAsSegments)
+{
+    // The meters are read in the plug-in's own process, as its editor does: through the effect object the
+    // library handed out.
+    load(44100, 256);
+    auto* effect = static_cast<ZAudioEffect*>(static_cast<AudioEffect*>(plugin->effect()->object));
+    auto segments = [&] {
+        const float* m = effect->readMeters();
+        return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(m[0]), std::bit_cast<std::uint32_t>(m[1]),
+                                            std::bit_cast<std::uint32_t>(m[2])};
+    };
+    set(kEqSw, 0);
+    set(kDynamicsSw, 1);
+    set(kType, kGate);
+    set(kThreshold, -200);
+    set(kRange, -90);
+    set(kAttack, 0);
+    struct Case
+    {
+        float left;
+        float right;
+        std::array<std::uint32_t, 3> expected; // gain, left, right
+    };
+    // Gated quietly: the range of -9 dB lights 9 gain segments and the outputs stay dark. Open: no reduction;
+    // the level meters show the output, -6 dBFS and full scale less the open gate's 255/256 (-0.03 dB), which
+    // is one segment short of the top.
+    for (const Case& c : {Case{0.004f, 0.001f, {9, 0, 0}}, Case{0.5f, 1.0f, {0, 8, 10}}}) {
+        Signal in{std::vector<float>(44100, c.left), std::vector<float>(44100, c.right)};
+        process(in);
+        EXPECT_EQ(segments(), c.expected) << c.left << " " << c.right;
+    }
+    plugin->suspend();
+    EXPECT_EQ(segments(), (std::array<std::uint32_t, 3>{0, 0, 0}));
 }

@@ -127,7 +127,7 @@ TEST_P(QuillonAtRate, ReportsFortyMillisecondsOfLatency)
 }
 
 // With the correction switched off in either way the output is the input, delayed by the reported latency. Grains
-// placed at the spacing they were taken add up to the input again, up to rounding.
+// placed at the spacing they were taken add up to the input again.
 TEST_P(QuillonAtRate, BypassOrNoCorrectionDelaysTheInputByTheLatency)
 {
     const double rate = GetParam();
@@ -153,7 +153,7 @@ TEST_P(QuillonAtRate, BypassOrNoCorrectionDelaysTheInputByTheLatency)
             const float expected = n >= static_cast<std::size_t>(latency) ? in[n - latency] : 0.0f;
             worst = std::max(worst, std::fabs(static_cast<double>(out[n]) - expected));
         }
-        EXPECT_LT(worst, 1e-4);
+        EXPECT_LT(worst, 1e-9); // only the noise floor that stands in for exact zeros
     }
 }
 

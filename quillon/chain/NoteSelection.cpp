@@ -11,10 +11,11 @@ inline int mod12(int v)
 } // namespace
 
 const bool NoteSelection::kScaleMasks[3][12] = {
-    // C  C#     D     D#     E     F     F#     G     G#     A      A#     B
-    {true, true, true, true, true, true, true, true, true, true, true, true},      // Chromatic
-    {true, false, true, false, true, true, false, true, false, true, false, true}, // Major
-    {true, false, true, true, false, true, false, true, true, false, false, true}, // Minor (major seventh)
+    // By degree from the key, 0..11.
+    {true, true, true, true, true, true, true, true, true, true, true, true},      // Chromatic: all twelve
+    {true, false, true, false, true, true, false, true, false, true, false, true}, // Major: 0 2 4 5 7 9 11
+    {true, false, true, true, false, true, false, true, true, false, false,
+     true}, // Minor: 0 2 3 5 7 8 11 (major seventh)
 };
 
 NoteSelection::NoteSelection()

@@ -11,11 +11,10 @@ inline int mod12(int v)
 } // namespace
 
 const bool NoteSelection::kScaleMasks[3][12] = {
-    // By degree from the key, 0..11.
+    // By degree from the key, 0..11. The minor scale has the major seventh.
     {true, true, true, true, true, true, true, true, true, true, true, true},      // Chromatic: all twelve
     {true, false, true, false, true, true, false, true, false, true, false, true}, // Major: 0 2 4 5 7 9 11
-    {true, false, true, true, false, true, false, true, true, false, false,
-     true}, // Minor: 0 2 3 5 7 8 11 (major seventh)
+    {true, false, true, true, false, true, false, true, true, false, false, true}, // Minor: 0 2 3 5 7 8 11
 };
 
 NoteSelection::NoteSelection()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,6 +25,59 @@ inline float softKnee(float g) noexcept
     }
     const float k = g - 2.0f;
     return 1.0f - k * k / 4.0f;
+}
+
+// The gain env^-slope of the compressor, enhancer and de-esser only matters up to 2: above it the knee gives 1 and
+// the hold (never negative) only decays. Below this envelope level the gain is certainly above 2, so the power,
+// the dearest step of the chain, is skipped there with exactly the result it would have given. The bound keeps a
+// 1 % margin, far wider than the power's rounding; it is recomputed only when the slope register changes.
+class KneeBound
+{
+public:
+    float operator()(float slope) noexcept
+    {
+        if (!(slope == mSlope)) {
+            mSlope = slope;
+            mBound = slope > 0.0f ? static_cast<float>(std::exp2(-1.0 / static_cast<double>(slope)) * 0.99) : 0.0f;
+        }
+        return mBound;
+    }
+
+private:
+    float mSlope = 0.0f;
+    float mBound = 0.0f;
+};
+
+constexpr float kFarAboveKnee = std::numeric_limits<float>::infinity();
+
+// env^-slope where it matters; the power of an envelope of exactly 0 is +infinity, as pow gives it.
+inline float dynamicsGain(float env, float slope, KneeBound& bound) noexcept
+{
+    if (slope == 0.0f) {
+        return 1.0f; // pow(x, 0) is 1 for every x
+    }
+    if (env >= 0.0f && env < bound(slope)) {
+        return kFarAboveKnee;
+    }
+    return std::pow(env, -slope);
+}
+
+// The gate's level env^0.99999 only matters near 1: it opens fully above 1 and shuts below 0.9. Outside
+// 0.85 .. 1.1 the answer is known without the power.
+inline float gateGain(float env) noexcept
+{
+    if (env > 1.1f) {
+        return 1.0f;
+    }
+    if (env >= 0.0f && env < 0.85f) {
+        return 0.0f;
+    }
+    const float level = std::pow(env, 0.99998999f);
+    if (level > 1.0f) {
+        return 1.0f;
+    }
+    const float t = level - 1.9f;
+    return std::max(0.0f, 1.0f - t * t);
 }
 
 struct Biquad
@@ -89,150 +143,218 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
     const float gateB0 = reg(63), gateB1 = reg(64), gateA1 = reg(65);
 
     std::array<float, kNumState> s = mState;
-    float meter4 = 1.0f;
-    float meter5 = 1.0f;
+    bool compressorRan = false;
+    bool deEsserRan = false;
     float compHold = mCompHold;
     float desHold = mDesHold;
     std::uint32_t p = mWritePos & (kDelaySize - 1);
     float* const delay = mDelay.data();
+    KneeBound compBound, enhBound, desBound;
 
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const float x = in[static_cast<std::size_t>(i) * stride];
+    // Each section runs over a short piece of the block before the next section takes it: every section sees its
+    // samples in order, so the result is that of running the whole chain sample by sample, while the processor
+    // can overlap neighbouring samples of one section instead of waiting on the full chain of each sample.
+    constexpr std::uint32_t kPiece = 64;
+    float x[kPiece];
 
-        // Phase.
-        const float a = (x + nextDenormalNoise()) * reg(0);
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(count - done, kPiece);
 
-        // High-pass.
-        const float h = hpB0 * a + hpB1 * s[0] + hpA1 * s[1];
-        s[0] = a;
-        s[1] = h;
+        // Phase and high-pass.
+        {
+            float a1 = s[0], h1 = s[1];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float a = (in[static_cast<std::size_t>(done + i) * stride] + nextDenormalNoise()) * reg(0);
+                const float h = hpB0 * a + hpB1 * a1 + hpA1 * h1;
+                a1 = a;
+                h1 = h;
+                x[i] = h;
+            }
+            s[0] = a1;
+            s[1] = h1;
+        }
 
         // Compressor.
-        float c;
-        const float cmpIn = reg(4);
-        if (cmpIn == 0.0f) {
-            c = h * reg(10);
-        } else {
-            detect(std::fabs(h * cmpIn / reg(5)), reg(6), reg(7), s[2], s[3]);
-            const float slope = reg(8);
-            float g = std::pow(s[3], -slope);
-            compHold = std::max(1.0f - g, 0.999f * compHold);
-            meter4 = 1.0f - compHold * compHold;
-            if (slope != 0.0f) {
-                g = softKnee(g);
+        {
+            float env1 = s[2], env2 = s[3];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float h = x[i];
+                const float cmpIn = reg(4);
+                if (cmpIn == 0.0f) {
+                    x[i] = h * reg(10);
+                    continue;
+                }
+                detect(std::fabs(h * cmpIn / reg(5)), reg(6), reg(7), env1, env2);
+                const float slope = reg(8);
+                float g = dynamicsGain(env2, slope, compBound);
+                compHold = std::max(1.0f - g, 0.999f * compHold);
+                compressorRan = true;
+                if (slope != 0.0f) {
+                    g = softKnee(g);
+                }
+                x[i] = g * reg(9) * h * reg(11);
             }
-            c = g * reg(9) * h * reg(11);
+            s[2] = env1;
+            s[3] = env2;
         }
 
         // Enhancer.
-        float e;
-        const float enhIn = reg(12);
-        if (enhIn == 0.0f) {
-            e = c * reg(28);
-        } else {
-            const float bx = c * enhIn;
-            const float b =
-                enhBand.b0 * bx + enhBand.b1 * s[4] + enhBand.b2 * s[5] + enhBand.a1 * s[6] + enhBand.a2 * s[7];
-            s[5] = s[4];
-            s[4] = bx;
-            s[7] = s[6];
-            s[6] = b;
-            const float w = b * reg(18);
-            detect(std::fabs(w / reg(19)), reg(20), reg(21), s[8], s[9]);
-            const float slope = reg(22);
-            float g = s[9] == 0.0f ? 0.0f : std::pow(s[9], -slope);
-            if (slope != 0.0f) {
-                g = softKnee(g);
+        {
+            float bx1 = s[4], bx2 = s[5], by1 = s[6], by2 = s[7];
+            float env1 = s[8], env2 = s[9];
+            float fx1 = s[10], fy1 = s[11];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float c = x[i];
+                const float enhIn = reg(12);
+                if (enhIn == 0.0f) {
+                    x[i] = c * reg(28);
+                    continue;
+                }
+                const float bx = c * enhIn;
+                const float b =
+                    enhBand.b0 * bx + enhBand.b1 * bx1 + enhBand.b2 * bx2 + enhBand.a1 * by1 + enhBand.a2 * by2;
+                bx2 = bx1;
+                bx1 = bx;
+                by2 = by1;
+                by1 = b;
+                const float w = b * reg(18);
+                detect(std::fabs(w / reg(19)), reg(20), reg(21), env1, env2);
+                const float slope = reg(22);
+                float g = env2 == 0.0f ? 0.0f : dynamicsGain(env2, slope, enhBound);
+                if (slope != 0.0f) {
+                    g = softKnee(g);
+                }
+                const float sq = reg(23) * w + reg(24) * g * (w * w);
+                const float f = enhOutB0 * sq + enhOutB1 * fx1 + enhOutA1 * fy1;
+                fx1 = sq;
+                fy1 = f;
+                x[i] = f * reg(29) + c * reg(28);
             }
-            const float sq = reg(23) * w + reg(24) * g * (w * w);
-            const float f = enhOutB0 * sq + enhOutB1 * s[10] + enhOutA1 * s[11];
-            s[10] = sq;
-            s[11] = f;
-            e = f * reg(29) + c * reg(28);
+            s[4] = bx1;
+            s[5] = bx2;
+            s[6] = by1;
+            s[7] = by2;
+            s[8] = env1;
+            s[9] = env2;
+            s[10] = fx1;
+            s[11] = fy1;
         }
 
         // Equaliser: three stages in series, each stage's output history being the next stage's input history.
-        float q;
-        const float eqIn = reg(30);
-        if (eqIn == 0.0f) {
-            q = e * reg(46);
-        } else {
-            const float x0 = e * eqIn;
-            const float y1 = eqLow.b0 * x0 + eqLow.b1 * s[12] + eqLow.b2 * s[13] + eqLow.a1 * s[14] + eqLow.a2 * s[15];
-            const float y2 = eqMid.b0 * y1 + eqMid.b1 * s[14] + eqMid.b2 * s[15] + eqMid.a1 * s[16] + eqMid.a2 * s[17];
-            const float y3 =
-                eqHigh.b0 * y2 + eqHigh.b1 * s[16] + eqHigh.b2 * s[17] + eqHigh.a1 * s[18] + eqHigh.a2 * s[19];
-            s[13] = s[12];
-            s[12] = x0;
-            s[15] = s[14];
+        {
+            float x1 = s[12], x2 = s[13], y1 = s[14], y2 = s[15], z1 = s[16], z2 = s[17], w1 = s[18], w2 = s[19];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float e = x[i];
+                const float eqIn = reg(30);
+                if (eqIn == 0.0f) {
+                    x[i] = e * reg(46);
+                    continue;
+                }
+                const float x0 = e * eqIn;
+                const float y = eqLow.b0 * x0 + eqLow.b1 * x1 + eqLow.b2 * x2 + eqLow.a1 * y1 + eqLow.a2 * y2;
+                const float z = eqMid.b0 * y + eqMid.b1 * y1 + eqMid.b2 * y2 + eqMid.a1 * z1 + eqMid.a2 * z2;
+                const float w = eqHigh.b0 * z + eqHigh.b1 * z1 + eqHigh.b2 * z2 + eqHigh.a1 * w1 + eqHigh.a2 * w2;
+                x2 = x1;
+                x1 = x0;
+                y2 = y1;
+                y1 = y;
+                z2 = z1;
+                z1 = z;
+                w2 = w1;
+                w1 = w;
+                x[i] = w * reg(47);
+            }
+            s[12] = x1;
+            s[13] = x2;
             s[14] = y1;
-            s[17] = s[16];
-            s[16] = y2;
-            s[19] = s[18];
-            s[18] = y3;
-            q = y3 * reg(47);
+            s[15] = y2;
+            s[16] = z1;
+            s[17] = z2;
+            s[18] = w1;
+            s[19] = w2;
         }
 
         // De-esser.
-        float r;
-        const float desIn = reg(48);
-        if (desIn == 0.0f) {
-            r = q * reg(60);
-        } else {
-            const float dx = q * desIn;
-            const float s1 = desFirst.b0 * dx + desFirst.b1 * s[20] + desFirst.b2 * s[21] + desFirst.a1 * s[22] +
-                             desFirst.a2 * s[23];
-            const float s2 = desSecond.b0 * s1 + desSecond.b1 * s[22] + desSecond.b2 * s[23] + desSecond.a1 * s[32] +
-                             desSecond.a2 * s[33];
-            s[21] = s[20];
-            s[20] = dx;
-            s[23] = s[22];
-            s[22] = s1;
-            s[33] = s[32];
-            s[32] = s2;
-            const float m = s2 * reg(55);
-            detect(std::fabs(s2 / reg(56)), reg(57), reg(58), s[24], s[25]);
-            const float slope = reg(59);
-            float g = std::pow(s[25], -slope);
-            desHold = std::max(1.0f - g, 0.999f * desHold);
-            meter5 = 1.0f - desHold * desHold;
-            if (slope != 0.0f) {
-                g = softKnee(g);
+        {
+            float dx1 = s[20], dx2 = s[21], d1 = s[22], d2 = s[23], e1 = s[32], e2 = s[33];
+            float env1 = s[24], env2 = s[25];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float q = x[i];
+                const float desIn = reg(48);
+                if (desIn == 0.0f) {
+                    x[i] = q * reg(60);
+                    continue;
+                }
+                const float dx = q * desIn;
+                const float s1 =
+                    desFirst.b0 * dx + desFirst.b1 * dx1 + desFirst.b2 * dx2 + desFirst.a1 * d1 + desFirst.a2 * d2;
+                const float s2 =
+                    desSecond.b0 * s1 + desSecond.b1 * d1 + desSecond.b2 * d2 + desSecond.a1 * e1 + desSecond.a2 * e2;
+                dx2 = dx1;
+                dx1 = dx;
+                d2 = d1;
+                d1 = s1;
+                e2 = e1;
+                e1 = s2;
+                const float m = s2 * reg(55);
+                detect(std::fabs(s2 / reg(56)), reg(57), reg(58), env1, env2);
+                const float slope = reg(59);
+                float g = dynamicsGain(env2, slope, desBound);
+                desHold = std::max(1.0f - g, 0.999f * desHold);
+                deEsserRan = true;
+                if (slope != 0.0f) {
+                    g = softKnee(g);
+                }
+                x[i] = (q * reg(54) * g + m) * reg(61);
             }
-            r = (q * reg(54) * g + m) * reg(61);
+            s[20] = dx1;
+            s[21] = dx2;
+            s[22] = d1;
+            s[23] = d2;
+            s[32] = e1;
+            s[33] = e2;
+            s[24] = env1;
+            s[25] = env2;
         }
 
         // Gate.
-        float o;
-        const float gateIn = reg(62);
-        if (gateIn == 0.0f) {
-            o = r * reg(78);
-        } else {
-            const float gx = r * gateIn;
-            const float k = gateB0 * gx + gateB1 * s[26] + gateA1 * s[27];
-            s[26] = gx;
-            s[27] = k;
-            detect(std::fabs(k / (reg(69) * 3.5f)), reg(66), reg(68), s[28], s[29]);
-            const float level = std::pow(s[29], 0.99998999f);
-            float gain;
-            if (level > 1.0f) {
-                gain = 1.0f;
-            } else {
-                const float t = level - 1.9f;
-                gain = std::max(0.0f, 1.0f - t * t);
+        {
+            float gx1 = s[26], k1 = s[27], env1 = s[28], env2 = s[29];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float r = x[i];
+                const float gateIn = reg(62);
+                if (gateIn == 0.0f) {
+                    x[i] = r * reg(78);
+                    continue;
+                }
+                const float gx = r * gateIn;
+                const float k = gateB0 * gx + gateB1 * gx1 + gateA1 * k1;
+                gx1 = gx;
+                k1 = k;
+                detect(std::fabs(k / (reg(69) * 3.5f)), reg(66), reg(68), env1, env2);
+                x[i] = gateGain(env2) * r * 4.0f * reg(79);
             }
-            o = gain * r * 4.0f * reg(79);
+            s[26] = gx1;
+            s[27] = k1;
+            s[28] = env1;
+            s[29] = env2;
         }
 
         // Delay: a length of n reads what was written n samples ago, 0 the sample just written.
-        delay[p] = o;
-        const std::uint32_t length = static_cast<std::uint32_t>(mIntRegs[0].load(std::memory_order_relaxed));
-        const float result = o + delay[(p + length) & (kDelaySize - 1)] * reg(85);
-        p = (p - 1) & (kDelaySize - 1);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const float o = x[i];
+            delay[p] = o;
+            const std::uint32_t length = static_cast<std::uint32_t>(mIntRegs[0].load(std::memory_order_relaxed));
+            out[2 * static_cast<std::size_t>(done + i)] = o + delay[(p + length) & (kDelaySize - 1)] * reg(85);
+            p = (p - 1) & (kDelaySize - 1);
+        }
 
-        out[2 * static_cast<std::size_t>(i)] = result;
+        done += n;
     }
 
+    // The meters show the holds as they were at the last sample each section ran, which is where they still are.
+    const float meter4 = compressorRan ? 1.0f - compHold * compHold : 1.0f;
+    const float meter5 = deEsserRan ? 1.0f - desHold * desHold : 1.0f;
     mState = s;
     mMeters = {0.0f, 0.0f, 0.0f, 0.0f, std::max(meter4, 0.0f), std::max(meter5, 0.0f)};
     mCompHold = compHold;

@@ -2,7 +2,6 @@
 
 #include "CLarkspur.h"
 #include "LarkspurTables.h"
-#include "framework/ZGuiEditor.h"
 
 #include <new>
 
@@ -56,17 +55,10 @@ void LarkspurPlugin::initParameters(short paramCount, short programCount)
 
 void LarkspurPlugin::setParameter(VstInt32 index, float value)
 {
-    if (index >= 0 && index < kLarkspurNumParams) {
-        setParamValue(static_cast<short>(index), value);
-        if (core != nullptr) {
-            core->setParameter(index, toPlain(index, value));
-        }
-        if (!mResending) {
-            keepDeEsserFrequency(index);
-        }
-    }
-    if (ZGuiEditor* ed = guiEditor()) {
-        ed->postUpdate();
+    // The base stores the value, hands its plain value to the core and tells an attached editor.
+    ZAudioEffect::setParameter(index, value);
+    if (!mResending && index >= 0 && index < kLarkspurNumParams) {
+        keepDeEsserFrequency(index);
     }
 }
 

@@ -1,0 +1,85 @@
+// processReplacing of the vocal processor with every section on, mono, reported as multiples of real time.
+#include "LarkspurPlugin.h"
+#include "LarkspurTables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace {
+
+VstIntPtr silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+void setPlain(LarkspurPlugin& p, int index, float plain)
+{
+    const ZParamDesc& d = kLarkspurParams[index];
+    p.setParameter(index, (plain - d.min) / (d.max - d.min));
+}
+
+// A voice-like test signal: a 160 Hz tone with harmonics, a sibilant noise burst and quiet gaps, one second long.
+std::vector<float> voiceLike(double rate)
+{
+    std::vector<float> s(static_cast<std::size_t>(rate));
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h) {
+            v += 0.3 / h * std::sin(2.0 * std::numbers::pi * 160.0 * h * t);
+        }
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+        const double phase = std::fmod(t, 0.5);
+        if (phase > 0.3 && phase < 0.38) {
+            v = 0.4 * noise;
+        } else if (phase >= 0.38) {
+            v *= 0.01;
+        }
+        s[i] = static_cast<float>(v);
+    }
+    return s;
+}
+
+void BM_ProcessReplacingAllSections(benchmark::State& state)
+{
+    const double rate = 48000.0;
+    const int block = static_cast<int>(state.range(0));
+    LarkspurPlugin plugin(silentHost);
+    plugin.setSampleRate(static_cast<float>(rate));
+    plugin.setBlockSize(block);
+    plugin.setProgram(4); // compressor, enhancer, equaliser, de-esser and gate on
+    const std::pair<int, float> allOn[] = {{kCmpOn, 1}, {kEnhOn, 1},     {kEqOn, 1},   {kDesOn, 1},
+                                           {kGatOn, 1}, {kDlyTime, 150}, {kDlyMix, 80}};
+    for (const auto& [index, plain] : allOn) {
+        setPlain(plugin, index, plain);
+    }
+    plugin.resume();
+
+    const std::vector<float> input = voiceLike(rate);
+    std::vector<float> output(static_cast<std::size_t>(block));
+    std::size_t position = 0;
+    for (auto _ : state) {
+        if (position + static_cast<std::size_t>(block) > input.size()) {
+            position = 0;
+        }
+        float* ins[] = {const_cast<float*>(input.data()) + position};
+        float* outs[] = {output.data()};
+        plugin.processReplacing(ins, outs, block);
+        benchmark::DoNotOptimize(output.data());
+        position += static_cast<std::size_t>(block);
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+    state.counters["xRealTime"] = benchmark::Counter(
+        static_cast<double>(block) / rate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_ProcessReplacingAllSections)->Arg(32)->Arg(512);

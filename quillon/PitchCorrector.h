@@ -76,7 +76,7 @@ public:
     virtual void notifyKeysClear();
 
     // Input history size. Both read positions lie the latency behind the write position, so the rings hold the
-    // latency of every rate up to 409.6 kHz.
+    // latency of every rate the signal chain accepts (up to 384 kHz).
     static constexpr int kRingSize = 16384;
     static constexpr int kEventRingSize = 2048;
 

@@ -1,8 +1,12 @@
 #include "TemplatePlugin.h"
 
+#include "ChainLimits.h"
 #include "NoteSelection.h"
 #include "PitchCorrector.h"
+// The effect's link to its editor is declared by the framework; older trees declare it in the editor header.
+#if __has_include("ZGuiEditor.h")
 #include "ZGuiEditor.h"
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -251,7 +255,7 @@ void TemplatePlugin::setParameter(VstInt32 index, float value)
         applyParameter(index, value);
     }
 
-    if (ZGuiEditor* ed = guiEditor())
+    if (auto* ed = guiEditor())
         ed->postUpdate();
 }
 
@@ -279,8 +283,9 @@ float TemplatePlugin::getVu()
 
 void TemplatePlugin::setSampleRate(float rate)
 {
-    // The grain buffers and rings are sized from the rate; a rate no host plays at would leave them unusable.
-    if (!(rate >= kSampleRateMin && rate <= kSampleRateMax))
+    // Outside the rates the signal chain is built for, its buffers and periods stop making sense: such a rate is
+    // refused and the last one stays, with its latency.
+    if (!(rate >= kChainMinSampleRate && rate <= kChainMaxSampleRate))
         return;
     ZAudioEffect::setSampleRate(rate);
     setInitialDelay(latencyFrames(rate));

@@ -50,8 +50,6 @@ public:
     float getInterlockValue(int k) const { return k >= 0 && k < kNumLimits ? mInterlockValues[k] : 0.0f; }
 
     static constexpr int kNumLimits = 8;
-    static constexpr float kSampleRateMin = 8000.0f;
-    static constexpr float kSampleRateMax = 409600.0f;
 
 private:
     void setLoLimit(int index, float value);

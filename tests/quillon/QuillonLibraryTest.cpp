@@ -325,7 +325,7 @@ TEST_P(QuillonAtRate, SilenceAndNoiseStayQuietAndFinite)
     const std::vector<float> out = s.run(in);
     const auto half = static_cast<std::size_t>(0.5 * rate);
     for (std::size_t n = 0; n < half; ++n)
-        ASSERT_LT(std::fabs(out[n]), 1e-9f) << "sample " << n;
+        ASSERT_LE(std::fabs(out[n]), 16384e-16f) << "sample " << n; // the noise floor that replaces exact zeros
     for (float v : out)
         ASSERT_TRUE(std::isfinite(v));
     // Noise is not voiced: it passes as the dry signal, delayed.

@@ -404,14 +404,14 @@ TEST_F(QuillonPlugin, SampleRateSetsLatencyAndDetectorOffset)
         int offset;
     };
     for (const Case& c : {Case{44100, 1764, 882}, Case{48000, 1920, 960}, Case{96000, 3840, 1920},
-                          Case{192000, 7680, 3840}, Case{22050, 882, 441}}) {
+                          Case{192000, 7680, 3840}, Case{384000, 15360, 7680}, Case{22050, 882, 441}}) {
         p.setSampleRate(c.rate);
         EXPECT_EQ(p.getAeffect()->initialDelay, c.latency) << c.rate;
         EXPECT_EQ(core.getLatency(), c.latency) << c.rate;
         EXPECT_EQ(core.getDetectorOffset(), c.offset) << c.rate;
     }
     // A rate no host plays at is refused; the last one stays.
-    for (float bad : {0.0f, -44100.0f, NAN, INFINITY, 1.0e9f, 100.0f}) {
+    for (float bad : {0.0f, -44100.0f, NAN, INFINITY, 1.0e9f, 400000.0f, 100.0f}) {
         p.setSampleRate(bad);
         EXPECT_EQ(p.getAeffect()->initialDelay, 882) << bad;
         EXPECT_EQ(core.getLatency(), 882) << bad;
@@ -466,8 +466,14 @@ TEST_F(QuillonPlugin, BypassKeepsOnlyTheOutputTuning)
     EXPECT_EQ(core.getShifter().getPitchRatio(), 1.0);
     EXPECT_EQ(core.getShifter().getFormantRatio(), 1.0);
     EXPECT_NEAR(core.getShifter().getOutputRatio(), 445.0 / 440.0, 1e-9);
+    // A bend that arrives while bypassed waits for the bypass to end.
+    p.setBlockSize(64);
+    p.resume();
+    sendMidi(p, {midiEvent(0, 0xE0, 0x7F, 0x7F)});
+    processAll(p, std::vector<float>(64, 0.0f), 64);
+    EXPECT_EQ(core.getShifter().getPitchRatio(), 1.0);
     p.setParameter(kBypass, 0.0f);
-    EXPECT_NEAR(core.getShifter().getPitchRatio(), std::pow(2.0, 5.0 / 12.0), 1e-12);
+    EXPECT_NEAR(core.getShifter().getPitchRatio(), std::pow(2.0, 7.0 / 12.0), 1e-12);
     EXPECT_GT(core.getShifter().getFormantRatio(), 1.1);
 }
 

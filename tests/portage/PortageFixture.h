@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace portage_test {
@@ -62,7 +63,8 @@ protected:
         ASSERT_NE(portage().DoModalSend, nullptr);
         desktop().reset();
         mRoot = std::filesystem::path(::testing::TempDir()) /
-                ("portage-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("portage-" + std::to_string(::getpid()) + "-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(mRoot);
         std::filesystem::create_directories(mRoot / "C");
         desktop().drives().map('C', mRoot / "C");

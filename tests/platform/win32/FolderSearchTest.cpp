@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -44,7 +45,8 @@ protected:
     void SetUp() override
     {
         desktop().reset();
-        mRoot = fs::path(::testing::TempDir()) / "corvan-find-test";
+        mRoot = fs::path(::testing::TempDir()) / ("corvan-find-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(mRoot);
         fs::create_directories(mRoot / "Folder" / "beta");
         fs::create_directories(mRoot / "Folder" / "Alpha");

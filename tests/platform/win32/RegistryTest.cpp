@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -132,7 +133,8 @@ TEST_F(RegistryTest, AnInjectedFailureLeavesTheStoreUnchanged)
 
 TEST_F(RegistryTest, TheFileStoreKeepsVolatileKeysOnlyUntilTheMachineRestarts)
 {
-    const auto file = std::filesystem::path(::testing::TempDir()) / "corvan-registry-test" / "registry";
+    const auto file =
+        std::filesystem::path(::testing::TempDir()) / ("corvan-registry-" + std::to_string(::getpid())) / "registry";
     std::filesystem::remove_all(file.parent_path());
     ASSERT_TRUE(registry().useFile(file.string()));
     HKEY lasting = create("SOFTWARE\\Corvan\\VST\\Quillon");

@@ -33,6 +33,25 @@ inline float slopeGain(float level, float slope) noexcept
     return static_cast<float>(std::pow(static_cast<double>(level), -static_cast<double>(slope)));
 }
 
+// Any gain above 2 leaves the knee at exactly 1 and lets the reduction hold simply decay; this stands for them.
+constexpr float kQuietGain = 4.0f;
+
+// The detector gain before the knee. The power function dominates the cost of a frame, so it is skipped where its
+// value cannot matter: a slope of 0 gives exactly 1, and with the knee on, a level below the one that gives 2.01
+// gives a gain above 2.
+inline float detectorGain(float level, float slope, CEmuMasteringEffect::QuietLevel& quiet) noexcept
+{
+    if (slope == 0.0f)
+        return 1.0f;
+    if (slope != quiet.slope) {
+        quiet.slope = slope;
+        quiet.level = slope > 0.0f ? static_cast<float>(std::pow(2.01, -1.0 / static_cast<double>(slope))) : -1.0f;
+    }
+    if (level >= 0.0f && level < quiet.level)
+        return kQuietGain;
+    return slopeGain(level, slope);
+}
+
 inline void holdPeak(float x, float& held, float& meter) noexcept
 {
     const float decayed = kPeakDecay * held;
@@ -157,6 +176,8 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
         x[1] += nextDenormalNoise();
 
         float bands[3][2];
+        // Unrolled, the channel and band states stay in registers instead of indexed memory.
+#pragma GCC unroll 2
         for (int c = 0; c < 2; ++c) {
             ChannelState& ch = s.ch[static_cast<std::size_t>(c)];
             holdPeak(x[c], ch.inPeak, meters[static_cast<std::size_t>(c)]);
@@ -189,6 +210,7 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
         }
 
         const bool lookAhead = reg(kRegLookAheadOn) != 0.0f;
+#pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
             BandState& bs = s.band[static_cast<std::size_t>(b)];
             float L = bands[b][0];
@@ -196,13 +218,15 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             const bool bypass = reg(static_cast<RegisterAddress>(kRegBypass + b)) == 1.0f;
 
             if (!bypass) {
-                const float t = reg(static_cast<RegisterAddress>(kRegCmpThreshold + b));
-                const float eL = std::fabs(L / t);
-                const float eR = std::fabs(R / t);
-                follow(eL > eR ? eL : eR, bs.cmpS1, bs.cmpS2, reg(static_cast<RegisterAddress>(kRegCmpAttack + b)),
+                // max(|L / T|, |R / T|) with one division: dividing by |T| keeps the order of the two.
+                const float aL = std::fabs(L);
+                const float aR = std::fabs(R);
+                const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegCmpThreshold + b)));
+                follow((aL > aR ? aL : aR) / t, bs.cmpS1, bs.cmpS2,
+                       reg(static_cast<RegisterAddress>(kRegCmpAttack + b)),
                        reg(static_cast<RegisterAddress>(kRegCmpRelease + b)));
                 const float k = reg(static_cast<RegisterAddress>(kRegCmpSlope + b));
-                float g = slopeGain(bs.cmpS2, k);
+                float g = detectorGain(bs.cmpS2, k, mQuiet[static_cast<std::size_t>(b)]);
                 const float reduction = 1.0f - g;
                 const float decayed = kPeakDecay * bs.cmpHold;
                 bs.cmpHold = reduction > decayed ? reduction : decayed;
@@ -221,9 +245,8 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             delay[(static_cast<std::uint32_t>(intReg(tapL)) + w) & kDelayMask] = L;
             delay[(static_cast<std::uint32_t>(intReg(tapR)) + w) & kDelayMask] = R;
             // The limiter listens to the undelayed band and acts on the delayed one: that is the look-ahead.
-            const float limT = reg(static_cast<RegisterAddress>(kRegLimThreshold + b));
-            const float lL = L / limT;
-            const float lR = R / limT;
+            const float undelayedL = std::fabs(L);
+            const float undelayedR = std::fabs(R);
             if (lookAhead) {
                 L = delay[(static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(tapL + 1))) + w) &
                           kDelayMask];
@@ -233,12 +256,12 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
 
             if (reg(static_cast<RegisterAddress>(kRegLimOn + b)) == 1.0f &&
                 reg(static_cast<RegisterAddress>(kRegBypass + b)) == 0.0f) {
-                const float aL = std::fabs(lL);
-                const float aR = std::fabs(lR);
-                follow(aL > aR ? aL : aR, bs.limS1, bs.limS2, reg(static_cast<RegisterAddress>(kRegLimAttack + b)),
+                const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegLimThreshold + b)));
+                follow((undelayedL > undelayedR ? undelayedL : undelayedR) / t, bs.limS1, bs.limS2,
+                       reg(static_cast<RegisterAddress>(kRegLimAttack + b)),
                        reg(static_cast<RegisterAddress>(kRegLimRelease + b)));
                 const float k = reg(static_cast<RegisterAddress>(kRegLimSlope + b));
-                float g = slopeGain(bs.limS2, k);
+                float g = detectorGain(bs.limS2, k, mQuiet[static_cast<std::size_t>(3 + b)]);
                 if (k != 0.0f)
                     g = softKnee(g);
                 L *= g;

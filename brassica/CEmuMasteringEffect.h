@@ -67,6 +67,13 @@ public:
 
     std::uint32_t writeIndex() const noexcept { return mWriteIndex; }
 
+    // Per detector: the follower level below which its gain exceeds 2, for the slope it was computed for.
+    struct QuietLevel
+    {
+        float slope = 0.0f;
+        float level = -1.0f;
+    };
+
 private:
     struct BandState
     {
@@ -101,4 +108,5 @@ private:
     State mState{};
     std::array<float, kMeterCount> mMeters{};
     std::uint32_t mWriteIndex = 0;
+    std::array<QuietLevel, 6> mQuiet{}; // compressors 0..2, limiters 3..5
 };

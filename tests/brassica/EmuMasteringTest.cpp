@@ -147,6 +147,25 @@ TEST_F(EmuMastering, CompressorGain)
     }
 }
 
+TEST_F(EmuMastering, CompressorGainAcrossTheKneeFloor)
+{
+    // Around the level whose gain is 2 the knee flattens to 1; the program may skip the power function below that
+    // level, which must not change a single output.
+    for (const float k : {0.0909091f, 0.5f, 0.8f, 0.99f}) {
+        const double floorLevel = std::pow(2.0, -1.0 / k);
+        for (double level = floorLevel * 0.9; level < floorLevel * 1.1; level += floorLevel * 0.001) {
+            SCOPED_TRACE(testing::Message() << "k " << k << " level " << level);
+            SetUp();
+            setReg(Emu::kRegCmpSlope, k);
+            const auto x = static_cast<float>(level);
+            const std::vector<float> out = run(constant(2, x, x));
+            const auto g = static_cast<float>(std::pow(static_cast<double>(x), -static_cast<double>(k)));
+            const float knee = g > 2.0f ? 1.0f : 1.0f - (g - 2.0f) * (g - 2.0f) * 0.25f;
+            ASSERT_NEAR(out[2], x * knee, 1e-6f);
+        }
+    }
+}
+
 TEST_F(EmuMastering, BandGainPerChannel)
 {
     setReg(Emu::kRegBandGain, 2.0f);

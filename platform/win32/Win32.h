@@ -33,8 +33,13 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HKEY = HKEY__*;
 
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
+// Macros, as other headers may define them too.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 inline constexpr int MAX_PATH = 260;
 
 struct RECT

@@ -136,6 +136,7 @@ LONG Registry::openKey(Key* from, const std::string& subPath, bool create, bool 
     if (from == nullptr || result == nullptr)
         return ERROR_INVALID_HANDLE;
     Key* key = from;
+    bool madeAny = false;
     const auto parts = splitPath(subPath);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto& part = parts[i];
@@ -163,11 +164,13 @@ LONG Registry::openKey(Key* from, const std::string& subPath, bool create, bool 
         notify("registry create " + path + (child->isVolatile ? " (volatile)" : ""));
         key->subkeys.push_back(std::move(child));
         key = key->subkeys.back().get();
+        madeAny = true;
         if (created != nullptr)
             *created = true;
     }
     *result = key;
-    save();
+    if (madeAny)
+        save();
     return ERROR_SUCCESS;
 }
 

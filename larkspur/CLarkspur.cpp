@@ -82,19 +82,26 @@ void CLarkspur::setParameter(int index, float plain)
 
 void CLarkspur::processBlock(float** inputs, float** outputs, int frames)
 {
-    if (frames <= 0 || outputs == nullptr || outputs[0] == nullptr) {
+    // A negative length is taken as an empty block: nothing is written, and the meters still close the block.
+    const int total = frames > 0 ? frames : 0;
+    float* const out = outputs != nullptr ? outputs[0] : nullptr;
+    const float* const in = inputs != nullptr ? inputs[0] : nullptr;
+    if (total > 0 && out == nullptr) {
         return;
     }
-    float* const out = outputs[0];
-    const float* const in = inputs != nullptr ? inputs[0] : nullptr;
-    if (in == nullptr || !mCalculator || mCapacity <= 0) {
-        std::fill_n(out, frames, 0.0f);
+    if (!mCalculator || (total > 0 && (in == nullptr || mCapacity <= 0))) {
+        if (total > 0) {
+            std::fill_n(out, total, 0.0f);
+        }
         return;
     }
 
+    if (total == 0) {
+        mCalculator->process(nullptr, nullptr, 0, 1);
+    }
     // The host may hand the same buffer as input and output: each piece is read completely before it is written.
-    for (int done = 0; done < frames;) {
-        const int n = std::min(frames - done, mCapacity);
+    for (int done = 0; done < total;) {
+        const int n = std::min(total - done, mCapacity);
         std::copy_n(in + done, n, mInput.get());
         mCalculator->process(mInput.get(), mOutput.get(), static_cast<std::uint32_t>(n), 1);
         for (int i = 0; i < n; ++i) {

@@ -1,4 +1,5 @@
 // processReplacing of the vocal processor with every section on, mono, reported as multiples of real time.
+#include "CLarkspur.h"
 #include "LarkspurPlugin.h"
 #include "LarkspurTables.h"
 
@@ -47,39 +48,64 @@ std::vector<float> voiceLike(double rate)
     return s;
 }
 
-void BM_ProcessReplacingAllSections(benchmark::State& state)
+// A plug-in at 48 kHz with every section on, fed a voice-like signal.
+struct Fixture
 {
-    const double rate = 48000.0;
-    const int block = static_cast<int>(state.range(0));
-    LarkspurPlugin plugin(silentHost);
-    plugin.setSampleRate(static_cast<float>(rate));
-    plugin.setBlockSize(block);
-    plugin.setProgram(4); // compressor, enhancer, equaliser, de-esser and gate on
-    const std::pair<int, float> allOn[] = {{kCmpOn, 1}, {kEnhOn, 1},     {kEqOn, 1},   {kDesOn, 1},
-                                           {kGatOn, 1}, {kDlyTime, 150}, {kDlyMix, 80}};
-    for (const auto& [index, plain] : allOn) {
-        setPlain(plugin, index, plain);
-    }
-    plugin.resume();
-
-    const std::vector<float> input = voiceLike(rate);
-    std::vector<float> output(static_cast<std::size_t>(block));
-    std::size_t position = 0;
-    for (auto _ : state) {
-        if (position + static_cast<std::size_t>(block) > input.size()) {
-            position = 0;
+    explicit Fixture(int block) : plugin(silentHost), input(voiceLike(48000.0)), output(static_cast<std::size_t>(block))
+    {
+        plugin.setSampleRate(48000.0f);
+        plugin.setBlockSize(block);
+        plugin.setProgram(4); // compressor, enhancer, equaliser, de-esser and gate on
+        const std::pair<int, float> allOn[] = {{kCmpOn, 1}, {kEnhOn, 1},     {kEqOn, 1},   {kDesOn, 1},
+                                               {kGatOn, 1}, {kDlyTime, 150}, {kDlyMix, 80}};
+        for (const auto& [index, plain] : allOn) {
+            setPlain(plugin, index, plain);
         }
-        float* ins[] = {const_cast<float*>(input.data()) + position};
-        float* outs[] = {output.data()};
-        plugin.processReplacing(ins, outs, block);
-        benchmark::DoNotOptimize(output.data());
-        position += static_cast<std::size_t>(block);
+        plugin.resume();
+    }
+
+    LarkspurPlugin plugin;
+    std::vector<float> input;
+    std::vector<float> output;
+    std::size_t position = 0;
+};
+
+template <bool kCoreOnly> void runBlocks(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    Fixture f(block);
+    for (auto _ : state) {
+        if (f.position + static_cast<std::size_t>(block) > f.input.size()) {
+            f.position = 0;
+        }
+        float* ins[] = {f.input.data() + f.position};
+        float* outs[] = {f.output.data()};
+        if constexpr (kCoreOnly) {
+            f.plugin.getLarkspurCore()->processBlock(ins, outs, block);
+        } else {
+            f.plugin.processReplacing(ins, outs, block);
+        }
+        benchmark::DoNotOptimize(f.output.data());
+        f.position += static_cast<std::size_t>(block);
     }
     state.SetItemsProcessed(state.iterations() * block);
     state.counters["xRealTime"] = benchmark::Counter(
-        static_cast<double>(block) / rate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        static_cast<double>(block) / 48000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// What a host calls: the core, then the effect base's end of block (the meter queue).
+void BM_ProcessReplacingAllSections(benchmark::State& state)
+{
+    runBlocks<false>(state);
+}
+
+// The core's share of the same work, without the effect base's end of block.
+void BM_CoreBlockAllSections(benchmark::State& state)
+{
+    runBlocks<true>(state);
 }
 
 } // namespace
 
 BENCHMARK(BM_ProcessReplacingAllSections)->Arg(32)->Arg(512);
+BENCHMARK(BM_CoreBlockAllSections)->Arg(32)->Arg(512);

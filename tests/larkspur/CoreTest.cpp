@@ -226,6 +226,15 @@ TEST(LarkspurCore, CompressorMeterReadsTheHeldReduction)
 
     const float* quiet = feed(0.003);
     EXPECT_LT(quiet[4], 1e-6f);
+
+    // An empty block (or one with a nonsense length) still closes with "no reduction" on both meters.
+    for (int frames : {0, -5}) {
+        feed(0.9);
+        p->processReplacing(nullptr, nullptr, frames);
+        std::array<float, 6> program{};
+        programOf(*p).readMeters(6, program.data());
+        EXPECT_EQ(program, (std::array<float, 6>{0, 0, 0, 0, 1, 1}));
+    }
 }
 
 TEST(LarkspurCore, EveryProgramLeavesOnlyNumbersInTheRegisters)

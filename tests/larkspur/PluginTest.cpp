@@ -263,6 +263,23 @@ TEST(LarkspurLibrary, EveryProgramGivesFiniteOutput)
     }
 }
 
+// The accumulating call adds the effect's output to what the host had in the buffer.
+TEST(LarkspurLibrary, AccumulatingProcessAddsToTheOutput)
+{
+    auto replacing = loadLarkspur();
+    auto accumulating = loadLarkspur();
+    ASSERT_TRUE(replacing && accumulating);
+    const auto in = sine(300.0, 0.4, 44100.0, 256);
+    const auto expected = run(*replacing, in);
+    std::vector<float> out(in.size(), 0.25f);
+    float* ins[] = {const_cast<float*>(in.data())};
+    float* outs[] = {out.data()};
+    accumulating->process(ins, outs, static_cast<int>(in.size()));
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        EXPECT_NEAR(out[i], expected[i] + 0.25f, 1e-5f) << i;
+    }
+}
+
 TEST(LarkspurLibrary, HostTextsAndRefusedIndices)
 {
     auto p = loadLarkspur();

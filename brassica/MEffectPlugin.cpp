@@ -81,7 +81,6 @@ void MEffectPlugin::moveCrossover(VstInt32 index, float value)
     const int partner = index == brassica::kDivFL ? brassica::kDivFH : brassica::kDivFL;
     float d = toPlain(index, value);
     float g;
-    bool movePartner;
     if (index == brassica::kDivFL) {
         d = std::min(d, kLowerCrossoverMax);
         g = d + kCrossoverGap;
@@ -93,7 +92,7 @@ void MEffectPlugin::moveCrossover(VstInt32 index, float value)
     setParamValue(static_cast<short>(index), toNormalized(index, d));
     mCore->setParameter(index, d);
     const float other = getPlainValue(partner);
-    movePartner = index == brassica::kDivFL ? other < g : other > g;
+    const bool movePartner = index == brassica::kDivFL ? other < g : other > g;
     if (movePartner) {
         const float moved = toNormalized(partner, g);
         setParamValue(static_cast<short>(partner), moved);

@@ -349,14 +349,15 @@ void setPlain(LarkspurPlugin& p, int index, float plain)
 }
 
 // What a host does to save and restore a project: read every value, then set them in index order on a new instance.
-std::unique_ptr<LarkspurPlugin> saveAndRestore(LarkspurPlugin& p)
+std::unique_ptr<LarkspurPlugin> saveAndRestore(LarkspurPlugin& p, bool reverseOrder = false)
 {
     std::array<float, kLarkspurNumParams> saved{};
     for (int i = 0; i < kLarkspurNumParams; ++i) {
         saved[static_cast<std::size_t>(i)] = p.getParameter(i);
     }
     auto restored = makePlugin();
-    for (int i = 0; i < kLarkspurNumParams; ++i) {
+    for (int k = 0; k < kLarkspurNumParams; ++k) {
+        const int i = reverseOrder ? kLarkspurNumParams - 1 - k : k;
         restored->setParameter(i, saved[static_cast<std::size_t>(i)]);
     }
     return restored;
@@ -391,6 +392,7 @@ TEST(LarkspurDesFrq, WhatTheUserSetIsWhatSoundsAfterEveryResend)
         const auto expected = asArray(design(44100, c.filterType, static_cast<std::uint32_t>(c.heard), q));
         EXPECT_EQ(firstFilter(*p), expected);
 
+        EXPECT_EQ(firstFilter(*saveAndRestore(*p, true)), expected) << "after a restore in reverse order";
         auto restored = saveAndRestore(*p);
         EXPECT_EQ(firstFilter(*restored), expected) << "after a save and restore";
         EXPECT_EQ(deEsserFilters(*restored), deEsserFilters(*p));

@@ -155,7 +155,7 @@ void LarkspurPlugin::resendDesFrq()
 // The de-esser's first filter has two frequency controls: "DES Frq" (the editor's) and, for the high-pass and the
 // band-pass type, the host-only "DES HPF" or "DES BPF"; whichever the calculator computed last is what sounds.
 // A host re-sends all values in index order (rate change, program re-selection, a project being restored), and the
-// bank-B partner, coming later, used to take the filter away from "DES Frq". So the two are kept equal: setting
+// bank-B partner, coming later, would take the filter away from "DES Frq". So the two are kept equal: setting
 // "DES Frq" moves its partner too, setting the partner moves "DES Frq", and a change of "DES Type" or a re-send
 // leaves "DES Frq" in charge. The saved values then describe what was heard, in whatever order they come back.
 // "DES HPF" cannot go below 2.0 kHz; a lower "DES Frq" leaves it at that limit and still counts as in step.

@@ -1,6 +1,7 @@
 #include "LarkspurTestUtil.h"
 
 #include "emulation/DenormalNoise.h"
+#include "emulation/FilterDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,89 @@ TEST_F(LarkspurProgram, CompressorAtUnityRatioIsMakeUpTimesOutputGain)
         EXPECT_NEAR(out[i], in[i], 1e-6f);
     }
     EXPECT_EQ(meters()[4], 1.0f);
+}
+
+// Where the power's value cannot matter the program skips it; the result must be exactly that of the plain
+// formula, across the whole range from far below the knee to deep compression.
+TEST_F(LarkspurProgram, CompressorMatchesThePlainFormulaExactly)
+{
+    const float threshold = 0.05f, attack = 0.3f, release = 0.05f, makeup = 1.5f, outGain = 0.9f;
+    for (const float slope : {0.5f, 0.7142857f, 0.0909091f}) {
+        for (const auto& [r, v] : std::initializer_list<std::pair<std::uint16_t, float>>{
+                 {4, 1.0f}, {5, threshold}, {6, attack}, {7, release}, {8, slope}, {9, makeup}, {11, outGain}}) {
+            reg(r, v);
+        }
+        program.setSampleRate(44100);
+        // A tone that swells from far below the threshold to far above it and fades again.
+        std::vector<float> in(4000);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const double env = std::pow(10.0, -4.0 + 4.0 * std::sin(3.14159265 * static_cast<double>(i) / 4000.0));
+            in[i] = static_cast<float>(env * std::sin(0.05 * static_cast<double>(i)));
+        }
+
+        resetDenormalNoise();
+        const auto out = run(in);
+
+        resetDenormalNoise();
+        DspFpuMode mode;
+        float env1 = 0.0f, env2 = 0.0f;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const float h = in[i] + nextDenormalNoise();
+            const float d = std::fabs(h * 1.0f / threshold);
+            const float t = d - env1;
+            env1 = env1 + t * (t > 0.0f ? attack : release);
+            const float u = env1 - env2;
+            env2 = env2 + u * (u > 0.0f ? attack : release);
+            float g = std::pow(env2, -slope);
+            if (g > 2.0f) {
+                g = 1.0f;
+            } else {
+                g = 1.0f - (g - 2.0f) * (g - 2.0f) / 4.0f;
+            }
+            const float expected = g * makeup * h * outGain;
+            ASSERT_EQ(out[i], expected) << "slope " << slope << " sample " << i;
+        }
+    }
+}
+
+// The gate likewise skips its power away from the opening point; the result must be that of the plain formula.
+TEST_F(LarkspurProgram, GateMatchesThePlainFormulaExactly)
+{
+    const float threshold = 0.01f, attack = 0.2f, release = 0.01f, outGain = 0.3f;
+    for (const auto& [r, v] : std::initializer_list<std::pair<std::uint16_t, float>>{{62, 1.0f},
+                                                                                     {63, 1.0f},
+                                                                                     {64, 0.0f},
+                                                                                     {65, 0.0f},
+                                                                                     {66, attack},
+                                                                                     {68, release},
+                                                                                     {69, threshold},
+                                                                                     {79, outGain}}) {
+        reg(r, v);
+    }
+    std::vector<float> in(6000);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const double env = 0.06 * std::sin(3.14159265 * static_cast<double>(i) / 6000.0);
+        in[i] = static_cast<float>(env * std::sin(0.03 * static_cast<double>(i)));
+    }
+
+    resetDenormalNoise();
+    const auto out = run(in);
+
+    resetDenormalNoise();
+    DspFpuMode mode;
+    float env1 = 0.0f, env2 = 0.0f;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const float r = in[i] + nextDenormalNoise();
+        const float k = 1.0f * (r * 1.0f) + 0.0f + 0.0f;
+        const float d = std::fabs(k / (threshold * 3.5f));
+        const float t = d - env1;
+        env1 = env1 + t * (t > 0.0f ? attack : release);
+        const float u = env1 - env2;
+        env2 = env2 + u * (u > 0.0f ? attack : release);
+        const float c = std::pow(env2, 0.99998999f);
+        const float gain = c > 1.0f ? 1.0f : std::max(0.0f, 1.0f - (c - 1.9f) * (c - 1.9f));
+        ASSERT_EQ(out[i], gain * r * 4.0f * outGain) << "sample " << i;
+    }
 }
 
 struct GateCase

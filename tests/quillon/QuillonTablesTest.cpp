@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -37,9 +38,12 @@ TEST(QuillonTables, SceneGroupsRepeatTheLiveGroup)
             EXPECT_EQ(scene.scale, live.scale);
             EXPECT_EQ(scene.strings, live.strings);
             EXPECT_STREQ(scene.label, live.label);
-            const std::string expected =
-                std::strcmp(sceneNames[i], "----") == 0 ? "----" : "S" + std::to_string(g) + "_" + sceneNames[i];
-            EXPECT_EQ(std::string(scene.name), expected);
+            char expected[32];
+            if (std::strcmp(sceneNames[i], "----") == 0)
+                std::snprintf(expected, sizeof(expected), "----");
+            else
+                std::snprintf(expected, sizeof(expected), "S%d_%s", g, sceneNames[i]);
+            EXPECT_STREQ(scene.name, expected);
         }
     }
 }

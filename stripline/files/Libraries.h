@@ -59,3 +59,11 @@ inline constexpr std::size_t kDynLibraryParams = 10; // parameters 3 to 12
 inline constexpr std::size_t kEqLibraryParams = 14;  // parameters 14 to 27
 std::array<LibraryParameter, kDynLibraryParams> dynLibraryParameters(const DynLibraryPreset& entry);
 std::array<LibraryParameter, kEqLibraryParams> eqLibraryParameters(const EqLibraryPreset& entry);
+
+class ZAudioEffect;
+
+// Applies library entry 0-39 through the effect's host-visible path: every parameter of the entry, in the order
+// above, with setParameterAutomated, each normalised by the effect's records as they stand at that moment. An
+// entry outside 0-39 changes nothing and returns false. GUI thread (the editor's library menus).
+bool applyDynLibraryEntry(ZAudioEffect& effect, int entry);
+bool applyEqLibraryEntry(ZAudioEffect& effect, int entry);

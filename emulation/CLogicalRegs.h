@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +13,28 @@ using RegisterList = const RegisterAddress*;
 
 // Registers are written by the calculator on whichever thread changes a parameter and read by the audio thread
 // without a lock. Relaxed atomics make that defined; on x86-64 a relaxed 32-bit load or store is a plain move.
-using FloatRegister = std::atomic<float>;
+// A float register keeps its bit pattern in an atomic word: the compiler's atomic<float> load goes through a stack
+// slot, which the per-sample loops would pay on every register read.
+class FloatRegister
+{
+public:
+    FloatRegister() noexcept = default;
+    FloatRegister(const FloatRegister&) = delete;
+    FloatRegister& operator=(const FloatRegister&) = delete;
+
+    float load(std::memory_order order = std::memory_order_seq_cst) const noexcept
+    {
+        return std::bit_cast<float>(mBits.load(order));
+    }
+    void store(float value, std::memory_order order = std::memory_order_seq_cst) noexcept
+    {
+        mBits.store(std::bit_cast<std::uint32_t>(value), order);
+    }
+    static constexpr bool is_always_lock_free = std::atomic<std::uint32_t>::is_always_lock_free;
+
+private:
+    std::atomic<std::uint32_t> mBits{0};
+};
 using IntRegister = std::atomic<std::int32_t>;
 static_assert(FloatRegister::is_always_lock_free && IntRegister::is_always_lock_free);
 

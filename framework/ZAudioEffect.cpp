@@ -1,6 +1,5 @@
 #include "ZAudioEffect.h"
 
-#include "ZGuiEditor.h"
 #include "ZMIDIEvent.h"
 #include "ZPluginCore.h"
 
@@ -61,9 +60,15 @@ ZParamInfo* ZAudioEffect::paramAt(int index)
     return index >= 0 && index < static_cast<int>(params.size()) ? &params[static_cast<std::size_t>(index)] : nullptr;
 }
 
+ZEditorLink* ZAudioEffect::editorLink()
+{
+    return dynamic_cast<ZEditorLink*>(editor);
+}
+
 ZGuiEditor* ZAudioEffect::guiEditor()
 {
-    return dynamic_cast<ZGuiEditor*>(editor);
+    ZEditorLink* link = editorLink();
+    return link != nullptr ? link->asGuiEditor() : nullptr;
 }
 
 void ZAudioEffect::setParameter(VstInt32 index, float value)
@@ -74,7 +79,7 @@ void ZAudioEffect::setParameter(VstInt32 index, float value)
     const float plain = toPlain(index, value);
     if (core != nullptr)
         core->setParameter(index, plain);
-    if (ZGuiEditor* ed = guiEditor())
+    if (ZEditorLink* ed = editorLink())
         ed->postUpdate();
 }
 
@@ -117,7 +122,7 @@ void ZAudioEffect::setProgram(VstInt32 program)
         setParameter(i, prog.values[i]);
         params[static_cast<std::size_t>(i)].defaultValue = prog.defaults[i];
     }
-    if (ZGuiEditor* ed = guiEditor()) {
+    if (ZEditorLink* ed = editorLink()) {
         ed->applyDefaultValues();
         ed->setChangedTag(0xFFFF);
     }
@@ -328,7 +333,7 @@ ZMIDIEvent* ZAudioEffect::getMidiTracker()
 
 void ZAudioEffect::notifyEditor(int code, void* data)
 {
-    if (ZGuiEditor* ed = guiEditor())
+    if (ZEditorLink* ed = editorLink())
         ed->onEffectNotify(code, data);
 }
 
@@ -402,8 +407,11 @@ void ZAudioEffect::advanceMeters(int frames)
     int count = write - read;
     if (count <= 0)
         count += kMeterRingSize;
-    for (int m = 0; m < numMeters; ++m) {
-        MeterEntry* ring = meterRings + static_cast<std::size_t>(m) * kMeterRingSize;
+    // Whether an entry is due is decided on ring 0 alone and no other ring's countdown is ever read, so only ring 0
+    // is counted down: with the editor closed the window spans the whole ring, and counting every ring would cost a
+    // thousand steps per meter per block for nothing.
+    if (numMeters > 0) {
+        MeterEntry* ring = meterRings;
         for (int k = 0; k <= count; ++k) {
             int index = read + k;
             if (index >= kMeterRingSize)

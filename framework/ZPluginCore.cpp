@@ -3,6 +3,7 @@
 #include "ZAudioEffect.h"
 
 #include <algorithm>
+#include <new>
 
 int ZPluginCore::canDo(const char*)
 {
@@ -14,9 +15,13 @@ void ZPluginCore::setBlockSize(int n)
     if (n <= 0)
         return;
     const int outputs = std::min(effect != nullptr ? effect->getNumOutputs() : 0, 2);
-    for (int i = 0; i < outputs; ++i)
-        if (scratch[i].size() < static_cast<std::size_t>(n))
-            scratch[i].resize(static_cast<std::size_t>(n), 0.0f);
+    // A size the machine cannot hold leaves the buffers as they were; accumulating blocks beyond them are skipped.
+    try {
+        for (int i = 0; i < outputs; ++i)
+            if (scratch[i].size() < static_cast<std::size_t>(n))
+                scratch[i].resize(static_cast<std::size_t>(n), 0.0f);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void ZPluginCore::process(float** inputs, float** outputs, int frames)

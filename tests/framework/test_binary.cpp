@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,21 +74,30 @@ void writeToneWav(const std::string& path)
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000 * std::sin(0.06 * k))));
 }
 
+// Every plug-in library of the build, the fixture among them, exports its two entry points and nothing else.
 TEST(PluginLibrary, ExportsOnlyTheEntryPoints)
 {
     int status = 0;
-    const std::string out = run("nm -D --defined-only '" + fixturePath() + "'", &status);
-    ASSERT_EQ(status, 0) << out;
-    std::set<std::string> names;
-    char line[512];
-    std::FILE* f = fmemopen(const_cast<char*>(out.data()), out.size(), "r");
-    while (std::fgets(line, sizeof(line), f) != nullptr) {
-        char addr[64], type[8], name[400];
-        if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3)
-            names.insert(name);
+    const std::string list = run("ls '" + env("CORVAN_PLUGIN_DIR") + "'/*.so", &status);
+    ASSERT_EQ(status, 0) << list;
+    std::istringstream libs(list);
+    std::string lib;
+    int checked = 0;
+    while (std::getline(libs, lib)) {
+        const std::string out = run("nm -D --defined-only '" + lib + "'", &status);
+        ASSERT_EQ(status, 0) << out;
+        std::set<std::string> names;
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            char addr[64], type[8], name[400];
+            if (std::sscanf(line.c_str(), "%63s %7s %399s", addr, type, name) == 3)
+                names.insert(name);
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main"})) << lib;
+        ++checked;
     }
-    std::fclose(f);
-    EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main"}));
+    EXPECT_GE(checked, 1);
 }
 
 TEST(PluginLibrary, RefusesAHostWithoutVersion)

@@ -12,6 +12,24 @@ class ZPluginCore;
 class ZMIDIEvent;
 class ZGuiEditor;
 
+// The four calls the effect makes on its editor. The editor base implements them; the effect reaches the editor
+// through this interface alone, so that a plug-in without an editor links no window layer.
+class ZEditorLink
+{
+public:
+    virtual ~ZEditorLink() = default;
+    // The editor base behind this link (only the editor base implements it).
+    virtual ZGuiEditor* asGuiEditor() = 0;
+    // Any thread: a parameter changed; the editor refreshes its controls on its next idle.
+    virtual void postUpdate() = 0;
+    // GUI thread: the controls take the records' default values.
+    virtual void applyDefaultValues() = 0;
+    // Marks the control with this tag (0xFFFF: all) for refresh.
+    virtual void setChangedTag(int tag) = 0;
+    // Caller's thread (the audio thread for display events): stores the payload only.
+    virtual void onEffectNotify(int code, void* data) = 0;
+};
+
 // One program: a name and a normalised current and default value per parameter.
 class ZPluginProgram
 {
@@ -114,7 +132,9 @@ public:
     static constexpr int kMeterRingSize = 1024;
 
 protected:
+    // The attached editor when it is an editor base, else null.
     ZGuiEditor* guiEditor();
+    ZEditorLink* editorLink();
     void programNameText(int program, char* text);
 
     ZPluginProgram* programs = nullptr;

@@ -1,19 +1,24 @@
-// The editor base as the effect sees it: the calls the effect makes on an attached editor.
+// The editor base as code without a window layer sees it: the calls the effect makes on an attached editor, with
+// nothing behind them. Plug-ins and tests that link no window layer use this one; the editor base with its frame,
+// controls and bitmaps is gui/ZGuiEditor.h (library corvan_framework_gui). A program uses one of the two, never both.
 #pragma once
 
-#include "AudioEffectX.h"
+#ifdef CORVAN_WINDOWED_ZGUIEDITOR
+#error "gui/ZGuiEditor.h is already included: a program uses one editor base"
+#endif
+#define CORVAN_HEADLESS_ZGUIEDITOR
 
-class ZGuiEditor : public AEffEditor
+#include "AudioEffectX.h"
+#include "ZAudioEffect.h"
+
+class ZGuiEditor : public AEffEditor, public ZEditorLink
 {
 public:
     explicit ZGuiEditor(AudioEffect* owner) : AEffEditor(owner) {}
 
-    // Any thread: a parameter changed; the editor refreshes its controls on its next idle.
-    virtual void postUpdate() {}
-    // GUI thread: the controls take the records' default values.
-    virtual void applyDefaultValues() {}
-    // Marks the control with this tag (0xFFFF: all) for refresh.
-    virtual void setChangedTag(int /*tag*/) {}
-    // Caller's thread (the audio thread for display events): stores the payload only.
-    virtual void onEffectNotify(int /*code*/, void* /*data*/) {}
+    ZGuiEditor* asGuiEditor() override { return this; }
+    void postUpdate() override {}
+    void applyDefaultValues() override {}
+    void setChangedTag(int /*tag*/) override {}
+    void onEffectNotify(int /*code*/, void* /*data*/) override {}
 };

@@ -157,6 +157,24 @@ TEST_P(QuillonAtRate, BypassOrNoCorrectionDelaysTheInputByTheLatency)
     }
 }
 
+// At high rates the 40 ms still fit the input history: the bypassed output is the input, delayed as reported.
+TEST(QuillonLibrary, HighRatesKeepTheReportedLatency)
+{
+    for (double rate : {96000.0, 192000.0, 384000.0}) {
+        PluginSession s(rate);
+        ASSERT_TRUE(s.loaded());
+        s.set(kBypass, 1.0f);
+        const int latency = s.effect()->initialDelay;
+        EXPECT_EQ(latency, latencyAt(rate));
+        const std::vector<float> in = tone(233.0, 0.3, rate, 0.5f, 40.0);
+        const std::vector<float> out = s.run(in);
+        double worst = 0.0;
+        for (std::size_t n = static_cast<std::size_t>(latency); n < out.size(); ++n)
+            worst = std::max(worst, std::fabs(static_cast<double>(out[n]) - in[n - latency]));
+        EXPECT_LT(worst, 1e-9) << rate;
+    }
+}
+
 TEST_P(QuillonAtRate, HardTuningBringsA430HzSineTo440Hz)
 {
     const double rate = GetParam();

@@ -144,20 +144,27 @@ void CChannelMgr::setLPFOn(int value)
 
 bool CChannelMgr::setParameterValue(int index, int value)
 {
-    using Setter = void (CChannelMgr::*)(int);
+    using Setter = void (*)(CChannelMgr&, int);
     static constexpr Setter kSetters[28] = {
-        &CChannelMgr::setPhase,   &CChannelMgr::setAtt,       &CChannelMgr::setDynamicsSW, &CChannelMgr::setType,
-        &CChannelMgr::setAttack,  &CChannelMgr::setRelease,   &CChannelMgr::setRatio,      &CChannelMgr::setOutGain,
-        &CChannelMgr::setKnee,    &CChannelMgr::setThreshold, &CChannelMgr::setRange,      &CChannelMgr::setHold,
-        &CChannelMgr::setDecay,   &CChannelMgr::set4BEQSW,    &CChannelMgr::setLowQ,       &CChannelMgr::setLowF,
-        &CChannelMgr::setLowG,    &CChannelMgr::setHPFOn,     &CChannelMgr::setLowMidQ,    &CChannelMgr::setLowMidF,
-        &CChannelMgr::setLowMidG, &CChannelMgr::setHiMidQ,    &CChannelMgr::setHiMidF,     &CChannelMgr::setHiMidG,
-        &CChannelMgr::setHiQ,     &CChannelMgr::setHiF,       &CChannelMgr::setHiG,        &CChannelMgr::setLPFOn,
+        [](CChannelMgr& m, int v) { m.setPhase(v); },      [](CChannelMgr& m, int v) { m.setAtt(v); },
+        [](CChannelMgr& m, int v) { m.setDynamicsSW(v); }, [](CChannelMgr& m, int v) { m.setType(v); },
+        [](CChannelMgr& m, int v) { m.setAttack(v); },     [](CChannelMgr& m, int v) { m.setRelease(v); },
+        [](CChannelMgr& m, int v) { m.setRatio(v); },      [](CChannelMgr& m, int v) { m.setOutGain(v); },
+        [](CChannelMgr& m, int v) { m.setKnee(v); },       [](CChannelMgr& m, int v) { m.setThreshold(v); },
+        [](CChannelMgr& m, int v) { m.setRange(v); },      [](CChannelMgr& m, int v) { m.setHold(v); },
+        [](CChannelMgr& m, int v) { m.setDecay(v); },      [](CChannelMgr& m, int v) { m.set4BEQSW(v); },
+        [](CChannelMgr& m, int v) { m.setLowQ(v); },       [](CChannelMgr& m, int v) { m.setLowF(v); },
+        [](CChannelMgr& m, int v) { m.setLowG(v); },       [](CChannelMgr& m, int v) { m.setHPFOn(v); },
+        [](CChannelMgr& m, int v) { m.setLowMidQ(v); },    [](CChannelMgr& m, int v) { m.setLowMidF(v); },
+        [](CChannelMgr& m, int v) { m.setLowMidG(v); },    [](CChannelMgr& m, int v) { m.setHiMidQ(v); },
+        [](CChannelMgr& m, int v) { m.setHiMidF(v); },     [](CChannelMgr& m, int v) { m.setHiMidG(v); },
+        [](CChannelMgr& m, int v) { m.setHiQ(v); },        [](CChannelMgr& m, int v) { m.setHiF(v); },
+        [](CChannelMgr& m, int v) { m.setHiG(v); },        [](CChannelMgr& m, int v) { m.setLPFOn(v); },
     };
     if (index < 0 || index >= 28) {
         return false;
     }
-    (this->*kSetters[index])(value);
+    kSetters[index](*this, value);
     return true;
 }
 

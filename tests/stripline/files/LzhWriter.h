@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace lzhtest {
@@ -18,6 +19,9 @@ class BitWriter
 public:
     void put(std::uint32_t value, int bits)
     {
+        if (bits < 0 || bits > 32) {
+            throw std::logic_error("bit writer: field wider than 32 bits");
+        }
         for (int b = bits - 1; b >= 0; --b) {
             if (mUsed == 0) {
                 mBytes.push_back(0);
@@ -139,8 +143,13 @@ inline void putPtLengths(BitWriter& w, const std::vector<int>& l, int n, int nbi
     }
 }
 
-inline void putBlock(BitWriter& w, const Block& b)
+inline void putBlock(BitWriter& w, const Block& given)
 {
+    // A test may give a shorter length list; the missing lengths are 0.
+    Block b = given;
+    b.cLen.resize(kNC, 0);
+    b.pLen.resize(kNP, 0);
+    b.ptLen.resize(kNT, 0);
     w.put(b.blockSize.value_or(static_cast<std::uint32_t>(b.tokens.size())), 16);
 
     // Code-length code.

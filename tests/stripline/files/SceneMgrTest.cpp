@@ -204,7 +204,7 @@ TEST(SceneMgr, MalformedFilesChangeNothing)
         {"short index chunk header", [](TwoScenes& t) { t.file.bytes.resize(23); }},
         {"short index", [](TwoScenes& t) { t.file.bytes.resize(24 + 8 + 7); }},
         {"short data chunk header", [](TwoScenes& t) { t.file.bytes.resize(t.chunk1() + 5); }},
-        {"short data chunk", [](TwoScenes& t) { t.file.bytes.resize(t.file.bytes.size() - 1); }},
+        {"short data chunk", [](TwoScenes& t) { t.file.bytes.pop_back(); }},
         {"first chunk of kind 2", [](TwoScenes& t) { t.file.bytes[0] = 2; }},
         {"first chunk length 9", [](TwoScenes& t) { t.file.bytes[7] = 9; }},
         {"channel library file kind", [](TwoScenes& t) { t.file.bytes[10] = 0x35; }},

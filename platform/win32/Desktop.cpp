@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@ namespace platform {
 Desktop::Desktop() : mUi(std::make_unique<ScriptedUserInterface>()), mProcessId(static_cast<DWORD>(::getpid()))
 {
     mRegistry.setObserver([this](const std::string& line) { mUi->record(line); });
+    mCursor = cursorHandle(nullptr, static_cast<int>(reinterpret_cast<std::uintptr_t>(IDC_ARROW)));
 }
 
 Desktop::~Desktop() = default;
@@ -27,6 +29,182 @@ void Desktop::reset()
     mScreenWidth = 1280;
     mScreenHeight = 1024;
     lastError = 0;
+    commonDialogError = 0;
+    useRealClock();
+    releaseAllKeys();
+    mFocus = nullptr;
+    mCursor = cursorHandle(nullptr, static_cast<int>(reinterpret_cast<std::uintptr_t>(IDC_ARROW)));
+    mMenus.clear();
+    mCurrentFolder.clear();
+}
+
+DWORD Desktop::tickCount() const
+{
+    if (mClockDriven)
+        return mDrivenMs;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    // Wraps after 2^32 ms as the system counter does; callers compare with unsigned differences.
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void Desktop::driveClock(DWORD ms)
+{
+    mClockDriven = true;
+    mDrivenMs = ms;
+}
+
+void Desktop::advanceClock(DWORD ms)
+{
+    if (!mClockDriven)
+        driveClock(tickCount());
+    mDrivenMs += ms;
+}
+
+void Desktop::useRealClock()
+{
+    mClockDriven = false;
+}
+
+namespace {
+
+// The generic key and its two sides: a side held holds the generic key, and a generic key set on its own reads
+// as its left side.
+struct KeyPair
+{
+    int generic, left, right;
+};
+constexpr KeyPair kKeyPairs[] = {
+    {VK_SHIFT, VK_LSHIFT, VK_RSHIFT}, {VK_CONTROL, VK_LCONTROL, VK_RCONTROL}, {VK_MENU, VK_LMENU, VK_RMENU}};
+
+bool validKey(int vk)
+{
+    return vk > 0 && vk < 256;
+}
+
+} // namespace
+
+void Desktop::setKeyDown(int virtualKey, bool down)
+{
+    if (!validKey(virtualKey))
+        return;
+    if (down && !mKeyDown[virtualKey])
+        mKeyToggled[virtualKey] = !mKeyToggled[virtualKey];
+    mKeyDown[virtualKey] = down;
+}
+
+bool Desktop::keyDown(int virtualKey) const
+{
+    if (!validKey(virtualKey))
+        return false;
+    if (mKeyDown[virtualKey])
+        return true;
+    for (const auto& p : kKeyPairs) {
+        if (virtualKey == p.generic)
+            return mKeyDown[p.left] || mKeyDown[p.right];
+        if (virtualKey == p.left)
+            return mKeyDown[p.generic];
+    }
+    return false;
+}
+
+bool Desktop::keyToggled(int virtualKey) const
+{
+    return validKey(virtualKey) && mKeyToggled[virtualKey];
+}
+
+void Desktop::setModifierKeys(unsigned vstguiModifiers)
+{
+    const std::pair<unsigned, int> bits[] = {{8u, VK_SHIFT}, {16u, VK_CONTROL}, {32u, VK_MENU}};
+    for (const auto& [bit, generic] : bits) {
+        const bool down = (vstguiModifiers & bit) != 0;
+        if (down != keyDown(generic)) {
+            setKeyDown(generic, down);
+            if (!down)
+                for (const auto& p : kKeyPairs)
+                    if (p.generic == generic) {
+                        mKeyDown[p.left] = false;
+                        mKeyDown[p.right] = false;
+                    }
+        }
+    }
+}
+
+void Desktop::releaseAllKeys()
+{
+    mKeyDown.fill(false);
+    mKeyToggled.fill(false);
+}
+
+HCURSOR Desktop::cursorHandle(HINSTANCE module, int id)
+{
+    for (const auto& [handle, info] : mCursors)
+        if (info.module == module && info.id == id)
+            return reinterpret_cast<HCURSOR>(handle);
+    const auto handle = mNextCursor;
+    mNextCursor += 0x10;
+    mCursors[handle] = {module, id};
+    return reinterpret_cast<HCURSOR>(handle);
+}
+
+const CursorInfo* Desktop::cursorInfo(HCURSOR cursor) const
+{
+    const auto it = mCursors.find(reinterpret_cast<std::uintptr_t>(cursor));
+    return it == mCursors.end() ? nullptr : &it->second;
+}
+
+std::string Desktop::describeCursor(HCURSOR cursor) const
+{
+    if (cursor == nullptr)
+        return "none";
+    const CursorInfo* info = cursorInfo(cursor);
+    if (info == nullptr)
+        return "invalid cursor";
+    if (info->module == nullptr) {
+        const char* name = systemCursorName(info->id);
+        return name != nullptr ? name : "system cursor " + std::to_string(info->id);
+    }
+    const ResourceModule* m = mResources.module(info->module);
+    return "cursor " + std::to_string(info->id) + " of " + (m != nullptr ? m->fileName : "an unloaded module");
+}
+
+const char* Desktop::systemCursorName(int id)
+{
+    static const std::pair<int, const char*> names[] = {{32512, "arrow"},    {32513, "ibeam"},   {32514, "wait"},
+                                                        {32515, "cross"},    {32516, "uparrow"}, {32642, "sizenwse"},
+                                                        {32643, "sizenesw"}, {32644, "sizewe"},  {32645, "sizens"},
+                                                        {32646, "sizeall"},  {32648, "no"},      {32649, "hand"}};
+    for (const auto& [known, name] : names)
+        if (known == id)
+            return name;
+    return nullptr;
+}
+
+HMENU Desktop::createMenu()
+{
+    const auto key = mNextMenu;
+    mNextMenu += 0x10;
+    auto m = std::make_unique<Menu>();
+    m->handle = reinterpret_cast<HMENU>(key);
+    mMenus[key] = std::move(m);
+    return reinterpret_cast<HMENU>(key);
+}
+
+Menu* Desktop::menu(HMENU handle)
+{
+    const auto it = mMenus.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == mMenus.end() ? nullptr : it->second.get();
+}
+
+void Desktop::destroyMenu(HMENU handle)
+{
+    const auto it = mMenus.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == mMenus.end())
+        return;
+    auto doomed = std::move(it->second);
+    mMenus.erase(it);
+    for (const auto& item : doomed->items)
+        if (item.flags & MF_POPUP)
+            destroyMenu(reinterpret_cast<HMENU>(item.id));
 }
 
 void Desktop::setUserInterface(std::unique_ptr<UserInterface> ui)

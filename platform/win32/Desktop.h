@@ -9,6 +9,8 @@
 #include "UserInterface.h"
 #include "Win32.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -54,6 +56,26 @@ struct Window
     DWORD exStyle = 0;
     std::vector<int> columns;
     std::vector<ListItem> items;
+};
+
+struct MenuItem
+{
+    UINT flags = MF_STRING; // MF_SEPARATOR, MF_POPUP, MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_MENUBREAK...
+    UINT_PTR id = 0;        // the command id; for MF_POPUP the submenu's handle
+    std::string text;
+};
+
+struct Menu
+{
+    HMENU handle = nullptr;
+    std::vector<MenuItem> items;
+};
+
+// A cursor the desktop knows: a system cursor (module null, id IDC_...) or a module's cursor resource.
+struct CursorInfo
+{
+    HINSTANCE module = nullptr;
+    int id = 0;
 };
 
 class Desktop
@@ -102,6 +124,51 @@ public:
     std::string describe(HWND handle);
     std::string describe(const Window& w);
     DWORD lastError = 0;
+    // Of the last file dialog that returned FALSE.
+    DWORD commonDialogError = 0;
+
+    // ---- the clock behind GetTickCount: real monotonic milliseconds until a test drives it ----
+    DWORD tickCount() const;
+    // The clock stands at `ms` from now on and moves only by advanceClock.
+    void driveClock(DWORD ms);
+    void advanceClock(DWORD ms);
+    void useRealClock();
+    bool clockDriven() const { return mClockDriven; }
+
+    // ---- keys behind GetKeyState ----
+    void setKeyDown(int virtualKey, bool down);
+    bool keyDown(int virtualKey) const;
+    bool keyToggled(int virtualKey) const;
+    // Shift, Ctrl and Alt from VSTGUI's modifier bits (8 Shift, 16 Ctrl, 32 Alt); other keys stay as they are.
+    void setModifierKeys(unsigned vstguiModifiers);
+    void releaseAllKeys();
+
+    // ---- keyboard focus ----
+    HWND focus() const { return mFocus; }
+    void setFocus(HWND window) { mFocus = window; }
+
+    // ---- cursors ----
+    // The handle of a cursor, made the first time it is asked for.
+    HCURSOR cursorHandle(HINSTANCE module, int id);
+    const CursorInfo* cursorInfo(HCURSOR cursor) const;
+    HCURSOR cursor() const { return mCursor; }
+    void setCursor(HCURSOR cursor) { mCursor = cursor; }
+    // "arrow", "none", "cursor 100 of Stripline.dll"...
+    std::string describeCursor(HCURSOR cursor) const;
+    // The name of a system cursor (IDC_...), null for an id that is none.
+    static const char* systemCursorName(int id);
+
+    // ---- popup menus ----
+    HMENU createMenu();
+    Menu* menu(HMENU handle);
+    // Destroys the menu and the submenus it holds.
+    void destroyMenu(HMENU handle);
+    std::size_t menuCount() const { return mMenus.size(); }
+
+    // ---- the current folder as the last file dialog left it ("D:\Scenes", or a local path); empty when no dialog
+    // changed it. The process's working folder changes with it.
+    const std::string& currentFolder() const { return mCurrentFolder; }
+    void setCurrentFolder(std::string folder) { mCurrentFolder = std::move(folder); }
 
 private:
     std::unique_ptr<UserInterface> mUi;
@@ -116,6 +183,17 @@ private:
     std::map<std::uintptr_t, std::unique_ptr<Window>> mWindows;
     std::vector<HWND> mZOrder;
     std::uintptr_t mNextHandle = 0x10010;
+    bool mClockDriven = false;
+    DWORD mDrivenMs = 0;
+    std::array<bool, 256> mKeyDown{};
+    std::array<bool, 256> mKeyToggled{};
+    HWND mFocus = nullptr;
+    std::map<std::uintptr_t, CursorInfo> mCursors;
+    std::uintptr_t mNextCursor = 0x30010;
+    HCURSOR mCursor = nullptr;
+    std::map<std::uintptr_t, std::unique_ptr<Menu>> mMenus;
+    std::uintptr_t mNextMenu = 0x50010;
+    std::string mCurrentFolder;
 };
 
 // The desktop of the process. When the program exports corvan_platform_desktop (corvan_win32_host linked into

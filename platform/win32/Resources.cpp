@@ -92,6 +92,30 @@ const char* ResourceStore::string(HINSTANCE instance, UINT id, LANGID language) 
     return r == nullptr ? nullptr : r->text;
 }
 
+namespace {
+
+template <typename Picture> const Picture* findPicture(std::span<const Picture> all, int id)
+{
+    for (const auto& p : all)
+        if (p.id == id)
+            return p.pixels != nullptr && p.width > 0 && p.height > 0 ? &p : nullptr;
+    return nullptr;
+}
+
+} // namespace
+
+const BitmapResource* ResourceStore::bitmap(HINSTANCE instance, int id) const
+{
+    const auto* m = module(instance);
+    return m == nullptr ? nullptr : findPicture(m->bitmaps, id);
+}
+
+const CursorResource* ResourceStore::cursor(HINSTANCE instance, int id) const
+{
+    const auto* m = module(instance);
+    return m == nullptr ? nullptr : findPicture(m->cursors, id);
+}
+
 ModuleRegistration::ModuleRegistration(const ResourceModule& module) : mInstance(desktop().resources().add(&module)) {}
 
 ModuleRegistration::~ModuleRegistration()

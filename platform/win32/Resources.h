@@ -1,9 +1,10 @@
-// Resources of a library module: dialog templates and string tables in several languages, laid out as static
-// tables by the library and registered with the desktop when the library is loaded.
+// Resources of a library module: dialog templates and string tables in several languages, bitmaps and cursors by
+// number, laid out as static tables by the library and registered with the desktop when the library is loaded.
 #pragma once
 
 #include "Win32.h"
 
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -52,11 +53,32 @@ struct StringResource
     const char* text; // UTF-8
 };
 
+// Pixels are 0xAARRGGBB, row after row from the top; alpha 0 is transparent.
+struct BitmapResource
+{
+    int id;
+    int width;
+    int height;
+    const std::uint32_t* pixels; // width x height
+};
+
+struct CursorResource
+{
+    int id;
+    int width;
+    int height;
+    int hotX; // the point of the cursor that the mouse position names
+    int hotY;
+    const std::uint32_t* pixels; // width x height, as bitmaps
+};
+
 struct ResourceModule
 {
     const char* fileName; // the name callers look the module up by
     std::span<const DialogResource> dialogs;
     std::span<const StringResource> strings;
+    std::span<const BitmapResource> bitmaps{};
+    std::span<const CursorResource> cursors{};
 };
 
 // The registered modules of the process. A lookup in the desktop's language falls back to English, then to any
@@ -70,6 +92,9 @@ public:
     const ResourceModule* module(HINSTANCE instance) const;
     const DialogTemplate* dialog(HINSTANCE instance, LPCSTR templateName, LANGID language) const;
     const char* string(HINSTANCE instance, UINT id, LANGID language) const;
+    // Null when the module or the resource does not exist, or the resource has no pixels or no size.
+    const BitmapResource* bitmap(HINSTANCE instance, int id) const;
+    const CursorResource* cursor(HINSTANCE instance, int id) const;
 
 private:
     std::map<std::uintptr_t, const ResourceModule*> mModules;

@@ -266,6 +266,21 @@ void deliver(HWND dialog, const DialogAction& action)
         d.ui().record("esc " + d.describe(dialog));
         sendCommand(dialog, IDCANCEL, nullptr);
         break;
+    case DialogActionKind::Enter: {
+        d.ui().record("enter " + d.describe(dialog));
+        // The default push button takes Enter; a dialog without one gets IDOK, as the dialog manager sends it.
+        int id = IDOK;
+        HWND control = nullptr;
+        for (HWND c : dw->children)
+            if (const Window* item = d.window(c); item != nullptr && item->kind == DlgItemKind::Button &&
+                                                  (item->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+                id = item->id;
+                control = c;
+                break;
+            }
+        sendCommand(dialog, id, control);
+        break;
+    }
     case DialogActionKind::Timer:
         d.ui().record("timer " + std::to_string(action.id) + " " + d.describe(dialog));
         if (dw->proc != nullptr)

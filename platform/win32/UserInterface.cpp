@@ -39,6 +39,21 @@ std::string quoteText(std::string_view text)
     return out + "\"";
 }
 
+std::optional<MenuChoice> UserInterface::popupMenu(const std::vector<MenuEntry>&, POINT)
+{
+    return std::nullopt;
+}
+
+std::optional<FileAnswer> UserInterface::fileDialog(const FileDialogRequest&)
+{
+    return std::nullopt;
+}
+
+std::optional<TypedText> UserInterface::typeText(const std::string&)
+{
+    return std::nullopt;
+}
+
 void UserInterface::reportError(const std::string& what)
 {
     mErrors.push_back(what);
@@ -53,43 +68,108 @@ void UserInterface::clearTranscript()
 
 void ScriptedUserInterface::click(int id)
 {
-    push({Answer::Kind::Dialog, {DialogActionKind::Click, id}, 0, {}, "click"});
+    push({Answer::Kind::Dialog, {DialogActionKind::Click, id}, 0, {}, {}, {}, {}, "click"});
 }
 void ScriptedUserInterface::check(int id, bool state)
 {
-    push({Answer::Kind::Dialog, {DialogActionKind::Check, id, 0, state ? 1 : 0}, 0, {}, "check"});
+    push({Answer::Kind::Dialog, {DialogActionKind::Check, id, 0, state ? 1 : 0}, 0, {}, {}, {}, {}, "check"});
 }
 void ScriptedUserInterface::listCheck(int id, int index, bool state)
 {
-    push({Answer::Kind::Dialog, {DialogActionKind::ListCheck, id, index, state ? 1 : 0}, 0, {}, "listcheck"});
+    push({Answer::Kind::Dialog,
+          {DialogActionKind::ListCheck, id, index, state ? 1 : 0},
+          0,
+          {},
+          {},
+          {},
+          {},
+          "listcheck"});
 }
 void ScriptedUserInterface::close()
 {
-    push({Answer::Kind::Dialog, {DialogActionKind::Close}, 0, {}, "close"});
+    push({Answer::Kind::Dialog, {DialogActionKind::Close}, 0, {}, {}, {}, {}, "close"});
 }
 void ScriptedUserInterface::escape()
 {
-    push({Answer::Kind::Dialog, {DialogActionKind::Escape}, 0, {}, "esc"});
+    push({Answer::Kind::Dialog, {DialogActionKind::Escape}, 0, {}, {}, {}, {}, "esc"});
 }
 void ScriptedUserInterface::timer(int id)
 {
-    push({Answer::Kind::Dialog, {DialogActionKind::Timer, id}, 0, {}, "timer"});
+    push({Answer::Kind::Dialog, {DialogActionKind::Timer, id}, 0, {}, {}, {}, {}, "timer"});
 }
 void ScriptedUserInterface::answerMessageBox(int result)
 {
-    push({Answer::Kind::MessageBox, {}, result, {}, "msgbox"});
+    push({Answer::Kind::MessageBox, {}, result, {}, {}, {}, {}, "msgbox"});
 }
 void ScriptedUserInterface::chooseFolder(std::string path)
 {
-    push({Answer::Kind::Folder, {}, 0, {true, true, std::move(path)}, "folder"});
+    push({Answer::Kind::Folder, {}, 0, {true, true, std::move(path)}, {}, {}, {}, "folder"});
 }
 void ScriptedUserInterface::chooseFolderWithoutPath()
 {
-    push({Answer::Kind::Folder, {}, 0, {true, false, {}}, "folder-nopath"});
+    push({Answer::Kind::Folder, {}, 0, {true, false, {}}, {}, {}, {}, "folder-nopath"});
 }
 void ScriptedUserInterface::cancelFolder()
 {
-    push({Answer::Kind::Folder, {}, 0, {false, true, {}}, "folder-cancel"});
+    push({Answer::Kind::Folder, {}, 0, {false, true, {}}, {}, {}, {}, "folder-cancel"});
+}
+
+void ScriptedUserInterface::enter()
+{
+    push({Answer::Kind::Dialog, {DialogActionKind::Enter}, 0, {}, {}, {}, {}, "enter"});
+}
+void ScriptedUserInterface::chooseMenuItem(UINT command)
+{
+    Answer a;
+    a.kind = Answer::Kind::Menu;
+    a.menu = {true, false, command, {}};
+    a.source = "menu " + std::to_string(command);
+    push(std::move(a));
+}
+void ScriptedUserInterface::chooseMenuPosition(std::vector<int> positions)
+{
+    Answer a;
+    a.kind = Answer::Kind::Menu;
+    a.menu = {true, true, 0, std::move(positions)};
+    a.source = "menu-at";
+    push(std::move(a));
+}
+void ScriptedUserInterface::dismissMenu()
+{
+    Answer a;
+    a.kind = Answer::Kind::Menu;
+    a.source = "menu-cancel";
+    push(std::move(a));
+}
+void ScriptedUserInterface::chooseFile(std::string path, int filterIndex)
+{
+    Answer a;
+    a.kind = Answer::Kind::File;
+    a.file = {true, std::move(path), filterIndex};
+    a.source = "file " + a.file.path;
+    push(std::move(a));
+}
+void ScriptedUserInterface::cancelFile()
+{
+    Answer a;
+    a.kind = Answer::Kind::File;
+    a.source = "file-cancel";
+    push(std::move(a));
+}
+void ScriptedUserInterface::type(std::string text)
+{
+    Answer a;
+    a.kind = Answer::Kind::Typing;
+    a.typed = {true, std::move(text)};
+    a.source = "type " + a.typed.text;
+    push(std::move(a));
+}
+void ScriptedUserInterface::abandonTyping()
+{
+    Answer a;
+    a.kind = Answer::Kind::Typing;
+    a.source = "type-esc";
+    push(std::move(a));
 }
 
 namespace {
@@ -159,6 +239,8 @@ bool ScriptedUserInterface::parseLine(std::string_view line)
         answer.action = {DialogActionKind::Escape};
     else if (verb == "timer" && ints(1))
         answer.action = {DialogActionKind::Timer, a};
+    else if (verb == "enter" && ints(0))
+        answer.action = {DialogActionKind::Enter};
     else if (verb == "msgbox") {
         static const std::pair<const char*, int> names[] = {
             {"OK", IDOK},       {"Cancel", IDCANCEL}, {"Yes", IDYES},      {"No", IDNO},
@@ -180,6 +262,44 @@ bool ScriptedUserInterface::parseLine(std::string_view line)
     } else if (verb == "folder-cancel" && ints(0)) {
         answer.kind = Answer::Kind::Folder;
         answer.folder = {false, true, {}};
+    } else if (verb == "menu" && ints(1) && a >= 0) {
+        answer.kind = Answer::Kind::Menu;
+        answer.menu = {true, false, static_cast<UINT>(a), {}};
+    } else if (verb == "menu-at") {
+        answer.kind = Answer::Kind::Menu;
+        answer.menu = {true, true, 0, {}};
+        std::string_view path = nextWord(rest);
+        if (path.empty() || !trimmed(rest).empty())
+            return false;
+        while (!path.empty()) {
+            const auto slash = path.find('/');
+            int position = 0;
+            if (!toInt(path.substr(0, slash), position) || position < 0)
+                return false;
+            answer.menu.positions.push_back(position);
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+            if (slash != std::string_view::npos && path.empty())
+                return false;
+        }
+    } else if (verb == "menu-cancel" && ints(0)) {
+        answer.kind = Answer::Kind::Menu;
+    } else if (verb == "file") {
+        answer.kind = Answer::Kind::File;
+        answer.file = {true, std::string(trimmed(rest)), -1};
+        if (answer.file.path.empty())
+            return false;
+    } else if (verb == "file-cancel" && ints(0)) {
+        answer.kind = Answer::Kind::File;
+    } else if (verb == "type") {
+        answer.kind = Answer::Kind::Typing;
+        // Everything after the single space that ends the verb is typed, spaces included.
+        if (!rest.empty())
+            rest.remove_prefix(1);
+        while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n'))
+            rest.remove_suffix(1);
+        answer.typed = {true, std::string(rest)};
+    } else if (verb == "type-esc" && ints(0)) {
+        answer.kind = Answer::Kind::Typing;
     } else {
         return false;
     }
@@ -225,6 +345,30 @@ std::optional<FolderAnswer> ScriptedUserInterface::browseForFolder(const std::st
     if (!answer)
         return std::nullopt;
     return answer->folder;
+}
+
+std::optional<MenuChoice> ScriptedUserInterface::popupMenu(const std::vector<MenuEntry>&, POINT)
+{
+    auto answer = take(Answer::Kind::Menu, "at a popup menu");
+    if (!answer)
+        return std::nullopt;
+    return answer->menu;
+}
+
+std::optional<FileAnswer> ScriptedUserInterface::fileDialog(const FileDialogRequest&)
+{
+    auto answer = take(Answer::Kind::File, "in a file dialog");
+    if (!answer)
+        return std::nullopt;
+    return answer->file;
+}
+
+std::optional<TypedText> ScriptedUserInterface::typeText(const std::string&)
+{
+    auto answer = take(Answer::Kind::Typing, "at a text field");
+    if (!answer)
+        return std::nullopt;
+    return answer->typed;
 }
 
 } // namespace platform

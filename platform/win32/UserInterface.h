@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,7 @@ enum class DialogActionKind {
     Close,     // the window's close box
     Escape,    // the Esc key
     Timer,     // timer `id` fires
+    Enter,     // the Enter key: the default push button's command, IDOK when there is none
 };
 
 struct DialogAction
@@ -38,6 +40,56 @@ struct FolderAnswer
     std::string path;    // Windows-shaped, "D:\Audio\VstPlugins"
 };
 
+// One item of a popup menu as the person sees it.
+struct MenuEntry
+{
+    std::string text;
+    UINT command = 0; // the command id; 0 for separators and submenus
+    bool separator = false;
+    bool checked = false;
+    bool greyed = false;      // greyed or disabled: it cannot be chosen
+    bool columnBreak = false; // starts a new column
+    bool barBreak = false;    // starts a new column behind a vertical bar
+    std::vector<MenuEntry> submenu;
+    bool isSubmenu = false;
+};
+
+// The person's answer to a popup menu: an item by its command id, or by its positions (one per menu level, so
+// {2, 0} is the first item of the submenu at position 2).
+struct MenuChoice
+{
+    bool chosen = false; // false: the menu was dismissed
+    bool byPosition = false;
+    UINT command = 0;
+    std::vector<int> positions;
+};
+
+// What a file dialog shows.
+struct FileDialogRequest
+{
+    bool save = false;
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> filters; // shown name, pattern
+    int filterIndex = 0;                                      // 0-based
+    std::string proposedName;
+    std::string folder; // the folder the dialog starts in
+    std::string defaultExtension;
+};
+
+struct FileAnswer
+{
+    bool chosen = false;  // false: the person cancelled
+    std::string path;     // as typed or clicked: a name, a path relative to the folder, or a full path
+    int filterIndex = -1; // 0-based; -1 keeps the dialog's
+};
+
+// Text typed into an edit field: accepted with Enter, or abandoned with Esc.
+struct TypedText
+{
+    bool accepted = false;
+    std::string text;
+};
+
 class UserInterface
 {
 public:
@@ -48,6 +100,10 @@ public:
     // Answers IDOK, IDCANCEL, IDYES...; no answer lets the box take its safest answer and records an error.
     virtual std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) = 0;
     virtual std::optional<FolderAnswer> browseForFolder(const std::string& selection) = 0;
+    // No answer dismisses the menu, cancels the file dialog or abandons the typing.
+    virtual std::optional<MenuChoice> popupMenu(const std::vector<MenuEntry>& items, POINT at);
+    virtual std::optional<FileAnswer> fileDialog(const FileDialogRequest& request);
+    virtual std::optional<TypedText> typeText(const std::string& shownText);
 
     void record(std::string line) { mTranscript.push_back(std::move(line)); }
     void reportError(const std::string& what);
@@ -69,10 +125,16 @@ public:
             Dialog,
             MessageBox,
             Folder,
+            Menu,
+            File,
+            Typing,
         } kind = Kind::Dialog;
         DialogAction action;
         int messageBoxResult = 0;
         FolderAnswer folder;
+        MenuChoice menu;
+        FileAnswer file;
+        TypedText typed;
         std::string source; // the script line, for error reports
     };
 
@@ -87,10 +149,20 @@ public:
     void chooseFolder(std::string path);
     void chooseFolderWithoutPath();
     void cancelFolder();
+    void enter();
+    void chooseMenuItem(UINT command);
+    void chooseMenuPosition(std::vector<int> positions);
+    void dismissMenu();
+    void chooseFile(std::string path, int filterIndex = -1);
+    void cancelFile();
+    void type(std::string text);
+    void abandonTyping();
 
     // One script line: "click 1", "check 7001 0", "listcheck 1001 2 1", "close", "esc", "timer 5",
-    // "msgbox OK|Cancel|Yes|No", "folder D:\Path", "folder-nopath", "folder-cancel". Blank lines and lines
-    // starting with '#' are accepted and do nothing. Answers false for a line it does not understand.
+    // "msgbox OK|Cancel|Yes|No", "folder D:\Path", "folder-nopath", "folder-cancel", "enter", "menu 20007"
+    // (by command id), "menu-at 2/0" (by positions), "menu-cancel", "file D:\Scenes\show.QVM" (the rest of the
+    // line, as typed), "file-cancel", "type 440" (the rest of the line, then Enter), "type-esc". Blank lines and
+    // lines starting with '#' are accepted and do nothing. Answers false for a line it does not understand.
     bool parseLine(std::string_view line);
 
     std::size_t remaining() const { return mScript.size(); }
@@ -99,6 +171,9 @@ public:
     std::optional<DialogAction> nextDialogAction(int dialogId) override;
     std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) override;
     std::optional<FolderAnswer> browseForFolder(const std::string& selection) override;
+    std::optional<MenuChoice> popupMenu(const std::vector<MenuEntry>& items, POINT at) override;
+    std::optional<FileAnswer> fileDialog(const FileDialogRequest& request) override;
+    std::optional<TypedText> typeText(const std::string& shownText) override;
 
 private:
     std::optional<Answer> take(Answer::Kind kind, const char* where);

@@ -24,14 +24,20 @@ using LPCSTR = const char*;
 using LPVOID = void*;
 using HANDLE = void*;
 using REGSAM = DWORD;
+using SHORT = std::int16_t;
 
 struct HWND__;
 struct HINSTANCE__;
 struct HKEY__;
+struct HMENU__;
+struct HICON__;
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HKEY = HKEY__*;
+using HMENU = HMENU__*;
+using HICON = HICON__*;
+using HCURSOR = HICON;
 
 // Macros, as other headers may define them too.
 #ifndef TRUE
@@ -48,6 +54,12 @@ struct RECT
     LONG top;
     LONG right;
     LONG bottom;
+};
+
+struct POINT
+{
+    LONG x;
+    LONG y;
 };
 
 constexpr WORD LOWORD(std::uintptr_t v)
@@ -127,6 +139,7 @@ inline constexpr UINT BFFM_SETSELECTIONA = 0x0400;
 
 // Notification codes carried in the high word of WM_COMMAND's wParam.
 inline constexpr WORD BN_CLICKED = 0;
+inline constexpr WORD EN_CHANGE = 0x300;
 
 // Command ids the dialog manager itself sends.
 inline constexpr int IDOK = 1;
@@ -230,11 +243,129 @@ inline constexpr UINT MB_OKCANCEL = 0x1;
 inline constexpr UINT MB_YESNO = 0x4;
 inline constexpr UINT MB_TYPEMASK = 0xF;
 inline constexpr UINT MB_ICONERROR = 0x10;
+inline constexpr UINT MB_ICONHAND = MB_ICONERROR;
+inline constexpr UINT MB_ICONSTOP = MB_ICONERROR;
 inline constexpr UINT MB_ICONWARNING = 0x30;
+inline constexpr UINT MB_ICONEXCLAMATION = MB_ICONWARNING;
 inline constexpr UINT MB_ICONINFORMATION = 0x40;
+inline constexpr UINT MB_ICONASTERISK = MB_ICONINFORMATION;
 inline constexpr UINT MB_ICONMASK = 0xF0;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// ---- focus, activation, coordinates, text formatting -----------------------------------------------------------
+// The active window: the topmost visible top-level window of this process, or none.
+HWND GetActiveWindow();
+HWND GetFocus();
+// Answers the window that had the focus before; a handle that is not a window leaves the focus unchanged.
+HWND SetFocus(HWND window);
+BOOL ClientToScreen(HWND window, POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
+UINT GetDoubleClickTime();
+// printf formats for integers, characters and texts into a buffer of at least 1025 characters; output beyond 1024
+// characters is cut, as the original cuts it.
+int wsprintfA(LPSTR buffer, LPCSTR format, ...) __attribute__((format(printf, 2, 3)));
+
+// ---- clock and keys ----------------------------------------------------------------------------------------------
+// Milliseconds of the desktop's clock, wrapping after 2^32.
+DWORD GetTickCount();
+
+inline constexpr int VK_LBUTTON = 0x01;
+inline constexpr int VK_RBUTTON = 0x02;
+inline constexpr int VK_MBUTTON = 0x04;
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12; // Alt
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_LSHIFT = 0xA0;
+inline constexpr int VK_RSHIFT = 0xA1;
+inline constexpr int VK_LCONTROL = 0xA2;
+inline constexpr int VK_RCONTROL = 0xA3;
+inline constexpr int VK_LMENU = 0xA4;
+inline constexpr int VK_RMENU = 0xA5;
+
+// High bit (the answer is negative) while the key is down; low bit toggled by every press.
+SHORT GetKeyState(int virtualKey);
+SHORT GetAsyncKeyState(int virtualKey);
+
+// ---- popup menus ---------------------------------------------------------------------------------------------------
+inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_ENABLED = 0x0000;
+inline constexpr UINT MF_GRAYED = 0x0001;
+inline constexpr UINT MF_DISABLED = 0x0002;
+inline constexpr UINT MF_CHECKED = 0x0008;
+inline constexpr UINT MF_POPUP = 0x0010;
+inline constexpr UINT MF_MENUBARBREAK = 0x0020;
+inline constexpr UINT MF_MENUBREAK = 0x0040;
+inline constexpr UINT MF_BYPOSITION = 0x0400;
+inline constexpr UINT MF_SEPARATOR = 0x0800;
+
+inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
+inline constexpr UINT TPM_LEFTALIGN = 0x0000;
+inline constexpr UINT TPM_TOPALIGN = 0x0000;
+inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+inline constexpr UINT TPM_CENTERALIGN = 0x0004;
+inline constexpr UINT TPM_RIGHTALIGN = 0x0008;
+inline constexpr UINT TPM_VCENTERALIGN = 0x0010;
+inline constexpr UINT TPM_BOTTOMALIGN = 0x0020;
+inline constexpr UINT TPM_NONOTIFY = 0x0080;
+inline constexpr UINT TPM_RETURNCMD = 0x0100;
+
+HMENU CreatePopupMenu();
+// Destroys the menu and the submenus it holds.
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+// `item` is the command id, or the submenu's handle with MF_POPUP; `text` is ignored for separators.
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR item, LPCSTR text);
+// Before the item at `position` (MF_BYPOSITION; a position past the end appends) or before the item with that
+// command id.
+BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR text);
+BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR text);
+// DeleteMenu destroys a submenu it removes; RemoveMenu leaves it to the caller.
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int position);
+HMENU GetSubMenu(HMENU menu, int position);
+// Copies at most size - 1 characters and a NUL; with a null buffer answers the text's length.
+int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+// The previous check state (MF_CHECKED or MF_UNCHECKED), or (DWORD)-1 when there is no such item.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
+// The previous state (MF_ENABLED, MF_GRAYED, MF_DISABLED), or -1 when there is no such item.
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
+// The item's flags, or (UINT)-1 when there is no such item.
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// Shows the menu to the person. With TPM_RETURNCMD answers the chosen command id, 0 when the menu was dismissed;
+// without it sends WM_COMMAND to the owner and answers whether an item was chosen.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+
+// ---- cursors -----------------------------------------------------------------------------------------------------
+inline LPCSTR const IDC_ARROW = reinterpret_cast<LPCSTR>(std::uintptr_t{32512});
+inline LPCSTR const IDC_IBEAM = reinterpret_cast<LPCSTR>(std::uintptr_t{32513});
+inline LPCSTR const IDC_WAIT = reinterpret_cast<LPCSTR>(std::uintptr_t{32514});
+inline LPCSTR const IDC_CROSS = reinterpret_cast<LPCSTR>(std::uintptr_t{32515});
+inline LPCSTR const IDC_UPARROW = reinterpret_cast<LPCSTR>(std::uintptr_t{32516});
+inline LPCSTR const IDC_SIZENWSE = reinterpret_cast<LPCSTR>(std::uintptr_t{32642});
+inline LPCSTR const IDC_SIZENESW = reinterpret_cast<LPCSTR>(std::uintptr_t{32643});
+inline LPCSTR const IDC_SIZEWE = reinterpret_cast<LPCSTR>(std::uintptr_t{32644});
+inline LPCSTR const IDC_SIZENS = reinterpret_cast<LPCSTR>(std::uintptr_t{32645});
+inline LPCSTR const IDC_SIZEALL = reinterpret_cast<LPCSTR>(std::uintptr_t{32646});
+inline LPCSTR const IDC_NO = reinterpret_cast<LPCSTR>(std::uintptr_t{32648});
+inline LPCSTR const IDC_HAND = reinterpret_cast<LPCSTR>(std::uintptr_t{32649});
+
+// A null instance loads the system cursors (IDC_...); a module instance loads its cursor resources by number.
+// The same cursor answers the same handle every time.
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+// Answers the cursor shown before; a null cursor hides it.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 
 // ---- resources -----------------------------------------------------------------------------------------------
 HMODULE GetModuleHandleA(LPCSTR moduleName);
@@ -384,3 +515,55 @@ struct BROWSEINFOA
 PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* info);
 BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE item, LPSTR path);
 void CoTaskMemFree(void* memory);
+
+// ---- common file dialogs -------------------------------------------------------------------------------------------
+inline constexpr DWORD OFN_READONLY = 0x00000001;
+inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+inline constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+inline constexpr DWORD OFN_NOVALIDATE = 0x00000100;
+inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+inline constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
+inline constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
+
+// Answers of CommDlgExtendedError after a dialog returned FALSE; 0 when the person cancelled.
+inline constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
+inline constexpr DWORD CDERR_INITIALIZATION = 0x0002;
+inline constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
+inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+inline constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
+
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct OPENFILENAMEA
+{
+    DWORD lStructSize; // sizeof (OPENFILENAMEA)
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter; // pairs of NUL-terminated texts (shown name, pattern), ended by a further NUL
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;   // 1 for the first pair
+    LPSTR lpstrFile;      // in: the proposed name; out: the full path of the choice; may be null
+    DWORD nMaxFile;       // characters of lpstrFile, with its NUL
+    LPSTR lpstrFileTitle; // out: the chosen name without its folder; may be null
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;    // out: where the name starts in lpstrFile
+    WORD nFileExtension; // out: where the extension starts in lpstrFile (after the dot), 0 without one
+    LPCSTR lpstrDefExt;  // added with a dot to a typed name that has no extension
+    LPARAM lCustData;
+    LPOFNHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+};
+
+// The person answers through the desktop's UserInterface. On a choice the buffers receive the full path and the
+// name; a buffer too small for its text makes the call fail with FNERR_BUFFERTOOSMALL, and the first two bytes of
+// lpstrFile then hold the size it needs. The chosen folder becomes the process's current folder unless
+// OFN_NOCHANGEDIR is given.
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
+DWORD CommDlgExtendedError();

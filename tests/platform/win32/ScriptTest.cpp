@@ -41,11 +41,43 @@ TEST(Script, ParsesEveryKindOfAnswer)
     EXPECT_TRUE(ui.errors().empty());
 }
 
+TEST(Script, ParsesMenuFileTypingAndEnterAnswers)
+{
+    ScriptedUserInterface ui;
+    for (const char* line : {"menu 20007", "menu-at 2/0/11", "menu-cancel", "file D:\\My Scenes\\show.QVM",
+                             "file-cancel", "type  4 4 0", "type-esc", "enter"})
+        EXPECT_TRUE(ui.parseLine(line)) << line;
+    const auto byCommand = ui.popupMenu({}, {});
+    ASSERT_TRUE(byCommand && byCommand->chosen);
+    EXPECT_FALSE(byCommand->byPosition);
+    EXPECT_EQ(byCommand->command, 20007u);
+    const auto byPosition = ui.popupMenu({}, {});
+    ASSERT_TRUE(byPosition && byPosition->byPosition);
+    EXPECT_EQ(byPosition->positions, (std::vector<int>{2, 0, 11}));
+    EXPECT_FALSE(ui.popupMenu({}, {})->chosen);
+    const auto file = ui.fileDialog({});
+    ASSERT_TRUE(file && file->chosen);
+    EXPECT_EQ(file->path, "D:\\My Scenes\\show.QVM");
+    EXPECT_FALSE(ui.fileDialog({})->chosen);
+    const auto typed = ui.typeText("440");
+    ASSERT_TRUE(typed && typed->accepted);
+    EXPECT_EQ(typed->text, " 4 4 0"); // everything after the verb's own space, as typed
+    EXPECT_FALSE(ui.typeText("")->accepted);
+    EXPECT_EQ(ui.nextDialogAction(1)->kind, DialogActionKind::Enter);
+    EXPECT_TRUE(ui.errors().empty());
+    // An answer of another kind is not taken.
+    ui.chooseFile("x");
+    EXPECT_FALSE(ui.popupMenu({}, {}).has_value());
+    EXPECT_EQ(ui.remaining(), 1u);
+}
+
 TEST(Script, RefusesLinesItDoesNotUnderstand)
 {
     ScriptedUserInterface ui;
-    for (const char* line : {"click", "click one", "click 1 2", "check 7001", "listcheck 1 2", "msgbox Maybe", "msgbox",
-                             "close now", "press 1", "timer"})
+    for (const char* line :
+         {"click",      "click one",   "click 1 2",  "check 7001", "listcheck 1 2",   "msgbox Maybe", "msgbox",
+          "close now",  "press 1",     "timer",      "menu",       "menu -1",         "menu x",       "menu-at",
+          "menu-at 1/", "menu-at 1/x", "menu-at -1", "file",       "file-cancel now", "enter 1"})
         EXPECT_FALSE(ui.parseLine(line)) << line;
     EXPECT_EQ(ui.remaining(), 0u);
 }

@@ -1,6 +1,7 @@
 // processReplacing throughput of the pitch corrector with hard correction on a voiced signal, as a multiple of real
 // time.
 #include "TemplatePlugin.h"
+#include "ZPluginCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,8 @@ std::vector<float> voice(double rate, std::size_t length)
     return x;
 }
 
-void processReplacing(benchmark::State& state)
+// The plug-in as a host drives it (core, MIDI tracker flush and meter queue), or the core alone.
+void run(benchmark::State& state, bool coreOnly)
 {
     const auto rate = static_cast<float>(state.range(0));
     const auto frames = static_cast<int>(state.range(1));
@@ -45,6 +47,7 @@ void processReplacing(benchmark::State& state)
     set(kPitCorrect, 100);
     set(kScale, kScaleMajor);
     set(kKpFormant, 0);
+    ZPluginCore& core = *plugin.getCore();
 
     // Two seconds of voice played in a loop.
     const auto length = static_cast<std::size_t>(2 * rate);
@@ -56,7 +59,10 @@ void processReplacing(benchmark::State& state)
             pos = 0;
         float* in[1] = {const_cast<float*>(input.data()) + pos};
         float* out[1] = {output.data()};
-        plugin.processReplacing(in, out, frames);
+        if (coreOnly)
+            core.processReplacing(in, out, frames);
+        else
+            plugin.processReplacing(in, out, frames);
         benchmark::DoNotOptimize(output.data());
         pos += static_cast<std::size_t>(frames);
     }
@@ -65,6 +71,17 @@ void processReplacing(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * frames / rate, benchmark::Counter::kIsRate);
 }
 
+void processReplacing(benchmark::State& state)
+{
+    run(state, false);
+}
+
+void coreProcessReplacing(benchmark::State& state)
+{
+    run(state, true);
+}
+
 } // namespace
 
 BENCHMARK(processReplacing)->ArgsProduct({{44100, 48000, 96000}, {32, 512}});
+BENCHMARK(coreProcessReplacing)->ArgsProduct({{48000}, {32, 512}});

@@ -30,11 +30,11 @@ void ZPluginCore::process(float** inputs, float** outputs, int frames)
     if (frames <= 0 || scratch[0].size() < static_cast<std::size_t>(frames))
         return;
     const int n = std::min(effect->getNumOutputs(), 2);
-    for (int i = 0; i < n; ++i) {
-        if (scratch[i].size() < static_cast<std::size_t>(frames))
+    for (int i = 0; i < n; ++i)
+        if (outputs == nullptr || outputs[i] == nullptr || scratch[i].size() < static_cast<std::size_t>(frames))
             return;
+    for (int i = 0; i < n; ++i)
         std::copy(outputs[i], outputs[i] + frames, scratch[i].data());
-    }
     processBlock(inputs, outputs, frames);
     for (int i = 0; i < n; ++i) {
         float* out = outputs[i];

@@ -199,6 +199,16 @@ TEST_F(EffectTest, AccumulatingProcessAddsToOutputs)
     EXPECT_EQ(out0[599], 0.25f);
 }
 
+TEST_F(EffectTest, AccumulatingProcessWithoutOutputBuffersDoesNothing)
+{
+    std::vector<float> in(64, 0.1f), out0(64, 0.25f);
+    float* ins[] = {in.data(), in.data()};
+    float* outs[] = {out0.data(), nullptr};
+    fx->setBlockSize(64);
+    fx->process(ins, outs, 64);
+    EXPECT_EQ(out0[0], 0.25f);
+}
+
 TEST_F(EffectTest, InPlaceAccumulatingProcess)
 {
     std::vector<float> buf0(64, 0.5f), buf1(64, 0.5f);

@@ -97,3 +97,8 @@ private:
     std::uint8_t mLPFOn = 0;
     char mRecordName[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 };
+
+class ZAudioEffect;
+
+// The export's first step: every setter i (0-27) gets trunc(getPlainValue(i)) of the effect. GUI thread.
+void fillChannelMgr(CChannelMgr& mgr, ZAudioEffect& effect);

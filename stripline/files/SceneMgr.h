@@ -77,3 +77,11 @@ public:
 private:
     std::vector<SceneRecord> mScenes;
 };
+
+class ZAudioEffect;
+
+// The recall of one channel of one scene: items 0-27 in index order, each with the effect's
+// setParameterAutomated(i, toNormalized(i, getSceneValue(scene, channel, i))), so that the Type is set before the
+// parameters whose records follow it. A scene not held or a channel outside 0-23 (the menus' -1 included) recalls
+// nothing and returns false. GUI thread.
+bool applySceneChannel(ZAudioEffect& effect, const CSceneMgr& mgr, int scene, int channel);

@@ -162,6 +162,9 @@ int CSceneMgr::getSceneValue(int n, int channel, int item) const
 
 void CSceneMgr::toNative(const std::uint8_t* stored, SceneRecord& record) const
 {
+    if (stored == nullptr) {
+        return;
+    }
     std::memcpy(record.bytes.data(), stored, kSceneRecordSize);
     for (const WordRange& r : kWordRanges) {
         for (std::size_t at = r.first; at + 1 <= r.last; at += 2) {

@@ -14,8 +14,9 @@ inline constexpr std::size_t kScenePlainBytes = 20; // stored uncompressed at th
 inline constexpr int kSceneChannels = 24;
 inline constexpr int kSceneItems = 28; // the plug-in's parameters, by index
 
-// Hostile files are refused before anything is allocated for them. A real scene expands to one record, its
-// compressed form stays well below 2 x 4 KB, and the mixer keeps about a hundred scenes.
+// Hostile files are refused before anything is allocated for them. A real scene expands to one record of 4034
+// bytes and its compressed form to about as much; the caps leave room many times over (at most about 4 MB of
+// scenes and 256 KB of chunk buffer per file).
 inline constexpr std::uint32_t kMaxSceneCount = 1024;
 inline constexpr std::uint32_t kMaxDecodedSceneSize = 0x10000;
 inline constexpr std::uint32_t kMaxSceneChunkLength = 0x40000;

@@ -190,6 +190,24 @@ TEST(SceneMgr, EmptyIndexLoadsAnEmptyList)
     EXPECT_EQ(mgr.getSceneCount(), 0);
 }
 
+TEST(SceneMgr, FieldsTheReaderIgnoresMayHoldAnything)
+{
+    TwoScenes t;
+    std::vector<std::uint8_t>& f = t.file.bytes;
+    f[1] = f[2] = f[3] = 0xFF;  // first chunk header, bytes 1-3
+    putBe16(f, 8, 0xBEEF);      // format word
+    putBe16(f, 14, 0);          // capacity word
+    putBe32(f, 20, 0xFFFFFFFF); // index chunk length
+    f[17] = 0x55;               // index chunk header, byte 1
+    putBe16(f, 24, 0x7777);     // entry words and their two bytes after
+    f[26] = f[27] = 0x99;
+    f[t.chunk1() + 1] = 0x42; // data chunk header, byte 1
+    CSceneMgr mgr;
+    ASSERT_EQ(load(mgr, f), kFileOk);
+    EXPECT_EQ(mgr.getSceneCount(), 2);
+    EXPECT_EQ(mgr.getSceneValue(1, 9, 20), sampleValue(14, 20));
+}
+
 TEST(SceneMgr, MalformedFilesChangeNothing)
 {
     struct Case

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-using platform::vstgui::Input;
-
 // ---- ZKeyboard
 // ----------------------------------------------------------------------------------------------------------
 
@@ -39,7 +37,7 @@ std::int32_t ZKeyboard::findKey(const VstKeyCode& key) const
 
 ZGuiEditor::ZGuiEditor(AudioEffect* owner)
     : AEffGUIEditor(owner), mEffect(static_cast<ZAudioEffect*>(owner)),
-      mParams(mEffect != nullptr ? &mEffect->getParams() : nullptr), mNextMeterTick(Input::get().now() + 80),
+      mParams(mEffect != nullptr ? &mEffect->getParams() : nullptr), mNextMeterTick(GetTickCount() + kMeterIntervalMs),
       mKeyboard(new ZKeyboard)
 {
     mBackground = new ZBitmap(getBackgroundBitmapId());
@@ -345,8 +343,8 @@ std::int32_t ZGuiEditor::findKeyShortcut(const VstKeyCode& key)
 
 int ZGuiEditor::getModifiers()
 {
-    const Input& in = Input::get();
-    return (in.shiftDown() ? 1 : 0) | (in.altDown() ? 2 : 0) | (in.controlDown() ? 8 : 0);
+    return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_MENU) < 0 ? 2 : 0) |
+           (GetKeyState(VK_CONTROL) < 0 ? 8 : 0);
 }
 
 // ---- listener and updates
@@ -383,11 +381,11 @@ void ZGuiEditor::update()
 void ZGuiEditor::idle()
 {
     AEffGUIEditor::idle();
-    const std::uint32_t now = Input::get().now();
+    const std::uint32_t now = GetTickCount();
     if (mNextMeterTick < now) {
         if (mEffect != nullptr && (mEffect->getAeffect()->flags & effFlagsHasVu) != 0)
             updateMeters();
-        mNextMeterTick = Input::get().now() + kMeterIntervalMs;
+        mNextMeterTick = GetTickCount() + kMeterIntervalMs;
     }
     tickAnimatables(frame != nullptr ? frame->getTicks() : now);
 }

@@ -1,6 +1,6 @@
 #include "Input.h"
 
-#include <chrono>
+#include "Desktop.h"
 
 namespace platform::vstgui {
 
@@ -20,17 +20,46 @@ Input& Input::get()
 
 std::uint32_t Input::now() const
 {
-    if (!mRealClock)
-        return mTime;
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return GetTickCount();
+}
+
+void Input::useRealClock(bool on)
+{
+    if (on)
+        platform::desktop().useRealClock();
+    else
+        platform::desktop().driveClock(GetTickCount());
+}
+
+void Input::setTime(std::uint32_t ms)
+{
+    platform::desktop().driveClock(ms);
+}
+
+void Input::advance(std::uint32_t ms)
+{
+    if (platform::desktop().clockDriven())
+        platform::desktop().advanceClock(ms);
 }
 
 void Input::setKeys(bool shift, bool control, bool alt)
 {
-    mShift = shift;
-    mControl = control;
-    mAlt = alt;
+    platform::desktop().setModifierKeys((shift ? kShift : 0) | (control ? kControl : 0) | (alt ? kAlt : 0));
+}
+
+bool Input::shiftDown() const
+{
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+bool Input::controlDown() const
+{
+    return GetKeyState(VK_CONTROL) < 0;
+}
+
+bool Input::altDown() const
+{
+    return GetKeyState(VK_MENU) < 0;
 }
 
 void Input::setScript(std::vector<MouseStep> steps)
@@ -46,6 +75,11 @@ void Input::applyFront()
     if (!mSteps.empty()) {
         mX = mSteps.front().x;
         mY = mSteps.front().y;
+        platform::desktop().setModifierKeys(static_cast<unsigned>(mSteps.front().buttons));
+        mHeldModifiers = true;
+    } else if (mHeldModifiers) {
+        platform::desktop().setModifierKeys(0);
+        mHeldModifiers = false;
     }
 }
 
@@ -54,7 +88,7 @@ int Input::buttons()
     if (mSteps.empty())
         return 0;
     if (++mPollsWithoutStep > kMaxPollsWithoutStep) {
-        mSteps.clear();
+        clear();
         return 0;
     }
     return mSteps.front().buttons;
@@ -67,16 +101,16 @@ void Input::step()
         return;
     mSteps.pop_front();
     ++mTaken;
-    if (!mSteps.empty()) {
-        mTime += mSteps.front().ms;
-        applyFront();
-    }
+    if (!mSteps.empty())
+        advance(mSteps.front().ms);
+    applyFront();
 }
 
 void Input::clear()
 {
     mSteps.clear();
     mPollsWithoutStep = 0;
+    applyFront();
 }
 
 std::vector<MouseStep> dragScript(int fromX, int fromY, int toX, int toY, int steps, int buttons)

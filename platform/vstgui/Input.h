@@ -1,6 +1,8 @@
-// What the person does, headless: the clock, the modifier keys and a scripted mouse. Every control's modal mouse
-// loop polls the buttons and the position and lets the host idle on every pass; each idle pass moves the script
-// one step on. When the script runs out the buttons read as released, so no loop can hang.
+// What the person does with the mouse, headless. Every control's modal mouse loop polls the buttons and the position
+// and lets the host idle on every pass; each idle pass moves the script one step on, lets the step's time pass on
+// the desktop's clock and holds the step's modifier keys on the desktop. When the script runs out the buttons read
+// as released (and the modifiers let go), so no loop can hang. The clock and the keys themselves are the desktop's
+// (GetTickCount, GetKeyState); the calls here only forward to it.
 #pragma once
 
 #include <cstdint>
@@ -34,18 +36,18 @@ public:
     // The process's input.
     static Input& get();
 
-    // Milliseconds. A scripted clock (the default under tests) moves only when told or by the script's steps; the
-    // real clock is monotonic time.
+    // The desktop's clock in milliseconds (GetTickCount). A driven clock moves only when told or by the script's
+    // steps; the real one is monotonic time.
     std::uint32_t now() const;
-    void useRealClock(bool on) { mRealClock = on; }
-    void setTime(std::uint32_t ms) { mTime = ms; }
-    void advance(std::uint32_t ms) { mTime += ms; }
+    void useRealClock(bool on);
+    void setTime(std::uint32_t ms);
+    void advance(std::uint32_t ms);
 
-    // Modifier keys held now (for key-state queries), independent of the mouse script.
+    // The desktop's modifier keys (GetKeyState).
     void setKeys(bool shift, bool control, bool alt);
-    bool shiftDown() const { return mShift; }
-    bool controlDown() const { return mControl; }
-    bool altDown() const { return mAlt; }
+    bool shiftDown() const;
+    bool controlDown() const;
+    bool altDown() const;
 
     // A new script; the first step is the state at the press.
     void setScript(std::vector<MouseStep> steps);
@@ -68,11 +70,7 @@ private:
     int mY = 0;
     int mTaken = 0;
     int mPollsWithoutStep = 0;
-    std::uint32_t mTime = 1000;
-    bool mRealClock = false;
-    bool mShift = false;
-    bool mControl = false;
-    bool mAlt = false;
+    bool mHeldModifiers = false; // the script holds modifier keys on the desktop
 };
 
 // Builds a drag: press at `from`, then `steps` moves in equal parts to `to`, all with the given buttons; the

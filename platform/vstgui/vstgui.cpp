@@ -1,5 +1,6 @@
 #include "vstgui.h"
 #include "AEffGUIEditor.h"
+#include "Desktop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,26 @@ std::map<long, Surface>& bitmapStore()
 {
     static std::map<long, Surface> store;
     return store;
+}
+
+HINSTANCE gResourceModule = nullptr;
+
+Surface loadBitmap(long resourceId)
+{
+    if (gResourceModule != nullptr) {
+        const auto* r = platform::desktop().resources().bitmap(gResourceModule, static_cast<int>(resourceId));
+        if (r != nullptr) {
+            Surface s(r->width, r->height);
+            for (int y = 0; y < r->height; ++y)
+                for (int x = 0; x < r->width; ++x) {
+                    const std::uint32_t p = r->pixels[static_cast<std::size_t>(y * r->width + x)];
+                    s.setPixel(x, y, (p >> 24) == 0 ? 0xFFFFFFu : (p & 0xFFFFFFu));
+                }
+            return s;
+        }
+    }
+    const Surface* s = platform::vstgui::findBitmap(resourceId);
+    return s != nullptr ? *s : Surface();
 }
 
 // Window handles of frames, far from the desktop's own handles.
@@ -48,6 +69,16 @@ std::deque<std::string>& typings()
 
 namespace platform::vstgui {
 
+void setResourceModule(HINSTANCE module)
+{
+    gResourceModule = module;
+}
+
+HINSTANCE resourceModule()
+{
+    return gResourceModule;
+}
+
 void registerBitmap(long resourceId, const gdi::Surface& pixels)
 {
     bitmapStore()[resourceId] = pixels;
@@ -68,10 +99,9 @@ const gdi::Surface* findBitmap(long resourceId)
 
 // ---- CBitmap ------------------------------------------------------------------------------------------------------
 
-CBitmap::CBitmap(long resourceId) : mResourceId(resourceId)
+CBitmap::CBitmap(long resourceId)
+    : mResourceId(resourceId), mHandle(platform::gdi::createBitmap(loadBitmap(resourceId)))
 {
-    const Surface* s = platform::vstgui::findBitmap(resourceId);
-    mHandle = platform::gdi::createBitmap(s != nullptr ? *s : Surface());
 }
 
 CBitmap::CBitmap(CCoord width, CCoord height) : mHandle(platform::gdi::createBitmap(Surface(width, height))) {}

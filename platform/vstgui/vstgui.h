@@ -110,9 +110,12 @@ private:
     int mCount = 1;
 };
 
-// The bitmaps of the library by resource number. A test or the artwork registers them; an unknown number gives an
-// empty bitmap.
+// Where CBitmap(resourceId) finds its pixels: first the bitmap resources of the library's module (the module the
+// library's entry stores), then bitmaps registered in the process by code (tests). An unknown number gives an empty
+// bitmap. Resource pixels with alpha 0 become the default transparent colour, white.
 namespace platform::vstgui {
+void setResourceModule(HINSTANCE module);
+HINSTANCE resourceModule();
 void registerBitmap(long resourceId, const gdi::Surface& pixels);
 void unregisterBitmap(long resourceId);
 const gdi::Surface* findBitmap(long resourceId);

@@ -41,13 +41,6 @@ Surface loadBitmap(long resourceId)
     return s != nullptr ? *s : Surface();
 }
 
-// Window handles of frames, far from the desktop's own handles.
-HWND newFrameWindow()
-{
-    static std::uintptr_t next = 0x7E000000;
-    return reinterpret_cast<HWND>(next += 0x10);
-}
-
 RECT toRect(const CRect& r)
 {
     return RECT{r.left, r.top, r.right, r.bottom};
@@ -394,8 +387,30 @@ void CControl::doIdleStuff()
 
 // ---- CFrame -------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The frame's window on the desktop: a child of the host's window when that is a desktop window, else a window of
+// its own, so that menus and dialogs can name it as their owner.
+HWND createFrameWindow(void* parentWindow, const CRect& size)
+{
+    auto& d = platform::desktop();
+    platform::Window w;
+    w.text = "editor";
+    w.rect = RECT{0, 0, size.width(), size.height()};
+    w.visible = true;
+    auto* parent = static_cast<HWND>(parentWindow);
+    platform::Window* p = parent != nullptr ? d.window(parent) : nullptr;
+    w.parent = p != nullptr ? parent : nullptr;
+    HWND handle = d.createWindow(std::move(w));
+    if (p != nullptr)
+        p->children.push_back(handle);
+    return handle;
+}
+
+} // namespace
+
 CFrame::CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor)
-    : CView(size), mParentWindow(parentWindow), mWindow(newFrameWindow()), mEditor(editor),
+    : CView(size), mParentWindow(parentWindow), mWindow(createFrameWindow(parentWindow, size)), mEditor(editor),
       mSurface(size.width(), size.height())
 {
     mParentFrame = this;
@@ -408,6 +423,7 @@ CFrame::~CFrame()
     if (mBackground != nullptr)
         mBackground->forget();
     platform::gdi::detachWindowSurface(static_cast<HWND>(mWindow));
+    platform::desktop().destroyWindow(static_cast<HWND>(mWindow));
 }
 
 void CFrame::draw(CDrawContext* context)

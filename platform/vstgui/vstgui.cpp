@@ -170,6 +170,12 @@ void CDrawContext::setFont(int pixelHeight, bool bold)
     mFont = font;
 }
 
+void CDrawContext::setFontId(int id)
+{
+    static constexpr int kPixelSizes[] = {12, 18, 14, 12, 11, 10, 9, 12};
+    setFont(id >= 0 && id < static_cast<int>(std::size(kPixelSizes)) ? kPixelSizes[id] : 12, id == 0);
+}
+
 void CDrawContext::moveTo(const CPoint& p)
 {
     MoveToEx(mDc, p.x, p.y, nullptr);

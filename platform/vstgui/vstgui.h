@@ -171,6 +171,9 @@ public:
     void setLineWidth(CCoord w) { mLineWidth = w; }
     // Font height in pixels (the em); bold when asked.
     void setFont(int pixelHeight, bool bold = false);
+    // One of VSTGUI's standard fonts by number: 0 system, 1 very big, 2 big, 3 normal, 4 small, 5 smaller,
+    // 6 very small, 7 symbol; other numbers give the normal font.
+    void setFontId(int id);
     void moveTo(const CPoint& p);
     void lineTo(const CPoint& p);
     void drawRect(const CRect& r);

@@ -49,11 +49,8 @@ ZGuiEditor::ZGuiEditor(AudioEffect* owner)
 
 ZGuiEditor::~ZGuiEditor()
 {
-    // Controls go with the frame; groups are ours.
-    delete frame;
-    frame = nullptr;
-    for (ZRadioGroup* g : mRadioGroups)
-        delete g;
+    // An editor deleted while open releases its frame, its controls and its groups as close does.
+    ZGuiEditor::close();
     delete mKeyboard;
     for (CachedBitmap& c : mBitmapCache)
         c.bitmap->forget();

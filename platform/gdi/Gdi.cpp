@@ -523,8 +523,11 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
         return FALSE;
     if (DrawLog::enabled()) {
         std::string line = "Polygon";
-        for (int i = 0; i < count; ++i)
-            line += " " + std::to_string(points[i].x) + "," + std::to_string(points[i].y);
+        char point[32];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(point, sizeof point, " %d,%d", static_cast<int>(points[i].x), static_cast<int>(points[i].y));
+            line.append(point);
+        }
         DrawLog::add(line);
     }
     // Alternate fill: a pixel is inside when its centre crosses an odd number of edges to its left.

@@ -1,5 +1,7 @@
 // One editor with a control of each family, drawn and written as a picture a person can look at.
+#include "CDmoControls.h"
 #include "GuiFixture.h"
+#include "ZMatrixMenu.h"
 
 #include <cstdlib>
 #include <string>
@@ -31,6 +33,13 @@ TEST_F(GuiTest, EditorPictureIsWritten)
         auto* display = new CParamDisplay(CRect(120, 100, 220, 120));
         display->setFontSize(13);
         ed.addParamDisplay(display, GuiTestEffect::kTrim);
+        auto* menu =
+            new ZTextMatrixMenu(&ed, CRect(20, 140, 110, 158), &ed, GuiTestEffect::kMode, nullptr, nullptr, 0, 0);
+        for (const char* item : {"Soft", "Medium", "Hard", "Brick"})
+            menu->appendItem(item);
+        ed.addControl(menu);
+        auto* text = new CDmoDrawString(CRect(120, 140, 150, 154), &ed, GuiTestEffect::kLevel, ed.getBitmap(kButtonId));
+        ed.addControl(text);
     });
     effect->setParameter(GuiTestEffect::kLevel, 0.7f);
     effect->setParameter(GuiTestEffect::kMode, 0.625f);
@@ -38,7 +47,14 @@ TEST_F(GuiTest, EditorPictureIsWritten)
     effect->setParameter(GuiTestEffect::kTrim, 0.35f);
     editor->setChangedTag(0xFFFF);
     editor->idle();
-    editor->getFrame()->draw();
+    {
+        // The text menu draws with the colours its owner puts in the draw context.
+        CDrawContext context(editor->getFrame(), nullptr);
+        context.setFillColor(CColor{20, 30, 60, 0});
+        context.setFontColor(kWhiteCColor);
+        context.setFont(12);
+        editor->getFrame()->draw(&context);
+    }
 
     // The display shows "3.50" in white on black: some pixels of its box are light.
     int light = 0;
@@ -46,6 +62,10 @@ TEST_F(GuiTest, EditorPictureIsWritten)
         for (int x = 120; x < 220; ++x)
             light += (pixel(x, y) & 0xFF) > 0x80 ? 1 : 0;
     EXPECT_GT(light, 20);
+    // The menu shows the Mode entry the parameter selects.
+    char selected[256] = {};
+    static_cast<ZMatrixMenu*>(editor->getControl(6))->getSelection(selected);
+    EXPECT_STREQ(selected, "Hard");
 
     const char* dir = std::getenv("CORVAN_BINARY_DIR");
     const std::string path = std::string(dir != nullptr ? dir : ".") + "/gui-foundation-editor.png";

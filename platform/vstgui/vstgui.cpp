@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <numbers>
 
@@ -44,18 +43,6 @@ Surface loadBitmap(long resourceId)
 RECT toRect(const CRect& r)
 {
     return RECT{r.left, r.top, r.right, r.bottom};
-}
-
-std::deque<long>& menuChoices()
-{
-    static std::deque<long> q;
-    return q;
-}
-
-std::deque<std::string>& typings()
-{
-    static std::deque<std::string> q;
-    return q;
 }
 
 } // namespace
@@ -720,11 +707,12 @@ void CTextEdit::draw(CDrawContext* context)
 
 void CTextEdit::mouse(CDrawContext* context, CPoint& /*where*/)
 {
-    if (typings().empty())
+    auto& ui = platform::desktop().ui();
+    ui.record("text field \"" + mText + "\"");
+    const auto typed = ui.typeText(mText);
+    if (!typed || !typed->accepted)
         return;
-    std::string typed = std::move(typings().front());
-    typings().pop_front();
-    setText(typed.c_str());
+    setText(typed->text.c_str());
     if (mListener != nullptr)
         mListener->valueChanged(context, this);
     setDirty();
@@ -740,11 +728,6 @@ void CTextEdit::getText(char* text) const
 {
     if (text != nullptr)
         std::snprintf(text, 256, "%s", mText.c_str());
-}
-
-void CTextEdit::queueTyping(std::string text)
-{
-    typings().push_back(std::move(text));
 }
 
 COptionMenu::COptionMenu(const CRect& size, CControlListener* listener, long tag, CBitmap* background,
@@ -763,17 +746,22 @@ void COptionMenu::draw(CDrawContext* context)
     setDirty(false);
 }
 
-void COptionMenu::mouse(CDrawContext* context, CPoint& /*where*/)
+void COptionMenu::mouse(CDrawContext* context, CPoint& where)
 {
     mLastResult = -1;
-    if (!menuChoices().empty()) {
-        mLastResult = menuChoices().front();
-        menuChoices().pop_front();
-    }
-    if (mLastResult < 0 || mLastResult >= getNbEntries()) {
-        mLastResult = -1;
+    HMENU menu = CreatePopupMenu();
+    for (long i = 0; i < getNbEntries(); ++i)
+        AppendMenuA(menu, MF_STRING | (isChecked(i) ? MF_CHECKED : MF_UNCHECKED), static_cast<UINT_PTR>(i + 1),
+                    mEntries[static_cast<std::size_t>(i)].c_str());
+    auto* window = static_cast<HWND>(context != nullptr ? context->getWindow() : nullptr);
+    POINT at{where.x, where.y};
+    ClientToScreen(window, &at);
+    const BOOL command = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.x, at.y,
+                                        0, window, nullptr);
+    DestroyMenu(menu);
+    if (command <= 0 || command > getNbEntries())
         return;
-    }
+    mLastResult = command - 1;
     setValue(static_cast<float>(mLastResult));
     if (mListener != nullptr)
         mListener->valueChanged(context, this);
@@ -833,16 +821,6 @@ bool COptionMenu::getEntry(long index, char* text) const
         return false;
     std::snprintf(text, 256, "%s", mEntries[static_cast<std::size_t>(index)].c_str());
     return true;
-}
-
-void COptionMenu::queueChoice(long index)
-{
-    menuChoices().push_back(index);
-}
-
-void COptionMenu::clearChoices()
-{
-    menuChoices().clear();
 }
 
 // ---- sliders and switches ------------------------------------------------------------------------------------------

@@ -419,7 +419,7 @@ protected:
     CHoriTxtAlign mAlign = kCenterText;
 };
 
-// A text field; a click asks the input's text source for what the person types.
+// A text field; a click asks the desktop's person what to type (accepted with Enter, abandoned with Esc).
 class CTextEdit : public CParamDisplay
 {
 public:
@@ -430,14 +430,13 @@ public:
     virtual void setText(const char* text);
     virtual void getText(char* text) const; // at least 256 bytes
     std::string text() const override { return mText; }
-    // Headless typing: the next text the person types and accepts with Enter; an empty queue abandons (Esc).
-    static void queueTyping(std::string text);
 
 protected:
     std::string mText;
 };
 
-// A list of entries; the value is the chosen entry's index. A click shows the popup menu.
+// A list of entries; the value is the chosen entry's index. A click shows a popup menu of the entries (command id =
+// index + 1) on the frame's window.
 class COptionMenu : public CParamDisplay
 {
 public:
@@ -455,11 +454,6 @@ public:
     bool isChecked(long index) const;
     // The entry the last popup chose, -1 when dismissed.
     long getLastResult() const { return mLastResult; }
-
-    // Headless popup: the next answer of the test's queue (an entry index, or -1 to dismiss); an empty queue
-    // dismisses.
-    static void queueChoice(long index);
-    static void clearChoices();
 
 protected:
     std::vector<std::string> mEntries;

@@ -78,7 +78,6 @@ void GuiTest::SetUp()
     Input::get().useRealClock(false);
     Input::get().setTime(1000);
     Input::get().setKeys(false, false, false);
-    COptionMenu::clearChoices();
     effect = new GuiTestEffect;
     editor = new GuiTestEditor(effect); // the effect owns it from here
     editor->setKnobMode(0);

@@ -88,4 +88,44 @@ TEST(FrameTest, OwnsItsViewsAndDrawsTheBackground)
     platform::vstgui::unregisterBitmap(710);
 }
 
+// Records what its controls report.
+struct Listener : CControlListener
+{
+    void valueChanged(CDrawContext*, CControl* c) override { values.push_back(c->getValue()); }
+    std::vector<float> values;
+};
+
+TEST(PersonAnswersTest, OptionMenuAndTextFieldAskTheDesktop)
+{
+    platform::desktop().reset();
+    auto& script = *platform::desktop().script();
+    Listener listener;
+    CFrame frame(CRect(0, 0, 100, 60), nullptr, nullptr);
+    auto* menu = new COptionMenu(CRect(0, 0, 50, 20), &listener, 1);
+    for (const char* item : {"Low", "Mid", "High"})
+        menu->addEntry(item);
+    menu->checkEntry(0, true);
+    auto* field = new CTextEdit(CRect(0, 30, 50, 50), &listener, 2, "440");
+    frame.addView(menu);
+    frame.addView(field);
+
+    script.chooseMenuItem(3); // the third entry
+    frame.playMouse({MouseStep{10, 10, kLButton, 0}});
+    EXPECT_EQ(menu->getCurrent(), 2);
+    EXPECT_EQ(menu->getLastResult(), 2);
+    script.dismissMenu();
+    frame.playMouse({MouseStep{10, 10, kLButton, 0}});
+    EXPECT_EQ(menu->getCurrent(), 2);
+    EXPECT_EQ(menu->getLastResult(), -1);
+
+    script.type("442");
+    frame.playMouse({MouseStep{10, 40, kLButton, 0}});
+    EXPECT_EQ(field->text(), "442");
+    script.abandonTyping();
+    frame.playMouse({MouseStep{10, 40, kLButton, 0}});
+    EXPECT_EQ(field->text(), "442");
+    EXPECT_EQ(listener.values.size(), 2u) << "one choice and one accepted text";
+    EXPECT_TRUE(platform::desktop().ui().errors().empty());
+}
+
 } // namespace

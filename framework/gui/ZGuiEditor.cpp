@@ -242,9 +242,12 @@ void ZGuiEditor::addParamDisplay(CControl* control, std::int16_t paramIndex)
     if (control == nullptr)
         return;
     mParamDisplays.push_back(ParamDisplay{control, paramIndex});
-    if (auto* display = dynamic_cast<CParamDisplay*>(control))
-        if (ZParamInfo* p = paramOf(paramIndex))
+    if (ZParamInfo* p = paramOf(paramIndex)) {
+        if (auto* display = dynamic_cast<CParamDisplay*>(control))
             display->setStringConvert(p->display);
+        else if (auto* target = dynamic_cast<ZDisplayFunctionTarget*>(control))
+            target->setDisplayFunction(p->display);
+    }
     attachControl(control);
     if (frame != nullptr)
         frame->addView(control);

@@ -14,6 +14,15 @@
 #include <cstdint>
 #include <vector>
 
+// A control that prints a parameter's value with the parameter's display function (the bitmap-font text derives
+// from it); addParamDisplay hands it that function.
+class ZDisplayFunctionTarget
+{
+public:
+    virtual ~ZDisplayFunctionTarget() = default;
+    virtual void setDisplayFunction(void (*display)(float plain, char* text)) = 0;
+};
+
 // The resource id of the editor background; each plug-in library defines it.
 int getBackgroundBitmapId();
 

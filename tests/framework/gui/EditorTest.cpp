@@ -182,6 +182,19 @@ TEST_F(EditorTest, ParamDisplaysShowPlainValuesWhateverTheTag)
     EXPECT_NE(display->text().find("5.00"), std::string::npos) << display->text();
 }
 
+TEST_F(EditorTest, ParamDisplayHandsTheDisplayFunctionToTextControls)
+{
+    struct Text : ZControl, ZDisplayFunctionTarget
+    {
+        Text() : ZControl(CRect(0, 0, 40, 12), nullptr, -1) {}
+        void setDisplayFunction(void (*fn)(float, char*)) override { display = fn; }
+        void (*display)(float, char*) = nullptr;
+    };
+    auto* text = new Text;
+    editor->openWith([&](ZGuiEditor& ed) { ed.addParamDisplay(text, GuiTestEffect::kTrim); });
+    EXPECT_EQ(text->display, effect->getParams()[GuiTestEffect::kTrim].display);
+}
+
 TEST_F(EditorTest, RadioGroupsFollowEveryChange)
 {
     editor->openWith([](ZGuiEditor& ed) {

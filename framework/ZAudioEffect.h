@@ -121,6 +121,7 @@ public:
     template <int N> void loadFactoryPrograms(const ZFactoryProgram<N>* table, int count);
 
     short getNumParams() const { return static_cast<short>(params.size()); }
+    short getNumMeters() const { return numMeters; }
     ZPluginCore* getCore() const { return core; }
     bool isSuspended() const { return suspended; }
     ZPluginProgram* getProgramAt(int index) { return index >= 0 && index < numPrograms ? &programs[index] : nullptr; }

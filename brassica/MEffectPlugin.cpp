@@ -1,7 +1,6 @@
 #include "MEffectPlugin.h"
 
 #include "CMEffect.h"
-#include "ZGuiEditor.h"
 
 #include <algorithm>
 
@@ -72,7 +71,7 @@ void MEffectPlugin::setParameter(VstInt32 index, float value)
         setParamValue(static_cast<short>(index), value);
         mCore->setParameter(index, toPlain(index, value));
     }
-    if (ZGuiEditor* ed = guiEditor())
+    if (ZEditorLink* ed = editorLink())
         ed->postUpdate();
 }
 

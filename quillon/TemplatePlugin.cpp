@@ -3,15 +3,18 @@
 #include "ChainLimits.h"
 #include "NoteSelection.h"
 #include "PitchCorrector.h"
-// The effect's link to its editor is declared by the framework; older trees declare it in the editor header.
-#if __has_include("ZGuiEditor.h")
-#include "ZGuiEditor.h"
-#endif
+#include "gui/ZGuiEditor.h"
 
 #include <cmath>
 #include <cstring>
 
 using namespace quillon;
+
+// The editor's background is bitmap 500 of the library's resources.
+int getBackgroundBitmapId()
+{
+    return 500;
+}
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "TemplatePlugin.h"
-#include "ZGuiEditor.h"
+#include "gui/ZGuiEditor.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,7 @@
 #include "StriplinePlugin.h"
 
 #include "Stripline.h"
-// The effect's link to its editor is declared by the framework; older trees declare it in the editor header.
-#if __has_include("ZGuiEditor.h")
-#include "ZGuiEditor.h"
-#endif
+#include "StriplineEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,7 +194,10 @@ void StriplinePlugin::setProgram(VstInt32 program)
         return;
     }
     ZAudioEffect::setProgram(program);
-    // The editor issue adds the editor's programChanged(program) call here.
+    // A program is no library setting: the editor's library menus lose their check marks.
+    if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
+        ed->programChanged(program);
+    }
 }
 
 float StriplinePlugin::getVu()

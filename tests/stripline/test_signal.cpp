@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -126,7 +128,7 @@ TEST_F(StriplineLibrary, IdentityThroughTheBinaryInterface)
     EXPECT_EQ(plugin->numOutputs(), 2);
     EXPECT_EQ(plugin->numParams(), 28);
     EXPECT_EQ(plugin->numPrograms(), 16);
-    EXPECT_EQ(e->flags, effFlagsCanMono | effFlagsCanReplacing | effFlagsHasVu);
+    EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing | effFlagsHasVu);
     EXPECT_EQ(e->initialDelay, 0);
     EXPECT_EQ(plugin->effectName(), "Ostrand Stripline");
     EXPECT_EQ(plugin->vendor(), "CORVAN");
@@ -305,4 +307,46 @@ TEST_F(StriplineLibrary, MetersOfTheLoadedLibraryReadBackAsSegments)
     }
     plugin->suspend();
     EXPECT_EQ(segments(), (std::array<std::uint32_t, 3>{0, 0, 0}));
+}
+
+TEST_F(StriplineLibrary, EditorOpensIdlesAndClosesThroughTheBinaryInterface)
+{
+    load(44100);
+    AEffect* e = plugin->effect();
+    auto call = [e](VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr) {
+        return e->dispatcher(e, opcode, 0, value, ptr, 0.0f);
+    };
+    ERect* rect = nullptr;
+    ASSERT_NE(call(effEditGetRect, 0, &rect), 0);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 541);
+    EXPECT_EQ(rect->bottom - rect->top, 416);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(call(effEditOpen), 1);
+        for (int i = 0; i < 3; ++i)
+            call(effEditIdle);
+        // A host's parameter change while the editor is open.
+        set(kType, kGate);
+        call(effEditIdle);
+        call(effEditClose);
+    }
+    set(kType, kCompressor); // closed: only the plug-in hears it
+}
+
+TEST(StriplineEntry, HostWithoutAVersionGetsNoEffect)
+{
+    void* library = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Main = AEffect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<Main>(dlsym(library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    static int created = 0;
+    auto versionZero = [](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
+        if (opcode != audioMasterVersion)
+            ++created;
+        return 0;
+    };
+    EXPECT_EQ(entry(versionZero), nullptr);
+    EXPECT_EQ(created, 0);
+    dlclose(library);
 }

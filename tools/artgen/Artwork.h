@@ -117,3 +117,15 @@ void switchPair(std::vector<Art>& out, int id, int disabledId, int w, int h, con
                 const std::string& what);
 
 } // namespace artgen
+
+namespace artgen {
+
+// Transfer-curve well of a graph that puts input -60 dB at originX and output 0 dB at originY, with `pxPer10dB`
+// on both axes: a line every 10 dB, 0 dB brighter, and the unity diagonal.
+Art transferGraphArt(int id, int w, int h, int originX, int originY, int pxPer10dB, const Theme& t, std::string what);
+// Frequency-response well of a graph with `pxPerDecade` from 1 Hz at originX and 0 dB at row zeroRow.
+Art responseGraphArt(int id, int w, int h, int originX, int zeroRow, int pxPerDecade, int pxPer10dB, const Theme& t,
+                     std::string what);
+void gridLabel(Painter& p, int x, int y, const std::string& s, const Theme& t, Align a);
+
+} // namespace artgen

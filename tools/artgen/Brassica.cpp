@@ -57,11 +57,10 @@ void drawBackground(Painter& p)
         for (int i = 0; i < 5; ++i)
             caption(p, {58 + x, ys[i], 85 + x, ys[i] + 14}, rows[i], t, Align::Right, 7);
         caption(p, {114 + x, 372, 200 + x, 385}, "LIMITER", t, Align::Left, 8);
-        caption(p, {86 + x, 337, 254 + x, 348}, "", t);
     }
     drawSection(p, {6, 242, 54, 392}, "", t);
-    caption(p, {6, 278, 54, 289}, "BAND", t, Align::Centre, 8);
-    caption(p, {6, 306, 54, 317}, "LINK", t, Align::Centre, 8);
+    caption(p, {6, 268, 54, 279}, "BAND", t, Align::Centre, 8);
+    caption(p, {6, 278, 54, 289}, "LINK", t, Align::Centre, 8);
 
     drawSection(p, {6, 396, 662, 436}, "", t);
     caption(p, {6, 399, 52, 410}, "AUTO GAIN", t, Align::Centre, 7);
@@ -116,7 +115,7 @@ PluginArt drawBrassica()
     }
     out.push_back(vuArt(203, 130, 6, 6, false, true, MeterKind::Reduction, t, "gain-reduction meter"));
     out.push_back(vuArt(204, 6, 130, 130, true, true, MeterKind::Level, t, "level meter"));
-    out.push_back(graphArt(205, 134, 134, 6, 6, true, t, "compressor graph background"));
+    out.push_back(transferGraphArt(205, 134, 134, 3, 4, 21, t, "compressor graph background"));
     out.push_back(aboutArt(206, 73, 18, "BRASSICA", t));
     Painter bg(670, 440, t.panel);
     drawBackground(bg);

@@ -95,8 +95,10 @@ PluginArt drawLarkspur()
     out.push_back(handleArt(188, 9, 10, t, "slider handle"));
     out.push_back(vuArt(190, 97, 6, 6, false, false, MeterKind::Reduction, t, "de-esser gain-reduction meter"));
     out.push_back(vuArt(191, 6, 130, 130, true, false, MeterKind::Reduction, t, "compressor gain-reduction meter"));
-    out.push_back(graphArt(192, 134, 134, 6, 6, true, t, "compressor graph background"));
-    out.push_back(graphArt(193, 211, 93, 10, 6, false, t, "equaliser graph background"));
+    // The graphs put input -60 dB at (3, 4 + 126), 0 dB at (129, 4), 21 pixels per 10 dB; the equaliser 47 pixels
+    // per decade from 1 Hz at x 5 and 0 dB at row 49, 22 pixels per 10 dB.
+    out.push_back(transferGraphArt(192, 134, 134, 3, 4, 21, t, "compressor graph background"));
+    out.push_back(responseGraphArt(193, 211, 93, 5, 49, 47, 22, t, "equaliser graph background"));
     out.push_back(aboutArt(194, 73, 18, "LARKSPUR", t));
     Painter bg(550, 480, t.panel);
     drawBackground(bg);

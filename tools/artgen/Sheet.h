@@ -11,3 +11,10 @@ namespace artgen {
 bool writeSheets(const PluginArt& art, const std::filesystem::path& dir);
 
 } // namespace artgen
+
+namespace artgen {
+
+// The background with the controls' bitmaps at their places, at sample values: a picture of the whole editor.
+bool writePreview(const PluginArt& art, const std::filesystem::path& dir);
+
+} // namespace artgen

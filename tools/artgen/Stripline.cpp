@@ -1,6 +1,8 @@
 // The channel strip's face: file panel, input, dynamics with its graphs and meters, and the four-band equaliser.
 #include "Artwork.h"
 
+#include <cmath>
+
 namespace artgen {
 
 namespace {
@@ -23,16 +25,6 @@ constexpr double kSweepMin = 15.0, kSweepMax = 345.0;
 void dynamicsDialPlace(Painter& p, int x, int y)
 {
     dialTicks(p, x + 13.5, y + 13.5, 14.5, kSweepMin, kSweepMax, 3, kTheme);
-}
-
-void graphWell(Painter& p, const Box& b)
-{
-    p.fill(b, kTheme.well);
-    const int n = 4;
-    for (int i = 1; i < n; ++i) {
-        p.vline(b.left + b.width() * i / n, b.top, b.bottom, mix(kTheme.well, kTheme.label, 0.16));
-        p.hline(b.left, b.right, b.top + b.height() * i / n, mix(kTheme.well, kTheme.label, 0.16));
-    }
 }
 
 void drawBackground(Painter& p)
@@ -95,25 +87,48 @@ void drawFilePanel(Painter& p, bool active)
         p.text({60, 0, 210, 43}, "FILE PANEL OFF", 9, mix(t.section, t.label, 0.5));
 }
 
+// The dynamics graphs run from -74 dB to +18 dB on both axes.
 void drawGraphBackground(Painter& p)
 {
     const Theme& t = kTheme;
-    graphWell(p, {0, 0, p.width(), p.height()});
-    // The unity line: output equals input.
-    for (int i = 0; i < p.width(); i += 4)
-        p.blendPixel(i, p.height() - 1 - i, mix(t.well, t.label, 0.5), 1.0);
+    const int w = p.width(), h = p.height();
+    p.fill({0, 0, w, h}, t.well);
+    auto column = [&](int db) { return (db + 74) * (w - 1) / 92; };
+    auto row = [&](int db) { return (h - 1) - (db + 74) * (h - 1) / 92; };
+    for (int db = -72; db <= 12; db += 12) {
+        const Rgb c = mix(t.well, t.label, db == 0 ? 0.3 : 0.13);
+        p.vline(column(db), 0, h, c);
+        p.hline(0, w, row(db), c);
+    }
+    for (int db = -74; db <= 18; db += 2)
+        p.setPixel(column(db), row(db), mix(t.well, t.label, 0.45));
+    gridLabel(p, column(0) - 2, row(0) + 6, "0", t, Align::Right);
+    gridLabel(p, 2, h - 7, "-72", t, Align::Left);
 }
 
+// The equaliser graph: grid index k (twelve to the octave, 124 = 20 kHz) at x = 1 + k (w - 2) / 127, and
+// +-25 dB over the full height around the middle row.
 void drawEqBackground(Painter& p)
 {
     const Theme& t = kTheme;
-    p.fill({0, 0, p.width(), p.height()}, t.well);
     const int w = p.width(), h = p.height();
-    for (int i = 1; i < 10; ++i)
-        p.vline(w * i / 10, 0, h, mix(t.well, t.label, i == 5 ? 0.22 : 0.12));
-    for (int i = 1; i < 6; ++i)
-        p.hline(0, w, h * i / 6, mix(t.well, t.label, i == 3 ? 0.35 : 0.12));
-    p.text({2, h / 2 - 8, 30, h / 2}, "0dB", 8, mix(t.well, t.label, 0.55), Align::Left, false);
+    p.fill({0, 0, w, h}, t.well);
+    auto column = [&](double hz) {
+        const double k = 124.0 + 12.0 * std::log2(hz / 20000.0);
+        return 1 + static_cast<int>(k * (w - 2) / 127.0);
+    };
+    for (double hz : {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
+        const bool decade = hz == 100.0 || hz == 1000.0 || hz == 10000.0;
+        p.vline(column(hz), 0, h, mix(t.well, t.label, decade ? 0.18 : 0.09));
+    }
+    const int y0 = h / 2;
+    for (int db = -24; db <= 24; db += 6)
+        p.hline(0, w, y0 - db * h / 50, mix(t.well, t.label, db == 0 ? 0.32 : (db % 12 == 0 ? 0.14 : 0.07)));
+    gridLabel(p, column(100) + 2, h - 6, "100", t, Align::Left);
+    gridLabel(p, column(1000) + 2, h - 6, "1k", t, Align::Left);
+    gridLabel(p, column(10000) + 2, h - 6, "10k", t, Align::Left);
+    gridLabel(p, 3, y0 - 12 * h / 50 + 6, "+12", t, Align::Left);
+    gridLabel(p, 3, y0 + 12 * h / 50 - 6, "-12", t, Align::Left);
 }
 
 Art aboutButton()

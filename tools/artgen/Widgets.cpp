@@ -85,7 +85,9 @@ void drawButton(Painter& p, const Box& b, const std::string& caption, ButtonLook
     p.roundRectGradient(l + 1, top + 1, r - 1, bot - 1, std::max(0.5, radius - 1), face0, face1);
     if (!look.pressed && !look.disabled)
         p.line(l + radius, top + 1.5, r - radius, top + 1.5, 1.0, rgb(255, 255, 255), look.lit ? 0.45 : 0.18);
-    const int size = std::clamp(b.height() - 4, 7, 11);
+    int size = std::clamp(b.height() - 4, 7, 11);
+    while (size > 6 && p.textWidth(caption, size) > b.width() - 4)
+        --size;
     Box tb = b;
     if (look.pressed) {
         tb.top += 1;
@@ -192,13 +194,6 @@ void drawPlate(Painter& p, const Theme& t)
     p.gradient({0, 0, p.width(), p.height()}, mix(t.panel, rgb(255, 255, 255), 0.06), scale(t.panel, 0.82));
     p.frame({0, 0, p.width(), p.height()}, scale(t.panel, 0.5));
     p.hline(1, p.width() - 1, 1, mix(t.panel, rgb(255, 255, 255), 0.2));
-    // Screws in the corners give the plate its rack-unit look.
-    for (const auto& [x, y] :
-         {std::pair{7, 7}, {p.width() - 8, 7}, {7, p.height() - 8}, {p.width() - 8, p.height() - 8}}) {
-        p.disc(x + 0.5, y + 0.5, 3.2, scale(t.panel, 0.55));
-        p.disc(x + 0.5, y + 0.5, 2.5, mix(t.panel, rgb(200, 200, 200), 0.5));
-        p.line(x - 1.2, y + 0.5, x + 2.2, y + 0.5, 0.9, scale(t.panel, 0.5));
-    }
 }
 
 void drawSection(Painter& p, const Box& b, const std::string& title, const Theme& t)
@@ -258,7 +253,7 @@ Art vuArt(int id, int w, int h, int litOffset, bool vertical, bool fromFar, Mete
     Painter p(w, litOffset + h, 0);
     drawMeterBar(p, {0, 0, w, h}, 32, vertical, fromFar, false, kind, t);
     drawMeterBar(p, {0, litOffset, w, litOffset + h}, 32, vertical, fromFar, true, kind, t);
-    return take(id, p, 1, std::move(what));
+    return take(id, p, 2, std::move(what));
 }
 
 Art graphArt(int id, int w, int h, int columns, int rows, bool transfer, const Theme& t, std::string what)
@@ -293,6 +288,61 @@ void switchPair(std::vector<Art>& out, int id, int disabledId, int w, int h, con
     out.push_back(buttonStrip(id, w, h, onOffLooks(false), caption, t, what));
     if (disabledId != 0)
         out.push_back(buttonStrip(disabledId, w, h, onOffLooks(true), caption, t, what + ", disabled"));
+}
+
+} // namespace artgen
+
+namespace artgen {
+
+void gridLabel(Painter& p, int x, int y, const std::string& s, const Theme& t, Align a)
+{
+    const int w = 30;
+    const Box b = a == Align::Left    ? Box{x, y - 5, x + w, y + 5}
+                  : a == Align::Right ? Box{x - w, y - 5, x, y + 5}
+                                      : Box{x - w / 2, y - 5, x + w / 2, y + 5};
+    p.text(b, s, 7, mix(t.well, t.label, 0.55), a, false);
+}
+
+Art transferGraphArt(int id, int w, int h, int originX, int originY, int pxPer10dB, const Theme& t, std::string what)
+{
+    Painter p(w, h, t.well);
+    const Rgb minor = mix(t.well, t.label, 0.13), zero = mix(t.well, t.label, 0.3);
+    for (int k = 0; k <= 6; ++k) {
+        p.vline(originX + k * pxPer10dB, 0, h, k == 6 ? zero : minor);
+        p.hline(0, w, originY + k * pxPer10dB, k == 0 ? zero : minor);
+    }
+    const int span = 6 * pxPer10dB;
+    for (int i = 0; i <= span; i += 3)
+        p.setPixel(originX + i, originY + span - i, mix(t.well, t.label, 0.45));
+    gridLabel(p, originX + span - 2, originY + 7, "0", t, Align::Right);
+    gridLabel(p, originX + 2, originY + span - 7, "-60", t, Align::Left);
+    p.bevel({0, 0, w, h}, mix(t.well, rgb(0, 0, 0), 0.5), mix(t.section, rgb(255, 255, 255), 0.18));
+    return take(id, p, 1, std::move(what));
+}
+
+Art responseGraphArt(int id, int w, int h, int originX, int zeroRow, int pxPerDecade, int pxPer10dB, const Theme& t,
+                     std::string what)
+{
+    Painter p(w, h, t.well);
+    const Rgb faint = mix(t.well, t.label, 0.08), minor = mix(t.well, t.label, 0.16), zero = mix(t.well, t.label, 0.32);
+    for (int decade = 1; decade <= 4; ++decade)
+        for (int m = 1; m < 10; ++m) {
+            const int x = originX + static_cast<int>(std::lround(pxPerDecade * (decade + std::log10(m))));
+            if (x < w)
+                p.vline(x, 0, h, m == 1 ? minor : faint);
+        }
+    for (int k = -3; k <= 3; ++k) {
+        const int y = zeroRow - k * pxPer10dB;
+        if (y > 0 && y < h)
+            p.hline(0, w, y, k == 0 ? zero : minor);
+    }
+    const char* decades[] = {"10", "100", "1k", "10k"};
+    for (int d = 2; d <= 4; ++d)
+        gridLabel(p, originX + d * pxPerDecade + 2, h - 6, decades[d - 1], t, Align::Left);
+    gridLabel(p, 3, zeroRow - pxPer10dB + 5, "+10", t, Align::Left);
+    gridLabel(p, 3, zeroRow + pxPer10dB - 5, "-10", t, Align::Left);
+    p.bevel({0, 0, w, h}, mix(t.well, rgb(0, 0, 0), 0.5), mix(t.section, rgb(255, 255, 255), 0.18));
+    return take(id, p, 1, std::move(what));
 }
 
 } // namespace artgen

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         ok = writeIfChanged(dir / (art.name + "Artwork.h"), header(art)) && ok;
         ok = writeIfChanged(dir / (art.name + "Artwork.cpp"), source(art, bin)) && ok;
         if (sheets)
-            ok = artgen::writeSheets(art, dir) && ok;
+            ok = artgen::writeSheets(art, dir) && artgen::writePreview(art, dir) && ok;
         if (!ok) {
             std::fprintf(stderr, "artgen: cannot write the artwork of %s in %s\n", art.name.c_str(),
                          dir.string().c_str());

@@ -8,7 +8,24 @@
 
 #include <span>
 
+#if defined(STRIPLINE_GENERATED_ARTWORK)
+#include "StriplineArtwork.h"
+#endif
+
 std::span<const platform::BitmapResource> striplinePlaceholderBitmaps();
+
+namespace {
+
+std::span<const platform::BitmapResource> striplineBitmaps()
+{
+#if defined(STRIPLINE_GENERATED_ARTWORK)
+    return {kStriplineBitmaps, kStriplineBitmapCount};
+#else
+    return striplinePlaceholderBitmaps();
+#endif
+}
+
+} // namespace
 
 void striplineModuleEntry()
 {
@@ -16,8 +33,7 @@ void striplineModuleEntry()
         static const platform::DialogResource dialogs[] = {
             {0, "IDD_ABOUT", LANG_ENGLISH_US, &aboutTemplate(AboutLayout::kStripline)},
         };
-        static const platform::ResourceModule module{
-            "OstrandStripline.so", dialogs, {}, striplinePlaceholderBitmaps(), {}};
+        static const platform::ResourceModule module{"OstrandStripline.so", dialogs, {}, striplineBitmaps(), {}};
         static const platform::ModuleRegistration registration(module);
         platform::vstgui::setResourceModule(registration.instance());
         setDisplayTextColour(CColor{0, 255, 213, 0});

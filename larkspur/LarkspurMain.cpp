@@ -1,27 +1,20 @@
-// The library's entry points. Until the editor exists the plug-in class stands alone.
-#include "CLarkspur.h"
-#include "LarkspurPlugin.h"
+// The library's entry points: the effect the host gets is the plug-in class with its editor.
+#include "LarkspurPluginEdit.h"
 #include "VstEntry.h"
+#include "vstgui.h"
 
-#include <new>
+// The system's load notification: remembers the module the editor's bitmaps and dialogs come from.
+BOOL DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/)
+{
+    platform::vstgui::setResourceModule(instance);
+    return TRUE;
+}
 
 namespace {
 
-// An effect whose core or program could not be allocated would only make silence; the host gets no effect instead.
-AudioEffect* createLarkspur(audioMasterCallback host)
-{
-    LarkspurPlugin* plugin = new (std::nothrow) LarkspurPlugin(host);
-    if (plugin == nullptr) {
-        return nullptr;
-    }
-    const CLarkspur* core = plugin->getLarkspurCore();
-    if (core == nullptr || core->getCalculator() == nullptr || core->getCapacity() <= 0) {
-        delete plugin;
-        return nullptr;
-    }
-    return plugin;
-}
+// Registering the library's resources stands for its load.
+[[maybe_unused]] const bool kLoaded = DllMain(larkspurResourceModule(), 1, nullptr) != 0;
 
 } // namespace
 
-CORVAN_VST2_ENTRY(createLarkspur(host))
+CORVAN_VST2_ENTRY(createLarkspurEffect(host))

@@ -45,6 +45,9 @@ constexpr int kEqParam[3][3] = {{kEqlFrq, kEqlG, -1}, {kEqmFrq, kEqmG, kEqmQ}, {
 
 LarkspurPluginEditor::LarkspurPluginEditor(AudioEffect* owner) : ZGuiEditor(owner)
 {
+    // The size of the background: hosts ask for it before they open the editor.
+    rect.right = 550;
+    rect.bottom = 480;
     for (int i = 0; i < 3; ++i)
         mReported[i].store(owner != nullptr ? owner->getParameter(kDesPartners[i]) : 0.0f);
 }

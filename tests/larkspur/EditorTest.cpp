@@ -101,6 +101,8 @@ TEST_F(LarkspurEditorTest, OpensIdlesAndClosesThroughTheHostsCalls)
     ERect* r = nullptr;
     dispatch(effEditGetRect, 0, 0, &r);
     ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->right - r->left, 550) << "known before the first open";
+    EXPECT_EQ(r->bottom - r->top, 480);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first open" : "reopened");
         openEditor();
@@ -241,10 +243,23 @@ TEST_F(LarkspurEditorTest, IdleTellsTheHostOfTheDeEsserPartnerMove)
     EXPECT_EQ(plain(kDesHpf), std::trunc(plain(kDesFrq) + 0.5f)) << "the partner holds the step that sounds";
 }
 
+TEST_F(LarkspurEditorTest, APartnerMovedWhileClosedIsReportedAfterOpening)
+{
+    openEditor();
+    dispatch(effEditClose);
+    setPlain(kDesFrq, 52.0f);
+    gAutomated.clear();
+    dispatch(effEditIdle);
+    EXPECT_TRUE(gAutomated.empty()) << "a closed editor reports nothing";
+    openEditor();
+    ASSERT_EQ(gAutomated.size(), 1u);
+    EXPECT_EQ(gAutomated[0].first, kDesHpf);
+    EXPECT_EQ(plain(kDesHpf), 52.0f);
+}
+
 TEST_F(LarkspurEditorTest, WritesAPictureOfTheEditor)
 {
     openEditor();
-    effect->getParameter(0);
     editor->getFrame()->draw();
     const char* dir = std::getenv("CORVAN_BINARY_DIR");
     const std::string path = std::string(dir != nullptr ? dir : ".") + "/larkspur-editor.png";

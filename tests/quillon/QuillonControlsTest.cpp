@@ -403,20 +403,33 @@ TEST(IndicatorTicks, SnapToTheGridAndWrap)
 
 TEST_F(ControlsTest, ClearedMarkKeepsItsPlaceWithTheOtherPointer)
 {
-    ZIndicatorDisplay* ind = editor->getIndicatorDisplay();
-    CBitmap* on = bitmap(421);
-    CBitmap* off = bitmap(425);
+    // Pointers of our own: solid colours on the transparent magenta.
+    platform::gdi::Surface on(7, 18, 0xFF00FF), off(7, 18, 0xFF00FF);
+    for (int y = 0; y < 18; ++y) {
+        on.setPixel(3, y, 0x102030);
+        off.setPixel(3, y, 0x405060);
+    }
+    platform::vstgui::registerBitmap(9102, on);
+    platform::vstgui::registerBitmap(9103, off);
+    auto* ind =
+        place(new ZIndicatorDisplay(CRect(10, 290, 230, 308), &recorder, 20050, nullptr, bitmap(9102), bitmap(9103)));
     ind->setSpan(30, 60, 1);
     ind->setMark(100);
     drawNow(ind);
-    const int px = 139 + 100 - on->getWidth() / 2 + 2 + 3;
-    EXPECT_EQ(pixel(px, 128 + 10), off->pixels().pixel(3, 10) == 0 ? 0u : on->pixels().pixel(3, 10));
+    // left = mark - 3 + 2; the pointer's column 3 lies at mark + 2.
+    EXPECT_EQ(pixel(10 + 102, 295), 0x102030u);
+    EXPECT_EQ(pixel(10 + 101, 295), 0x000000u) << "magenta is transparent";
     ind->clearMark();
     drawNow(ind);
     EXPECT_FALSE(ind->markShown());
-    EXPECT_EQ(pixel(px, 128 + 10), off->pixels().pixel(3, 10));
-    // The span's ticks are drawn in the "above" colour.
-    EXPECT_EQ(pixel(139 + 33, 128 + 8), 0x00FFFFu);
+    EXPECT_EQ(pixel(10 + 102, 295), 0x405060u);
+    // The span's ticks, from y 5 to 12, in the colour of a detected pitch above the target.
+    EXPECT_EQ(pixel(10 + 33, 290 + 8), 0x00FFFFu);
+    EXPECT_EQ(pixel(10 + 33, 290 + 13), 0x000000u);
+    EXPECT_EQ(pixel(10 + 34, 290 + 8), 0x000000u);
+    ind->setSpan(30, 60, 0);
+    drawNow(ind);
+    EXPECT_EQ(pixel(10 + 36, 290 + 8), 0xE4FF00u);
 }
 
 // ---- buttons, selectors and the dial

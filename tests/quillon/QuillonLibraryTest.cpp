@@ -85,7 +85,7 @@ TEST(QuillonLibrary, IdentityNamesAndCapabilities)
     EXPECT_EQ(e->numPrograms, 16);
     EXPECT_EQ(e->flags & (effFlagsHasVu | effFlagsCanMono | effFlagsCanReplacing),
               effFlagsHasVu | effFlagsCanMono | effFlagsCanReplacing);
-    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
+    EXPECT_EQ(e->flags & effFlagsHasEditor, effFlagsHasEditor);
     EXPECT_EQ(s.plugin().effectName(), "Quillon");
     EXPECT_EQ(s.plugin().product(), "Quillon");
     EXPECT_EQ(s.plugin().vendor(), "CORVAN");
@@ -407,3 +407,32 @@ TEST(QuillonLibrary, ParameterPropertiesOfLimitsAndMask)
 }
 
 } // namespace
+
+// The editor through the host's editor calls: its size, open with a parent, idles with display events going by,
+// a key the editor does not use, close and open again.
+TEST(QuillonLibrary, EditorOpensIdlesAndClosesThroughTheHostCalls)
+{
+    PluginSession s(44100.0);
+    auto& p = s.plugin();
+    ERect* r = nullptr;
+    ASSERT_EQ(p.dispatch(effEditGetRect, 0, 0, &r), 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->right - r->left, 530);
+    EXPECT_EQ(r->bottom - r->top, 320);
+    static int parent = 0;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(p.dispatch(effEditOpen, 0, 0, &parent), 1);
+        std::vector<float> in(512), out(512);
+        for (int block = 0; block < 20; ++block) {
+            for (int i = 0; i < 512; ++i)
+                in[static_cast<std::size_t>(i)] =
+                    0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * (block * 512 + i) / 44100.0));
+            float* ins[1] = {in.data()};
+            float* outs[1] = {out.data()};
+            p.processReplacing(ins, outs, 512);
+            p.dispatch(effEditIdle);
+        }
+        EXPECT_EQ(p.dispatch(effEditKeyDown, '9', 0), 0);
+        p.dispatch(effEditClose);
+    }
+}

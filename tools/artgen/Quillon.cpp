@@ -270,22 +270,19 @@ Art pointer(int id, bool shown)
 Art cursor(int id, bool up, bool down, std::string what)
 {
     Painter colour(32, 32, rgb(0, 0, 0)), mask(32, 32, rgb(0, 0, 0));
+    // The stem runs between the arrow heads, or from the single head to the far end.
+    const double top = up ? 11.5 : 5.5, bottom = down ? 20.5 : 26.5;
     auto shape = [&](Painter& p, Rgb edge, Rgb body) {
-        auto arrow = [&](double dir) { // dir -1 points up, +1 down
-            const double tip = 16 + dir * 13, base = 16 + dir * 5;
-            p.triangle(9, base, 23, base, 16, tip, edge);
-            p.triangle(11.2, base - dir * 0.9, 20.8, base - dir * 0.9, 16, tip - dir * 2.2, body);
-        };
-        p.roundRect(12.5, up ? 9 : 14, 19.5, down ? 23 : 18, 1, edge);
-        p.fill({14, up ? 10 : 15, 18, down ? 22 : 17}, body);
+        p.roundRect(12.5, top - 1, 19.5, bottom + 1, 1.5, edge);
         if (up)
-            arrow(-1);
+            p.triangle(7.5, 13, 24.5, 13, 16, 1.5, edge);
         if (down)
-            arrow(1);
-        if (!up || !down) {
-            p.disc(16, 16, 3.5, edge);
-            p.disc(16, 16, 2.0, body);
-        }
+            p.triangle(7.5, 19, 24.5, 19, 16, 30.5, edge);
+        p.roundRect(14, top, 18, bottom, 0.8, body);
+        if (up)
+            p.triangle(10.5, 11.6, 21.5, 11.6, 16, 4.4, body);
+        if (down)
+            p.triangle(10.5, 20.4, 21.5, 20.4, 16, 27.6, body);
     };
     shape(colour, rgb(0, 0, 0), rgb(255, 255, 255));
     shape(mask, rgb(255, 255, 255), rgb(255, 255, 255));

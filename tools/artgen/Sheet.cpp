@@ -22,16 +22,21 @@ Rgb over(std::uint32_t argb, Rgb under)
     return mix(under, argb & 0xFFFFFF, static_cast<double>(argb >> 24) / 255.0);
 }
 
-void paste(Painter& p, const Art& a, int frame, int x, int y)
+// Small pictures are shown enlarged so that their pixels can be judged.
+int zoomOf(const Art& a)
 {
-    for (int j = 0; j < a.frameHeight; ++j)
-        for (int i = 0; i < a.width; ++i) {
+    return a.width <= 16 && a.frameHeight <= 32 ? 4 : (a.width <= 32 && a.frameHeight <= 32 ? 2 : 1);
+}
+
+void paste(Painter& p, const Art& a, int frame, int x, int y, int zoom = 1)
+{
+    for (int j = 0; j < a.frameHeight * zoom; ++j)
+        for (int i = 0; i < a.width * zoom; ++i) {
             const Rgb checker = ((i / 4 + j / 4) % 2) != 0 ? rgb(200, 200, 200) : rgb(240, 240, 240);
+            const std::size_t row = static_cast<std::size_t>(frame * a.frameHeight + j / zoom);
             p.setPixel(
                 x + i, y + j,
-                over(a.pixels[static_cast<std::size_t>(frame * a.frameHeight + j) * static_cast<std::size_t>(a.width) +
-                              static_cast<std::size_t>(i)],
-                     checker));
+                over(a.pixels[row * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(i / zoom)], checker));
         }
 }
 
@@ -49,9 +54,10 @@ bool writeSheets(const PluginArt& art, const std::filesystem::path& dir)
     std::vector<Placed> placed;
     int x = kGap, y = kGap, shelf = 0;
     for (const Art* a : all) {
-        const int columns = std::clamp((kSheetWidth - 2 * kGap) / (a->width + 2), 1, a->frames);
+        const int z = zoomOf(*a);
+        const int columns = std::clamp((kSheetWidth - 2 * kGap) / (z * a->width + 2), 1, a->frames);
         const int rows = (a->frames + columns - 1) / columns;
-        const int w = std::max(columns * (a->width + 2), 60), h = rows * (a->frameHeight + 2) + kLabel;
+        const int w = std::max(columns * (z * a->width + 2), 60), h = rows * (z * a->frameHeight + 2) + kLabel;
         if (x + w > kSheetWidth - kGap) {
             x = kGap;
             y += shelf + kGap;

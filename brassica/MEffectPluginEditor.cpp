@@ -374,15 +374,16 @@ void MEffectPluginEditor::linkBandParameter(long sourceTag, long targetTag)
         effect->setParameterAutomated(static_cast<VstInt32>(targetTag), value);
 }
 
-void MEffectPluginEditor::setParameter(VstInt32 index, float value)
+void MEffectPluginEditor::setParameter(VstInt32 index, float /*value*/)
 {
-    if (frame == nullptr)
+    // An index the plug-in does not have names no control of its: editor-own tags (the band link among them) and the
+    // pictures' tag -1 must not take a host's value.
+    if (frame == nullptr || mEffect == nullptr || index < 0 || index >= brassica::kNumParams)
         return;
-    const bool known = index >= 0 && index < brassica::kNumParams;
-    const float current = known && mEffect != nullptr ? limit01(mEffect->getParameter(index)) : value;
+    const float current = limit01(mEffect->getParameter(index));
     if (CControl* c = findControl(index, 0))
         c->setValue(current);
-    if (CControl* display = findParamDisplay(static_cast<std::int16_t>(index), 0); display != nullptr && known)
+    if (CControl* display = findParamDisplay(static_cast<std::int16_t>(index), 0))
         display->setValue(mEffect->toPlain(index, current));
     if (index == brassica::kDivFL || index == brassica::kDivFH) {
         // The interlock may have moved the partner: both points show at once.
@@ -394,8 +395,12 @@ void MEffectPluginEditor::setParameter(VstInt32 index, float value)
         }
         if (mCrossover != nullptr)
             mCrossover->setDirty(true);
-    } else if (known) {
-        updateBandGraph((index - brassica::kCmpLAtt) / kBandStride, index, current);
+    } else if (index >= brassica::kCmpLThr && index <= brassica::kCmpLOG) {
+        updateLowGraph(index, current);
+    } else if (index >= brassica::kCmpMThr && index <= brassica::kCmpMOG) {
+        updateMidGraph(index, current);
+    } else if (index >= brassica::kCmpHThr && index <= brassica::kCmpHOG) {
+        updateHighGraph(index, current);
     }
     setChangedTag(index);
     postUpdate();

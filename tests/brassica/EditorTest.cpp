@@ -291,6 +291,22 @@ TEST_F(EditorTest, CurvesFollowTheirParameters)
                       static_cast<std::int32_t>(effect->getPlainValue(brassica::kCmpLThr + 6 * band + input)));
 }
 
+TEST_F(EditorTest, HostIndicesOutsideTheParametersReachNoControl)
+{
+    open();
+    CControl* link = editor->findControl(MEffectPluginEditor::kBandLinkTag, 0);
+    CControl* about = editor->findControl(MEffectPluginEditor::kAboutTag, 0);
+    CControl* track = editor->findControl(-1, 0);
+    ASSERT_NE(track, nullptr);
+    const float trackBefore = track->getValue();
+    for (VstInt32 index : {-1, brassica::kNumParams, 20000, 20001, 0x7FFFFFFF})
+        effect->setParameter(index, 1.0f);
+    dispatch(effEditIdle);
+    EXPECT_FLOAT_EQ(link->getValue(), 0.0f) << "the host cannot turn the band link on";
+    EXPECT_FLOAT_EQ(about->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(track->getValue(), trackBefore);
+}
+
 TEST_F(EditorTest, AboutButtonShowsTheBoxAndChangesNoParameter)
 {
     open();

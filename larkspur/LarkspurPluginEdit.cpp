@@ -7,12 +7,22 @@
 
 bool gEditorCreateFailed = false;
 
+namespace {
+
+LarkspurPluginEditor* makeEditor(LarkspurPluginEdit* effect)
+{
+    return new (std::nothrow) LarkspurPluginEditor(effect);
+}
+
+} // namespace
+
+LarkspurPluginEditor* (*LarkspurPluginEdit::editorFactory)(LarkspurPluginEdit*) = makeEditor;
+
 LarkspurPluginEdit::LarkspurPluginEdit(audioMasterCallback hostCallback) : LarkspurPlugin(hostCallback)
 {
     setUniqueID(0x35303531); // '5051'
     // The editor attaches itself to the effect, which owns it from then on.
-    auto* created = new (std::nothrow) LarkspurPluginEditor(this);
-    if (created == nullptr)
+    if (editorFactory == nullptr || editorFactory(this) == nullptr)
         gEditorCreateFailed = true;
 }
 

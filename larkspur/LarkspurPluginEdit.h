@@ -19,6 +19,9 @@ public:
     void setParameter(VstInt32 index, float value) override;
 
     LarkspurPluginEditor* getLarkspurEditor() const;
+
+    // Makes the editor; null stands for a failed creation. Tests replace it to see the entry's refusal.
+    static LarkspurPluginEditor* (*editorFactory)(LarkspurPluginEdit* effect);
 };
 
 // The host's `main`: null for a host that reports version 0, when the effect cannot be allocated, or when its core

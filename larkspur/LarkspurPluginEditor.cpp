@@ -384,6 +384,24 @@ void LarkspurPluginEditor::buildDlyMix()
 
 // ---- parameter flow
 
+namespace {
+
+// The whole part of a plain value as a table index; a value that is no number (a host may send anything) counts as 0.
+std::int32_t truncatedOf(float plain)
+{
+    if (!(plain == plain))
+        return 0;
+    const float t = std::trunc(plain);
+    return static_cast<std::int32_t>(t < -1.0e6f ? -1.0e6f : (t > 1.0e6f ? 1.0e6f : t));
+}
+
+std::int32_t indexOf(float plain)
+{
+    return truncatedOf(plain + 0.5f);
+}
+
+} // namespace
+
 float LarkspurPluginEditor::plainOf(VstInt32 index, float value)
 {
     ZAudioEffect* fx = getZEffect();
@@ -405,9 +423,13 @@ void LarkspurPluginEditor::setParameter(VstInt32 index, float value)
     if (frame == nullptr)
         return;
     ZAudioEffect* fx = getZEffect();
-    const bool isParam = index >= 0 && index < kLarkspurNumParams;
+    // A host index that names no parameter is no editor tag either: it must not press the About button.
+    if (index < 0 || index >= kLarkspurNumParams || fx == nullptr) {
+        postUpdate();
+        return;
+    }
     if (CControl* c = findControl(index, 0))
-        c->setValue(isParam && fx != nullptr ? fx->getParameter(index) : value);
+        c->setValue(fx->getParameter(index));
     if (CControl* display = findParamDisplay(static_cast<std::int16_t>(index), 0))
         display->setValue(plainOf(index, value));
     if (index == kCmpRat || index == kCmpThr || index == kCmpOG)
@@ -422,7 +444,7 @@ void LarkspurPluginEditor::updateCompGraph(VstInt32 index, float value)
 {
     if (mCompGraph == nullptr)
         return;
-    const auto v = static_cast<std::int32_t>(std::trunc(plainOf(index, value) + 0.5f));
+    const std::int32_t v = indexOf(plainOf(index, value));
     if (index == kCmpThr)
         mCompGraph->setCurveValue(CDmoLineGraph::kThreshold, v);
     else if (index == kCmpRat)
@@ -435,7 +457,7 @@ void LarkspurPluginEditor::updateEqGraph(VstInt32 index, float value)
 {
     if (mEqGraph == nullptr)
         return;
-    const auto v = static_cast<std::int32_t>(std::trunc(plainOf(index, value) + 0.5f));
+    const std::int32_t v = indexOf(plainOf(index, value));
     for (int b = 0; b < 3; ++b)
         for (int c = 0; c < 3; ++c)
             if (kEqParam[b][c] == index)
@@ -447,7 +469,7 @@ void LarkspurPluginEditor::refreshGraphs()
     ZAudioEffect* fx = getZEffect();
     if (fx == nullptr)
         return;
-    auto p = [fx](int i) { return static_cast<std::int32_t>(std::trunc(fx->getPlainValue(i))); };
+    auto p = [fx](int i) { return truncatedOf(fx->getPlainValue(i)); };
     if (mCompGraph != nullptr) {
         mCompGraph->setCurveValue(CDmoLineGraph::kThreshold, p(kCmpThr));
         mCompGraph->setCurveValue(CDmoLineGraph::kRatio, p(kCmpRat));

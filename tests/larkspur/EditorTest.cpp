@@ -257,6 +257,45 @@ TEST_F(LarkspurEditorTest, APartnerMovedWhileClosedIsReportedAfterOpening)
     EXPECT_EQ(plain(kDesHpf), 52.0f);
 }
 
+TEST_F(LarkspurEditorTest, HostValuesOutsideTheParametersReachNoControl)
+{
+    openEditor();
+    CControl* about = editor->findControl(LarkspurPluginEditor::kAboutTag, 0);
+    ASSERT_NE(about, nullptr);
+    for (VstInt32 index : {-1, kLarkspurNumParams, 20000, 20003, 0x7FFFFFFF})
+        effect->setParameter(index, 1.0f);
+    dispatch(effEditIdle);
+    EXPECT_FLOAT_EQ(about->getValue(), 0.0f);
+    // Values that are no normalised value leave the graphs inside their tables.
+    for (float v : {NAN, -3.0f, 5.0f, INFINITY}) {
+        effect->setParameter(kCmpThr, v);
+        effect->setParameter(kEqlG, v);
+        dispatch(effEditIdle);
+        const std::int32_t threshold = editor->getCompGraph()->getCurveValue(0);
+        EXPECT_TRUE(threshold >= 0 && threshold <= 127) << v;
+        editor->getFrame()->draw();
+    }
+}
+
+TEST_F(LarkspurEditorTest, AboutButtonShowsTheBoxAndChangesNoParameter)
+{
+    openEditor();
+    std::vector<float> before;
+    for (int i = 0; i < kLarkspurNumParams; ++i)
+        before.push_back(effect->getParameter(i));
+    gAutomated.clear();
+    desktop().ui().clearTranscript();
+    desktop().script()->enter();
+    click(20, 10);
+    bool shown = false;
+    for (const std::string& line : desktop().ui().transcript())
+        shown = shown || line.find("Larkspur V1.0.1") != std::string::npos;
+    EXPECT_TRUE(shown) << "the About line with the default version";
+    EXPECT_TRUE(gAutomated.empty());
+    for (int i = 0; i < kLarkspurNumParams; ++i)
+        EXPECT_EQ(effect->getParameter(i), before[static_cast<std::size_t>(i)]) << i;
+}
+
 TEST_F(LarkspurEditorTest, WritesAPictureOfTheEditor)
 {
     openEditor();
@@ -268,12 +307,24 @@ TEST_F(LarkspurEditorTest, WritesAPictureOfTheEditor)
 
 // ---- entry rules
 
-TEST(LarkspurEntry, AHostWithoutAVersionGetsNoEffect)
+TEST(LarkspurEntry, NoEffectForAHostWithoutAVersionOrWhenTheEditorFails)
 {
     gHostVersion = 0;
     EXPECT_EQ(createLarkspurEffect(hostCallback), nullptr);
     EXPECT_EQ(createLarkspurEffect(nullptr), nullptr);
     gHostVersion = 2400;
+
+    const auto original = LarkspurPluginEdit::editorFactory;
+    LarkspurPluginEdit::editorFactory = [](LarkspurPluginEdit*) -> LarkspurPluginEditor* { return nullptr; };
+    EXPECT_EQ(createLarkspurEffect(hostCallback), nullptr);
+    EXPECT_TRUE(gEditorCreateFailed);
+    LarkspurPluginEdit::editorFactory = original;
+
+    // One failure does not refuse the instances after it.
+    AudioEffect* fx = createLarkspurEffect(hostCallback);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_NE(fx->getAeffect()->flags & effFlagsHasEditor, 0);
+    delete fx;
 }
 
 // ---- the response graph alone

@@ -217,7 +217,7 @@ PluginArt drawStripline()
     out.push_back(plate(169, 43, 13, "name label of a dynamics dial"));
     out.push_back(wellArt(170, 149, 15, t, false, "file name text"));
     out.push_back(wellArt(171, 109, 16, t, true, "scene menu"));
-    out.push_back(wellArt(172, 37, 14, t, true, "channel menu"));
+    out.push_back(wellArt(172, 37, 14, t, false, "channel menu"));
     out.push_back(wellArt(173, 118, 14, t, true, "dynamics and equaliser library menus"));
     out.push_back(crop(174, bg, {242, 341, 285, 405}, "blank patch over the sixth dial place"));
     {

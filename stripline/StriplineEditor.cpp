@@ -67,6 +67,7 @@ StriplinePluginEditor::StriplinePluginEditor(AudioEffect* owner)
     rect.top = 0;
     rect.right = 541;
     rect.bottom = 416;
+    mGuiThread = std::this_thread::get_id();
 }
 
 StriplinePluginEditor::~StriplinePluginEditor() = default;
@@ -75,6 +76,9 @@ StriplinePluginEditor::~StriplinePluginEditor() = default;
 
 bool StriplinePluginEditor::open(void* parentWindow)
 {
+    mGuiThread = std::this_thread::get_id();
+    mPendingParams = 0;
+    mPendingDefaults = false;
     ZGuiEditor::open(parentWindow);
     createFrame(getBackgroundBitmapId(), parentWindow);
     buildAboutButton();
@@ -198,8 +202,23 @@ void StriplinePluginEditor::fullRefresh()
     setPage(plainInt(kHiQ) == kQLowPass ? kHighFilter : kHighGain);
 }
 
+void StriplinePluginEditor::applyPending()
+{
+    if (frame == nullptr || mEffect == nullptr)
+        return;
+    if (mPendingDefaults.exchange(false)) {
+        ZGuiEditor::applyDefaultValues();
+        fullRefresh();
+    }
+    const std::uint32_t pending = mPendingParams.exchange(0);
+    for (int i = 0; i < kNumParams; ++i)
+        if ((pending & (1u << i)) != 0)
+            applyParameter(i, mEffect->getParameter(i));
+}
+
 void StriplinePluginEditor::update()
 {
+    applyPending();
     ZGuiEditor::update();
     if (getChangedTag() == kAllChanged) {
         fullRefresh();
@@ -209,6 +228,11 @@ void StriplinePluginEditor::update()
 
 void StriplinePluginEditor::applyDefaultValues()
 {
+    if (!onGuiThread()) {
+        mPendingDefaults = true;
+        postUpdate();
+        return;
+    }
     ZGuiEditor::applyDefaultValues();
     fullRefresh();
 }
@@ -217,6 +241,19 @@ void StriplinePluginEditor::setParameter(VstInt32 index, float value)
 {
     if (frame == nullptr)
         return;
+    if (!onGuiThread()) {
+        if (index >= 0 && index < kNumParams)
+            mPendingParams.fetch_or(1u << index);
+        postUpdate();
+        return;
+    }
+    applyParameter(index, value);
+    setChangedTag(index);
+    postUpdate();
+}
+
+void StriplinePluginEditor::applyParameter(int index, float value)
+{
     const bool known = index >= 0 && index < kNumParams && mEffect != nullptr;
     const float v = known ? mEffect->getParameter(index) : value;
     if (CControl* c = findControl(index, 0))
@@ -326,8 +363,6 @@ void StriplinePluginEditor::setParameter(VstInt32 index, float value)
     default:
         break;
     }
-    setChangedTag(index);
-    postUpdate();
 }
 
 void StriplinePluginEditor::dynamicsTypeChanged(int type)

@@ -7,8 +7,10 @@
 #include "gui/ZGuiEditor.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CStriplineCompGraph;
@@ -57,7 +59,8 @@ public:
     bool open(void* parentWindow) override;
     void close() override;
     void update() override;
-    // Caller's thread; touches views only while the frame exists.
+    // Caller's thread. On the editor's own thread the views change at once; from any other thread (a host's
+    // automation on its audio thread) the change is noted and the views follow at the next idle.
     void setParameter(VstInt32 index, float value) override;
     void applyDefaultValues() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
@@ -99,6 +102,10 @@ public:
     const std::vector<std::string>& getSceneNames() const { return sceneNames; }
 
 private:
+    bool onGuiThread() const { return std::this_thread::get_id() == mGuiThread; }
+    // What a parameter change does to the views (without the changed tag and the update request).
+    void applyParameter(int index, float value);
+    void applyPending();
     void fullRefresh();
     void setTypeText(int type);
     void clearLibrarySelections();
@@ -130,4 +137,7 @@ private:
     std::int32_t channelSelection = -1;
     std::int32_t dynLibrarySelection = -1;
     std::int32_t eqLibrarySelection = -1;
+    std::thread::id mGuiThread;
+    std::atomic<std::uint32_t> mPendingParams{0}; // bit i: parameter i changed on another thread
+    std::atomic<bool> mPendingDefaults{false};
 };

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -625,4 +626,146 @@ TEST_F(EditorTest, HostChangeReachesTheOpenEditorAfterThePlugin)
     editor->setParameter(9999, 0.5f);
     dispatch(effEditIdle);
     expectPage(StriplinePluginEditor::kHighFilter);
+}
+
+TEST_F(EditorTest, ChangesFromAnotherThreadReachTheViewsAtTheNextIdle)
+{
+    openEditor();
+    setPlain(kType, kCompressor);
+    setPlain(kHiQ, 10.0f);
+    setPlain(kDynamicsSw, 0.0f);
+    std::thread automation([this] {
+        setPlain(kType, kGate);
+        setPlain(kHiQ, 43.0f);
+        setPlain(kDynamicsSw, 1.0f);
+        setPlain(kThreshold, -120.0f);
+    });
+    automation.join();
+    // Nothing was touched on the other thread.
+    expectPage(StriplinePluginEditor::kCompPage);
+    expectPage(StriplinePluginEditor::kHighGain);
+    EXPECT_FALSE(editor->getMeter(1)->isEnabled());
+    dispatch(effEditIdle);
+    expectPage(StriplinePluginEditor::kGatePage);
+    expectPage(StriplinePluginEditor::kHighFilter);
+    EXPECT_TRUE(editor->getMeter(1)->isEnabled());
+    EXPECT_EQ(control<CStriplineString>(kType)->getText(), "Type:Gate");
+    EXPECT_FLOAT_EQ(editor->findControl(kThreshold, 0)->getValue(), effect->getParameter(kThreshold));
+    EXPECT_EQ(editor->getGateGraph()->input(CStriplineLineGraph::kThresholdIn).value, -120);
+}
+
+namespace {
+
+// GDI calls of one frame drawing that begin with the prefix and carry the colour (as "#RRGGBB").
+std::vector<std::string> drawn(CFrame* frame, const std::string& prefix, const std::string& colour)
+{
+    using platform::gdi::DrawLog;
+    DrawLog::clear();
+    DrawLog::enable(true);
+    frame->draw();
+    DrawLog::enable(false);
+    std::vector<std::string> out;
+    for (const std::string& line : DrawLog::matching(prefix))
+        if (line.find(colour) != std::string::npos)
+            out.push_back(line);
+    DrawLog::clear();
+    return out;
+}
+
+} // namespace
+
+TEST_F(EditorTest, GraphsDrawOnlyWhatTheirTypeAndBandsCallFor)
+{
+    openEditor();
+    const std::string line = "#8cbad3"; // the graphs' line colour
+    const CRect eq = editor->getEqGraph()->getViewSize();
+    auto filledPixels = [&] {
+        editor->getFrame()->draw();
+        int n = 0;
+        for (int y = eq.top; y < eq.bottom; ++y)
+            for (int x = eq.left; x < eq.right; ++x)
+                n += editor->getFrame()->surface().pixel(x, y) == 0x334A70u ? 1 : 0; // the fill colour
+        return n;
+    };
+    for (int b : {kLowG, kLowMidG, kHiMidG, kHiG})
+        setPlain(b, 0.0f);
+    setPlain(kLowQ, 20.0f);
+    setPlain(kHiQ, 20.0f);
+    setPlain(kType, kCompressor);
+    dispatch(effEditIdle);
+    // Compressor page: the compressor curve and the flat equaliser line, nothing filled.
+    const std::size_t compressorLines = drawn(editor->getFrame(), "LineTo", line).size();
+    EXPECT_GT(compressorLines, 1u);
+    EXPECT_EQ(filledPixels(), 0);
+    // A gate type in the compressor graph draws nothing there; the gate graph draws instead.
+    editor->getCompGraph()->setDynamicsType(kGate);
+    editor->setPage(StriplinePluginEditor::kCompPage);
+    const std::size_t eqLines = drawn(editor->getFrame(), "LineTo", line).size();
+    EXPECT_LT(eqLines, compressorLines);
+    // One band boosted: its hill is filled.
+    setPlain(kLowMidG, 120.0f);
+    dispatch(effEditIdle);
+    EXPECT_GT(filledPixels(), 100);
+}
+
+TEST_F(EditorTest, GateCurveDropsBelowItsThresholdToTheBottomEdge)
+{
+    openEditor();
+    setPlain(kType, kGate);
+    setPlain(kThreshold, -300.0f);
+    setPlain(kRange, -700.0f);
+    dispatch(effEditIdle);
+    const CStriplineGateGraph* g = editor->getGateGraph();
+    int level = 0;
+    ASSERT_TRUE(g->levelAt(-30, level));
+    EXPECT_EQ(level, -100); // drawn clamped at -74, the bottom row
+    ASSERT_TRUE(g->levelAt(-29, level));
+    EXPECT_EQ(level, -29);
+    setPlain(kType, kDucking);
+    ASSERT_TRUE(g->levelAt(-30, level));
+    EXPECT_EQ(level, -30);
+    ASSERT_TRUE(g->levelAt(-29, level));
+    EXPECT_EQ(level, -99);
+    // The bottom row carries the clamped part of the curve.
+    const std::string lineColour = "#8cbad3";
+    bool bottom = false;
+    const CRect r = g->getViewSize();
+    for (const std::string& l : drawn(editor->getFrame(), "LineTo", lineColour))
+        bottom = bottom || l.find("," + std::to_string(r.height() - 1) + " ") != std::string::npos;
+    EXPECT_TRUE(bottom);
+}
+
+TEST_F(EditorTest, EmptyTextsAndMenusDrawNoText)
+{
+    openEditor();
+    auto textCalls = [&] {
+        using platform::gdi::DrawLog;
+        DrawLog::clear();
+        DrawLog::enable(true);
+        editor->getFrame()->draw();
+        DrawLog::enable(false);
+        std::vector<std::string> out = DrawLog::matching("DrawText");
+        for (const std::string& l : DrawLog::matching("TextOut"))
+            out.push_back(l);
+        DrawLog::clear();
+        return out;
+    };
+    auto mentions = [](const std::vector<std::string>& calls, const std::string& text) {
+        for (const std::string& c : calls)
+            if (c.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    auto* library = control<ZMatrixMenu>(kTagEqLibrary);
+    EXPECT_FALSE(mentions(textCalls(), "Bass Drum 1"));
+    library->setSelection(0);
+    EXPECT_TRUE(mentions(textCalls(), "Bass Drum 1"));
+
+    // A label without text and without a bitmap leaves the window as it was.
+    CStriplineString blank(CRect(10, 10, 60, 30), -1, nullptr);
+    editor->getFrame()->draw();
+    const std::uint32_t before = editor->getFrame()->surface().pixel(20, 20);
+    CDrawContext context(editor->getFrame(), nullptr, editor->getFrame()->getSystemWindow());
+    blank.draw(&context);
+    EXPECT_EQ(editor->getFrame()->surface().pixel(20, 20), before);
 }

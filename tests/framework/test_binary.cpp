@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,10 +36,25 @@ std::string vsthostPath()
     return env("CORVAN_BINARY_DIR") + "/bin/vsthost";
 }
 
-std::string run(const std::string& command, int* status)
+// A shell command from its words, each in single quotes; built by appending, as GCC 12 warns wrongly on the
+// concatenation of a quote and a string.
+std::string command(std::initializer_list<std::string> words)
+{
+    std::string c;
+    for (const std::string& w : words) {
+        if (!c.empty())
+            c.push_back(' ');
+        c.push_back('\'');
+        c.append(w);
+        c.push_back('\'');
+    }
+    return c;
+}
+
+std::string run(const std::string& commandLine, int* status)
 {
     std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
     if (pipe == nullptr) {
         *status = -1;
         return out;
@@ -78,13 +94,15 @@ void writeToneWav(const std::string& path)
 TEST(PluginLibrary, ExportsOnlyTheEntryPoints)
 {
     int status = 0;
-    const std::string list = run("ls '" + env("CORVAN_PLUGIN_DIR") + "'/*.so", &status);
+    std::string listing = "ls ";
+    listing.append(env("CORVAN_PLUGIN_DIR")).append("/*.so");
+    const std::string list = run(listing, &status);
     ASSERT_EQ(status, 0) << list;
     std::istringstream libs(list);
     std::string lib;
     int checked = 0;
     while (std::getline(libs, lib)) {
-        const std::string out = run("nm -D --defined-only '" + lib + "'", &status);
+        const std::string out = run(command({"nm", "-D", "--defined-only", lib}), &status);
         ASSERT_EQ(status, 0) << out;
         std::set<std::string> names;
         std::istringstream lines(out);
@@ -256,7 +274,7 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
 {
     const std::string dir = env("CORVAN_BINARY_DIR");
     int status = 0;
-    std::string out = run("'" + vsthostPath() + "' info '" + fixturePath() + "'", &status);
+    std::string out = run(command({vsthostPath(), "info", fixturePath()}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Output G"), std::string::npos);
     EXPECT_NE(out.find("Init 2"), std::string::npos);
@@ -265,8 +283,8 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
     const std::string wav = dir + "/vsthost-test-in.wav", outWav = dir + "/vsthost-test-out.wav";
     writeToneWav(wav);
     std::remove(outWav.c_str());
-    out = run("'" + vsthostPath() + "' process '" + fixturePath() + "' '" + wav + "' '" + outWav +
-                  "' --program 2 --set 'Output G=1' --block 100 --note 60:100:0.01:0.02",
+    out = run(command({vsthostPath(), "process", fixturePath(), wav, outWav, "--program", "2", "--set", "Output G=1",
+                       "--block", "100", "--note", "60:100:0.01:0.02"}),
               &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("in rms"), std::string::npos) << out;
@@ -275,15 +293,21 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
 
     const std::string missing = dir + "/vsthost-missing-out.wav";
     std::remove(missing.c_str());
-    for (const std::string& args :
-         {std::string("'/nonexistent.wav' '") + missing + "'", "'" + wav + "' '" + missing + "' --set nosuch=0.5",
-          "'" + wav + "' '" + missing + "' --program 99"}) {
-        out = run("'" + vsthostPath() + "' process '" + fixturePath() + "' " + args, &status);
-        EXPECT_NE(status, 0) << args;
-        EXPECT_FALSE(std::ifstream(missing).good()) << args;
+    const std::vector<std::vector<std::string>> failing = {
+        {"/nonexistent.wav", missing}, {wav, missing, "--set", "nosuch=0.5"}, {wav, missing, "--program", "99"}};
+    for (const auto& args : failing) {
+        std::vector<std::string> words = {vsthostPath(), "process", fixturePath()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::string line;
+        for (const std::string& w : words) {
+            line.append(command({w}));
+            line.push_back(' ');
+        }
+        out = run(line, &status);
+        EXPECT_NE(status, 0) << line;
+        EXPECT_FALSE(std::ifstream(missing).good()) << line;
     }
-    out = run("'" + vsthostPath() + "' process /usr/lib/x86_64-linux-gnu/libm.so.6 '" + wav + "' '" + missing + "'",
-              &status);
+    out = run(command({vsthostPath(), "process", "/usr/lib/x86_64-linux-gnu/libm.so.6", wav, missing}), &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("entry point"), std::string::npos) << out;
 }
@@ -296,13 +320,14 @@ TEST(Vsthost, RunsAThirdPartyPlugin)
     const std::string dir = env("CORVAN_BINARY_DIR");
     int status = 0;
     // Another maker's library may keep memory until exit; that is not ours to report.
-    const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + vsthostPath() + "'";
-    std::string out = run(host + " info " + zam, &status);
+    std::string host = "ASAN_OPTIONS=detect_leaks=0 ";
+    host.append(command({vsthostPath()})).push_back(' ');
+    std::string out = run(host + command({"info", zam}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("ZamComp"), std::string::npos);
     const std::string wav = dir + "/vsthost-zam-in.wav", outWav = dir + "/vsthost-zam-out.wav";
     writeToneWav(wav);
-    out = run(host + " process " + zam + " '" + wav + "' '" + outWav + "'", &status);
+    out = run(host + command({"process", zam, wav, outWav}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("out rms"), std::string::npos) << out;
 }

@@ -610,7 +610,8 @@ void PitchCorrectorPluginEditor::valueChanged(CDrawContext* context, CControl* c
         showAbout();
         break;
     default:
-        if (t >= kIndicatorTag && t <= kFirstLedTag + 11)
+        // Pictures, lamps and the editor's own controls change no parameter.
+        if (t < 0 || t >= kFirstEditorTag)
             break;
         fx->setParameterAutomated(t, v);
         break;

@@ -769,3 +769,31 @@ TEST_F(EditorTest, EmptyTextsAndMenusDrawNoText)
     blank.draw(&context);
     EXPECT_EQ(editor->getFrame()->surface().pixel(20, 20), before);
 }
+
+TEST_F(EditorTest, OpenedOnACompanderTheSixthLabelReadsWidth)
+{
+    setPlain(kType, kCompanderH);
+    openEditor();
+    EXPECT_EQ(control<CStriplineString>(kTagKneeLabel)->getText(), "Width");
+    expectPage(StriplinePluginEditor::kCompPage);
+}
+
+TEST_F(EditorFileTest, ASceneFileWithoutScenesLeavesAnEmptyMenuThatTakesClicksUntilReopened)
+{
+    const std::vector<std::uint8_t> empty = scenetest::buildSceneFile(std::vector<scenetest::StoredScene>{}).bytes;
+    std::ofstream(mRoot / "D" / "Scenes" / "empty.QVM", std::ios::binary)
+        .write(reinterpret_cast<const char*>(empty.data()), static_cast<std::streamsize>(empty.size()));
+    openEditor();
+    clickTag(kTagFilePanel);
+    script({"file D:\\Scenes\\empty.QVM"});
+    clickTag(kTagImport);
+    ASSERT_EQ(effect->getSceneMgr()->getSceneCount(), 0);
+    ASSERT_EQ(control<CStriplineString>(kTagFileName)->getText(), "empty.QVM");
+    auto* scenes = control<ZMatrixMenu>(kTagSceneMenu);
+    EXPECT_EQ(scenes->getItemCount(), 0);
+    EXPECT_TRUE(scenes->getMouseEnabled());
+    closeEditor();
+    openEditor();
+    EXPECT_FALSE(control<ZMatrixMenu>(kTagSceneMenu)->getMouseEnabled());
+    EXPECT_EQ(control<CStriplineString>(kTagFileName)->getText(), "empty.QVM");
+}

@@ -33,7 +33,8 @@ void CDmoCmnSlider::onMouse(CDrawContext* context, CPoint& where)
             anchor = p;
             start = getValue();
         }
-        if (p != last) {
+        // A track of no length has no position to map the mouse to.
+        if (p != last && (horizontal ? width : height) > 0.0f) {
             last = p;
             float delta;
             if (horizontal)

@@ -212,6 +212,25 @@ TEST_F(CrossoverSliderTest, VerticalTrackFollowsItsDirectionBit)
     EXPECT_FLOAT_EQ(h->getValue(), 1.0f) << "with 0x20 down grows it";
 }
 
+TEST_F(CrossoverSliderTest, TrackOfNoLengthIgnoresTheDrag)
+{
+    auto* flat = new CDmoCmnSliderGroup(CRect(260, 20, 290, 20), nullptr, nullptr, 9);
+    auto* h = new CDmoCmnSlider(CRect(260, 20, 290, 20), &recorder, 8, 0x01);
+    flat->setFirstHandle(h);
+    h->setValue(0.4f);
+    CDrawContext context(frame.get(), nullptr);
+    CPoint where(270, 20);
+    Input::get().setScript({MouseStep{270, 20, kLButton}, MouseStep{270, 24, kLButton}});
+    // A vertical handle of height 0: the movement must not be divided by zero.
+    h->setFlags(0x00);
+    flat->onMouse(&context, where);
+    Input::get().clear();
+    EXPECT_FLOAT_EQ(h->getValue(), 0.4f);
+    EXPECT_TRUE(recorder.changes.empty());
+    delete h;
+    delete flat;
+}
+
 TEST_F(CrossoverSliderTest, CtrlClickResetsBothHandlesEachReporting)
 {
     both(0.2f, 0.9f);

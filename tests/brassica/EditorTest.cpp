@@ -342,8 +342,7 @@ TEST(BrassicaEntryTest, MainRefusesVersionZeroAndAFailedEditor)
     AEffect* a = corvan::vst2::pluginMain(hostCallback, brassica::createEffect);
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a->flags & effFlagsHasEditor, 0);
-    a->dispatcher(a, effClose, 0, 0, nullptr, 0.0f);
-    delete static_cast<AudioEffect*>(a->object);
+    a->dispatcher(a, effClose, 0, 0, nullptr, 0.0f); // the effect deletes itself
 }
 
 } // namespace

@@ -797,3 +797,12 @@ TEST_F(EditorFileTest, ASceneFileWithoutScenesLeavesAnEmptyMenuThatTakesClicksUn
     EXPECT_FALSE(control<ZMatrixMenu>(kTagSceneMenu)->getMouseEnabled());
     EXPECT_EQ(control<CStriplineString>(kTagFileName)->getText(), "empty.QVM");
 }
+
+TEST_F(EditorTest, AboutButtonShowsTheProductAndItsVersion)
+{
+    openEditor();
+    desktop().script()->enter();
+    editor->getFrame()->playMouse({MouseStep{20, 10, platform::vstgui::kLButton, 0}, MouseStep{20, 10, 0, 10}});
+    EXPECT_THAT(desktop().ui().transcript(), ::testing::Contains(::testing::HasSubstr("Ostrand Stripline V1.0.0")));
+    EXPECT_THAT(desktop().ui().errors(), ::testing::IsEmpty());
+}

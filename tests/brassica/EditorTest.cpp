@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,82 @@ TEST_F(EditorTest, CurvesFollowTheirParameters)
         for (int input = 0; input < 3; ++input)
             EXPECT_EQ(editor->getGraph(band)->getCurveValue(input),
                       static_cast<std::int32_t>(effect->getPlainValue(brassica::kCmpLThr + 6 * band + input)));
+}
+
+TEST_F(EditorTest, ClicksOnSwitchesAndSelectorsSetTheirParameters)
+{
+    open();
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        VstInt32 index;
+        float value;
+    };
+    const Case cases[] = {
+        {"mid limiter on", 290, 378, brassica::kLimMOn, 1.0f},
+        {"look-ahead on", 290, 417, brassica::kLookHd, 1.0f},
+        {"soft clip 2", 535, 417, brassica::kSoftClip, 0.625f},
+        {"soft clip off", 485, 417, brassica::kSoftClip, 0.125f},
+        {"slope 12 dB", 115, 226, brassica::kDivSlope, 0.75f},
+        {"automatic make-up", 20, 417, brassica::kCmpAuto, 1.0f},
+        {"high solo", 540, 200, brassica::kSoloH, 1.0f},
+        {"low bypass", 170, 200, brassica::kBypsL, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Start from off, so that a switch click turns it on.
+        effect->setParameter(c.index, 0.0f);
+        dispatch(effEditIdle);
+        gAutomated.clear();
+        play({MouseStep{c.x, c.y, kLButton}});
+        EXPECT_FLOAT_EQ(effect->getParameter(c.index), c.value);
+        ASSERT_EQ(gAutomated.size(), 1u);
+        EXPECT_EQ(gAutomated[0].index, c.index);
+    }
+    // The band-link switch is the editor's own: it sends nothing.
+    gAutomated.clear();
+    play({MouseStep{20, 297, kLButton}});
+    EXPECT_FLOAT_EQ(editor->findControl(MEffectPluginEditor::kBandLinkTag, 0)->getValue(), 1.0f);
+    EXPECT_TRUE(gAutomated.empty());
+}
+
+TEST_F(EditorTest, MetersShowTheLevelsAndReductionsOfTheirIndices)
+{
+    open();
+    effect->setSampleRate(48000.0f);
+    effect->setBlockSize(512);
+    effect->resume();
+    std::vector<float> l(512), r(512), ol(512), orr(512);
+    for (int i = 0; i < 512; ++i) {
+        l[static_cast<std::size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        r[static_cast<std::size_t>(i)] = 0.0f;
+    }
+    float* in[] = {l.data(), r.data()};
+    float* out[] = {ol.data(), orr.data()};
+    for (int block = 0; block < 4; ++block)
+        effect->processReplacing(in, out, 512);
+    Input::get().advance(200);
+    dispatch(effEditIdle);
+    // Level meters by their left edge: input L 21, input R 27, output L 42, output R 48.
+    std::map<int, float> levels;
+    std::vector<float> reductions;
+    for (int i = 0; i < editor->getFrame()->getNbViews(); ++i)
+        if (auto* m = dynamic_cast<CDmoVuMeter*>(editor->getFrame()->getView(i))) {
+            if (m->getViewSize().top == 57)
+                levels[m->getViewSize().left] = m->getValue();
+            else
+                reductions.push_back(m->getValue());
+        }
+    ASSERT_EQ(levels.size(), 4u);
+    ASSERT_EQ(reductions.size(), 3u);
+    EXPECT_GT(levels[21], 0.1f) << "left input";
+    EXPECT_GT(levels[42], 0.01f) << "left output";
+    EXPECT_LT(levels[27], levels[21]) << "the silent right input reads below the left";
+    for (float g : reductions) {
+        EXPECT_GE(g, 0.0f) << "a reduction meter reads the reduction, 0 for none";
+        EXPECT_LE(g, 1.0f);
+    }
 }
 
 TEST_F(EditorTest, HostIndicesOutsideTheParametersReachNoControl)

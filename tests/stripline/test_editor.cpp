@@ -806,3 +806,29 @@ TEST_F(EditorTest, AboutButtonShowsTheProductAndItsVersion)
     EXPECT_THAT(desktop().ui().transcript(), ::testing::Contains(::testing::HasSubstr("Ostrand Stripline V1.0.0")));
     EXPECT_THAT(desktop().ui().errors(), ::testing::IsEmpty());
 }
+
+TEST_F(EditorTest, TurningADialSetsItsParameterAndMovesItsDisplay)
+{
+    editor->setKnobMode(2); // linear: up raises
+    openEditor();
+    setPlain(kAtt, -180.0f);
+    dispatch(effEditIdle);
+    auto* group = control<CControl>(kAtt);
+    const float before = effect->getParameter(kAtt);
+    gAutomated.clear();
+    editor->getFrame()->playMouse(platform::vstgui::dragScript(232, 160, 232, 100, 6));
+    dispatch(effEditIdle);
+    ASSERT_FALSE(gAutomated.empty());
+    for (int index : gAutomated)
+        EXPECT_EQ(index, kAtt);
+    EXPECT_GT(effect->getParameter(kAtt), before);
+    EXPECT_FLOAT_EQ(group->getValue(), effect->getParameter(kAtt));
+    CDmoDrawString* display = nullptr;
+    for (int i = 0; i < editor->getNumControls(); ++i)
+        if (editor->getControl(i)->getTag() == kAtt && display == nullptr)
+            display = dynamic_cast<CDmoDrawString*>(editor->getControl(i));
+    ASSERT_NE(display, nullptr);
+    char text[64];
+    effect->getParameterDisplay(kAtt, text);
+    EXPECT_EQ(display->valueText(), text);
+}

@@ -224,6 +224,25 @@ TEST_F(EditorTest, StoreBlinkSwitchesAllSceneLampsEveryHalfSecond)
         EXPECT_NE(states[i], states[i - 1]);
 }
 
+TEST_F(EditorTest, ASceneClickDuringTheStoreBlinkStillSelects)
+{
+    plugin->setParameter(kStoreMode, 1.0f);
+    idle();
+    idle(501);
+    fakeHost().automated.clear();
+    click(235, 66); // scene 3
+    ASSERT_EQ(automatedFor(kSceneSw).size(), 1u);
+    EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 3);
+}
+
+TEST_F(EditorTest, KeyboardHasNoDefaultToResetTo)
+{
+    ZKeyboardDisplay* kb = editor->getKeyboardDisplay();
+    kb->setValue(0.25f);
+    EXPECT_FALSE(kb->resetToDefault(nullptr));
+    EXPECT_FLOAT_EQ(kb->getValue(), 0.25f);
+}
+
 TEST_F(EditorTest, KeyboardClickSendsTheCustomMask)
 {
     fakeHost().automated.clear();

@@ -235,6 +235,25 @@ TEST_F(EditorTest, ASceneClickDuringTheStoreBlinkStillSelects)
     EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 3);
 }
 
+TEST_F(EditorTest, MidiModeLampsSelectOnPressAndDeselectOnRelease)
+{
+    plugin->setParameter(kMidiKbCtrl, listValue(0, 3));
+    idle();
+    struct Step
+    {
+        int x;
+        int mode; // after the click
+    };
+    // "as Scale", "as Note", "as Note" again (off), "as Note".
+    const Step steps[] = {{50, 1}, {100, 2}, {100, 0}, {100, 2}};
+    for (const Step& st : steps) {
+        play({MouseStep{st.x, 150, kLButton, 0}, MouseStep{st.x, 151, kLButton, 10}});
+        idle();
+        EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kMidiKbCtrl)), st.mode) << st.x;
+    }
+    EXPECT_TRUE(editor->keyMenusDisabled());
+}
+
 TEST_F(EditorTest, KeyboardHasNoDefaultToResetTo)
 {
     ZKeyboardDisplay* kb = editor->getKeyboardDisplay();

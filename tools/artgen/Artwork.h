@@ -88,8 +88,7 @@ Art stepArt(int id, int w, int frameHeight, bool up, bool disabled, const Theme&
 
 // Segmented meters drawn along the long side. Segment k lights in `litColour(k / (n - 1))`.
 enum class MeterKind { Level, Reduction };
-void drawMeterBar(Painter& p, const Box& b, int segments, bool vertical, bool fromFar, bool lit, MeterKind kind,
-                  const Theme& t);
+void drawMeterBar(Painter& p, const Box& b, int segments, bool vertical, bool fromFar, bool lit, MeterKind kind);
 
 // Sections of a face plate: a recessed panel with its title in the top-left corner.
 void drawSection(Painter& p, const Box& b, const std::string& title, const Theme& t);
@@ -106,10 +105,7 @@ namespace artgen {
 Art trackArt(int id, int w, int h, int fillOffset, const Theme& t, std::string what);
 Art handleArt(int id, int w, int h, const Theme& t, std::string what);
 // A 32-segment meter bitmap: the unlit picture at the top, the lit one at litOffset.
-Art vuArt(int id, int w, int h, int litOffset, bool vertical, bool fromFar, MeterKind kind, const Theme& t,
-          std::string what);
-// A graph well with a grid; with `transfer` the unity diagonal of a dynamics transfer curve.
-Art graphArt(int id, int w, int h, int columns, int rows, bool transfer, const Theme& t, std::string what);
+Art vuArt(int id, int w, int h, int litOffset, bool vertical, bool fromFar, MeterKind kind, std::string what);
 // The product-name About button: two frames of h, released and pressed.
 Art aboutArt(int id, int w, int h, const std::string& name, const Theme& t);
 // A two-frame switch (off, on), with its disabled twin at disabledId.

@@ -113,8 +113,8 @@ PluginArt drawBrassica()
         p.vline(4, 2, 9, scale(t.accent, 0.3));
         out.push_back(take(201, p, 1, "crossover handle"));
     }
-    out.push_back(vuArt(203, 130, 6, 6, false, true, MeterKind::Reduction, t, "gain-reduction meter"));
-    out.push_back(vuArt(204, 6, 130, 130, true, true, MeterKind::Level, t, "level meter"));
+    out.push_back(vuArt(203, 130, 6, 6, false, true, MeterKind::Reduction, "gain-reduction meter"));
+    out.push_back(vuArt(204, 6, 130, 130, true, true, MeterKind::Level, "level meter"));
     out.push_back(transferGraphArt(205, 134, 134, 3, 4, 21, t, "compressor graph background"));
     out.push_back(aboutArt(206, 73, 18, "BRASSICA", t));
     Painter bg(670, 440, t.panel);

@@ -93,8 +93,8 @@ PluginArt drawLarkspur()
     out.push_back(knobStrip(185, 38, 38, 29, 30, 330, false, t, "HPF Frq dial"));
     out.push_back(trackArt(187, 101, 10, 10, t, "slider track"));
     out.push_back(handleArt(188, 9, 10, t, "slider handle"));
-    out.push_back(vuArt(190, 97, 6, 6, false, false, MeterKind::Reduction, t, "de-esser gain-reduction meter"));
-    out.push_back(vuArt(191, 6, 130, 130, true, false, MeterKind::Reduction, t, "compressor gain-reduction meter"));
+    out.push_back(vuArt(190, 97, 6, 6, false, false, MeterKind::Reduction, "de-esser gain-reduction meter"));
+    out.push_back(vuArt(191, 6, 130, 130, true, false, MeterKind::Reduction, "compressor gain-reduction meter"));
     // The graphs put input -60 dB at (3, 4 + 126), 0 dB at (129, 4), 21 pixels per 10 dB; the equaliser 47 pixels
     // per decade from 1 Hz at x 5 and 0 dB at row 49, 22 pixels per 10 dB.
     out.push_back(transferGraphArt(192, 134, 134, 3, 4, 21, t, "compressor graph background"));

@@ -185,7 +185,6 @@ Art lampStrip(int id, int w, int frameHeight, const std::string& text)
 
 void drawKeyboard(Painter& p)
 {
-    const Theme& t = kTheme;
     p.fill({0, 0, p.width(), p.height()}, rgb(12, 12, 14));
     const double bounds[] = {0, 30.5, 61, 91.5, 122.5, 154.5, 186, 218};
     for (int k = 0; k < 7; ++k) {
@@ -200,7 +199,6 @@ void drawKeyboard(Painter& p)
         p.roundRectGradient(k.x, -2, k.x + 16, 75, 1.5, rgb(40, 40, 46), rgb(22, 22, 26));
         p.line(k.x + 2, 0, k.x + 2, 72, 1.0, rgb(90, 90, 98), 0.6);
     }
-    (void)t;
 }
 
 // Key filmstrip: frame 0 is the key as the keyboard shows it, later frames glow ever brighter.

@@ -185,7 +185,7 @@ Art plate(int id, int w, int h, const char* what)
 Art meter(int id, int w, int h, bool lit, MeterKind kind, bool growsUp, const char* what)
 {
     Painter p(w, h, 0);
-    drawMeterBar(p, {0, 0, w, h}, 11, true, growsUp, lit, kind, kTheme);
+    drawMeterBar(p, {0, 0, w, h}, 11, true, growsUp, lit, kind);
     return take(id, p, 1, what);
 }
 

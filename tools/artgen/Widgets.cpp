@@ -158,8 +158,7 @@ Art stepArt(int id, int w, int frameHeight, bool up, bool disabled, const Theme&
     return take(id, p, 2, std::move(what));
 }
 
-void drawMeterBar(Painter& p, const Box& b, int segments, bool vertical, bool fromFar, bool lit, MeterKind kind,
-                  const Theme& t)
+void drawMeterBar(Painter& p, const Box& b, int segments, bool vertical, bool fromFar, bool lit, MeterKind kind)
 {
     p.fill(b, rgb(10, 10, 12));
     const int length = vertical ? b.height() : b.width();
@@ -186,7 +185,6 @@ void drawMeterBar(Painter& p, const Box& b, int segments, bool vertical, bool fr
         else
             p.fill({b.left + a0, b.top, b.left + a1, b.bottom}, c);
     }
-    (void)t;
 }
 
 void drawPlate(Painter& p, const Theme& t)
@@ -247,27 +245,12 @@ Art handleArt(int id, int w, int h, const Theme& t, std::string what)
     return take(id, p, 1, std::move(what));
 }
 
-Art vuArt(int id, int w, int h, int litOffset, bool vertical, bool fromFar, MeterKind kind, const Theme& t,
-          std::string what)
+Art vuArt(int id, int w, int h, int litOffset, bool vertical, bool fromFar, MeterKind kind, std::string what)
 {
     Painter p(w, litOffset + h, 0);
-    drawMeterBar(p, {0, 0, w, h}, 32, vertical, fromFar, false, kind, t);
-    drawMeterBar(p, {0, litOffset, w, litOffset + h}, 32, vertical, fromFar, true, kind, t);
+    drawMeterBar(p, {0, 0, w, h}, 32, vertical, fromFar, false, kind);
+    drawMeterBar(p, {0, litOffset, w, litOffset + h}, 32, vertical, fromFar, true, kind);
     return take(id, p, 2, std::move(what));
-}
-
-Art graphArt(int id, int w, int h, int columns, int rows, bool transfer, const Theme& t, std::string what)
-{
-    Painter p(w, h, t.well);
-    for (int i = 1; i < columns; ++i)
-        p.vline(w * i / columns, 0, h, mix(t.well, t.label, 0.13));
-    for (int i = 1; i < rows; ++i)
-        p.hline(0, w, h * i / rows, mix(t.well, t.label, (!transfer && 2 * i == rows) ? 0.35 : 0.13));
-    if (transfer)
-        for (int i = 0; i < std::min(w, h); i += 3)
-            p.setPixel(i, h - 1 - i, mix(t.well, t.label, 0.45));
-    p.bevel({0, 0, w, h}, mix(t.well, rgb(0, 0, 0), 0.5), mix(t.section, rgb(255, 255, 255), 0.18));
-    return take(id, p, 1, std::move(what));
 }
 
 Art aboutArt(int id, int w, int h, const std::string& name, const Theme& t)

@@ -381,9 +381,9 @@ int PitchCorrectorPluginEditor::handleKey(const VstKeyCode& key)
     }
 }
 
-bool PitchCorrectorPluginEditor::onKeyDown(VstKeyCode& key)
+VstInt32 PitchCorrectorPluginEditor::onKeyDown(VstKeyCode& key)
 {
-    return handleKey(key) == 1;
+    return handleKey(key);
 }
 
 void PitchCorrectorPluginEditor::onSceneController(std::uint8_t value)

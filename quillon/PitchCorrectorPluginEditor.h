@@ -31,7 +31,7 @@ public:
     void close() override;
     void idle() override;
     void update() override;
-    bool onKeyDown(VstKeyCode& key) override;
+    VstInt32 onKeyDown(VstKeyCode& key) override;
     // The thread that changed the parameter: sets control values only; drawing waits for the idle.
     void setParameter(VstInt32 index, float value) override;
     // Audio thread: stores values in the displays and the request fields only.

@@ -32,8 +32,9 @@ public:
     virtual void close() { systemWindow = nullptr; }
     virtual bool isOpen() { return systemWindow != nullptr; }
     virtual void idle() {}
-    virtual bool onKeyDown(VstKeyCode& /*keyCode*/) { return false; }
-    virtual bool onKeyUp(VstKeyCode& /*keyCode*/) { return false; }
+    // Key calls answer 1 when the key was used, -1 when it was not (the host then handles it), 0 for no answer.
+    virtual VstInt32 onKeyDown(VstKeyCode& /*keyCode*/) { return 0; }
+    virtual VstInt32 onKeyUp(VstKeyCode& /*keyCode*/) { return 0; }
     virtual bool onWheel(float /*distance*/) { return false; }
     virtual bool setKnobMode(VstInt32 /*val*/) { return false; }
 

@@ -40,14 +40,14 @@ void AEffGUIEditor::idle()
         frame->idle();
 }
 
-bool AEffGUIEditor::onKeyDown(VstKeyCode& /*keyCode*/)
+VstInt32 AEffGUIEditor::onKeyDown(VstKeyCode& /*keyCode*/)
 {
-    return false;
+    return -1;
 }
 
-bool AEffGUIEditor::onKeyUp(VstKeyCode& /*keyCode*/)
+VstInt32 AEffGUIEditor::onKeyUp(VstKeyCode& /*keyCode*/)
 {
-    return false;
+    return -1;
 }
 
 bool AEffGUIEditor::setKnobMode(VstInt32 mode)

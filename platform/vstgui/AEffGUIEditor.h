@@ -23,8 +23,8 @@ public:
     virtual void update() {}
     // Any thread: only sets the update flag.
     virtual void postUpdate() { mUpdateFlag.store(true, std::memory_order_release); }
-    bool onKeyDown(VstKeyCode& keyCode) override;
-    bool onKeyUp(VstKeyCode& keyCode) override;
+    VstInt32 onKeyDown(VstKeyCode& keyCode) override;
+    VstInt32 onKeyUp(VstKeyCode& keyCode) override;
     bool setKnobMode(VstInt32 mode) override;
     bool onWheel(float distance) override;
     // Any thread: a parameter changed.

@@ -119,7 +119,7 @@ TEST_F(EditorTest, DefaultPcKeysToggleBypassAndSelectScenes)
         EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), scene);
     }
     EXPECT_EQ(editor->handleKey(keyOf('9', 0)), -1);
-    EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), 0);
+    EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), -1); // the host handles a key the editor does not use
 }
 
 TEST_F(EditorTest, KeyInUseCannotBeChosenInAnotherPcKeyMenu)

@@ -100,7 +100,8 @@ void recordEntries(const std::vector<MenuEntry>& items, const std::string& inden
         } else {
             line += e.checked ? "[x] " : "[ ] ";
             line += e.isSubmenu ? std::string("submenu") : std::to_string(e.command);
-            line += " " + quoteText(e.text);
+            line.push_back(' ');
+            line.append(quoteText(e.text));
             if (e.greyed)
                 line += " greyed";
         }

@@ -62,8 +62,11 @@ Window* dialogItem(HWND dialog, int id)
 
 std::string rectText(const RECT& r)
 {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
+    // Built by appending: GCC 12 warns wrongly on a literal concatenated with a string in release builds.
+    std::string text = "(";
+    text.append(std::to_string(r.left)).append(",").append(std::to_string(r.top)).append(")-(");
+    text.append(std::to_string(r.right)).append(",").append(std::to_string(r.bottom)).append(")");
+    return text;
 }
 
 const char* kindName(const Window& w)

@@ -2,11 +2,6 @@
 // records, bitmap cache, meters, parameter displays, radio groups, animations and key shortcuts.
 #pragma once
 
-#ifdef CORVAN_HEADLESS_ZGUIEDITOR
-#error "the headless ZGuiEditor.h is already included: a program uses one editor base"
-#endif
-#define CORVAN_WINDOWED_ZGUIEDITOR
-
 #include "AEffGUIEditor.h"
 #include "ZAudioEffect.h"
 #include "ZControls.h"

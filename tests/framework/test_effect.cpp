@@ -1,5 +1,4 @@
 #include "TestGainPlugin.h"
-#include "ZGuiEditor.h"
 #include "ZMIDIEvent.h"
 
 #include <gtest/gtest.h>
@@ -321,10 +320,12 @@ TEST_F(EffectTest, EventsReachTheTrackerWithLimitedOffsets)
     EXPECT_EQ(fx->processEvents(nullptr), 1);
 }
 
-class RecordingEditor : public ZGuiEditor
+// An editor as the effect sees it: the four calls of the link, recorded.
+class RecordingEditor : public AEffEditor, public ZEditorLink
 {
 public:
-    using ZGuiEditor::ZGuiEditor;
+    using AEffEditor::AEffEditor;
+    ZGuiEditor* asGuiEditor() override { return nullptr; }
     void postUpdate() override { ++updates; }
     void applyDefaultValues() override { ++defaults; }
     void setChangedTag(int tag) override { lastTag = tag; }

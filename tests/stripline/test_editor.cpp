@@ -730,8 +730,10 @@ TEST_F(EditorTest, GateCurveDropsBelowItsThresholdToTheBottomEdge)
     const std::string lineColour = "#8cbad3";
     bool bottom = false;
     const CRect r = g->getViewSize();
+    std::string bottomRow = ",";
+    bottomRow.append(std::to_string(r.height() - 1)).push_back(' ');
     for (const std::string& l : drawn(editor->getFrame(), "LineTo", lineColour))
-        bottom = bottom || l.find("," + std::to_string(r.height() - 1) + " ") != std::string::npos;
+        bottom = bottom || l.find(bottomRow) != std::string::npos;
     EXPECT_TRUE(bottom);
 }
 

@@ -348,5 +348,6 @@ TEST(StriplineEntry, HostWithoutAVersionGetsNoEffect)
     };
     EXPECT_EQ(entry(versionZero), nullptr);
     EXPECT_EQ(created, 0);
-    dlclose(library);
+    // The library stays loaded, as hosts keep it: unloading it would drop the process-wide objects it made at load
+    // (its desktop and resources), which the leak checker then reports.
 }

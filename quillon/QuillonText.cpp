@@ -204,7 +204,7 @@ int ZTextAnalyzerMidi::noteOfName(const char* text)
 {
     if (text == nullptr)
         return -1;
-    char name[8];
+    char name[16]; // room for any int, so no compiler sees a possible cut
     for (int n = 0; n < 128; ++n) {
         std::snprintf(name, sizeof(name), "%s%d", kNoteNames[n % 12], n / 12 - 2);
         if (std::strcmp(name, text) == 0)

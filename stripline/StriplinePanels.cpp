@@ -146,7 +146,7 @@ void StriplinePluginEditor::buildFilePanel()
     channels->setCorner(2);
     channels->setColumns(6);
     for (int n = 1; n <= 24; ++n) {
-        char item[8];
+        char item[16]; // room for any int, so no compiler sees a possible cut
         std::snprintf(item, sizeof(item), "CH%d", n);
         channels->appendItem(item, -1);
     }

@@ -1,5 +1,7 @@
 #include "GdiInternal.h"
 
+#include "Desktop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -74,11 +76,15 @@ void Surface::setPixel(int x, int y, std::uint32_t p)
 void attachWindowSurface(HWND window, Surface* surface)
 {
     windowSurfaces()[window] = surface;
+    if (platform::Window* w = platform::desktop().window(window))
+        w->surface = surface;
 }
 
 void detachWindowSurface(HWND window)
 {
     windowSurfaces().erase(window);
+    if (platform::Window* w = platform::desktop().window(window))
+        w->surface = nullptr;
 }
 
 Surface* windowSurface(HWND window)

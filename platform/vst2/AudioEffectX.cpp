@@ -278,6 +278,10 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         if (editor != nullptr)
             editor->idle();
         return 0;
+    case effEditDraw:
+        if (editor != nullptr)
+            editor->draw(static_cast<ERect*>(ptr));
+        return 0;
     default:
         return 0;
     }

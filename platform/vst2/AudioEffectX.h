@@ -32,6 +32,8 @@ public:
     virtual void close() { systemWindow = nullptr; }
     virtual bool isOpen() { return systemWindow != nullptr; }
     virtual void idle() {}
+    // The host asks for the whole editor (or the given rectangle) to be drawn, as on a window's expose.
+    virtual void draw(ERect* /*rect*/) {}
     // Key calls answer 1 when the key was used, -1 when it was not (the host then handles it), 0 for no answer.
     virtual VstInt32 onKeyDown(VstKeyCode& /*keyCode*/) { return 0; }
     virtual VstInt32 onKeyUp(VstKeyCode& /*keyCode*/) { return 0; }

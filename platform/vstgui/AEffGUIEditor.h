@@ -29,7 +29,7 @@ public:
     bool onWheel(float distance) override;
     // Any thread: a parameter changed.
     virtual void setParameter(VstInt32 index, float value);
-    virtual void draw(ERect* rect);
+    void draw(ERect* rect) override;
     // Inside a modal mouse loop: one pass of the host's and the editor's idle.
     virtual void doIdleStuff();
 

@@ -56,6 +56,9 @@ struct Window
     DWORD exStyle = 0;
     std::vector<int> columns;
     std::vector<ListItem> items;
+    // The pixels a drawing layer keeps for the window (a platform::gdi::Surface), so that a program sharing the
+    // desktop with a library can look at what the library drew.
+    void* surface = nullptr;
 };
 
 struct MenuItem

@@ -332,4 +332,49 @@ TEST(Vsthost, RunsAThirdPartyPlugin)
     EXPECT_NE(out.find("out rms"), std::string::npos) << out;
 }
 
+// The host shares its desktop with the plug-ins it loads and pictures their editors through the binary interface.
+TEST(Vsthost, PicturesEveryEditor)
+{
+    int status = 0;
+    const std::string dir = env("CORVAN_BINARY_DIR");
+    std::string out = run(command({vsthostPath(), "editor", fixturePath(), dir + "/vsthost-none.png"}), &status);
+    if (out.find("usage") != std::string::npos)
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("has no editor"), std::string::npos) << out;
+
+    struct Editor
+    {
+        const char* library;
+        std::uint32_t width, height;
+    };
+    int pictured = 0;
+    for (const Editor& e : {Editor{"OstrandStripline", 541, 416}, Editor{"Larkspur", 550, 480},
+                            Editor{"Brassica", 670, 440}, Editor{"Quillon", 530, 320}}) {
+        std::string lib = env("CORVAN_PLUGIN_DIR");
+        lib.append("/").append(e.library).append(".so");
+        if (!std::ifstream(lib).good())
+            continue;
+        std::string png = dir;
+        png.append("/vsthost-").append(e.library).append(".png");
+        std::remove(png.c_str());
+        out = run(command({vsthostPath(), "editor", lib, png, "--seconds", "0.2"}), &status);
+        ASSERT_EQ(status, 0) << out;
+        // The picture's header names the editor's size: width and height, big-endian, at bytes 16 and 20.
+        std::ifstream f(png, std::ios::binary);
+        unsigned char header[24] = {};
+        f.read(reinterpret_cast<char*>(header), sizeof(header));
+        ASSERT_TRUE(f.good()) << png;
+        auto be32 = [&](int at) {
+            return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
+                   (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
+        };
+        EXPECT_EQ(be32(16), e.width) << e.library;
+        EXPECT_EQ(be32(20), e.height) << e.library;
+        ++pictured;
+    }
+    if (pictured == 0)
+        GTEST_SKIP() << "no plug-in library with an editor is built";
+}
+
 } // namespace

@@ -1,6 +1,11 @@
 // vsthost: a command-line VST 2 host. Lists a plug-in, runs audio files through it, and times it.
 #include "VstLoader.h"
 
+#ifdef VSTHOST_EDITOR
+#include "Desktop.h"
+#include "Surface.h"
+#endif
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@ int usage()
                  "  vsthost process LIB IN.wav OUT.wav [--program N] [--set INDEX|NAME=VALUE]... [--rate R]\n"
                  "                  [--block N] [--note NOTE:VELOCITY:START_S:LENGTH_S]... [--bend VALUE:START_S]...\n"
                  "  vsthost bench LIB [--rate R] [--block N] [--seconds S] [--program N] [--set INDEX|NAME=VALUE]...\n"
+                 "  vsthost editor LIB OUT.png [--program N] [--set INDEX|NAME=VALUE]... [--seconds S]\n"
                  "VALUE of --set is normalised (0..1); VALUE of --bend is 0..16383 (8192 is centre).\n");
     return 1;
 }
@@ -449,6 +455,89 @@ int cmdBench(int argc, char** argv)
     return 0;
 }
 
+#ifdef VSTHOST_EDITOR
+// Opens the plug-in's editor in a window of our desktop, which the plug-in shares with us, lets it idle for the
+// given time while audio runs, and writes what it drew.
+int cmdEditor(int argc, char** argv)
+{
+    if (argc < 4)
+        return usage();
+    const std::string outPath = argv[3];
+    Options o;
+    o.rate = 44100.0;
+    o.seconds = 0.5;
+    if (!parseOptions(argc, argv, 4, &o))
+        return 1;
+    auto plugin = loadOrReport(argv[2]);
+    if (!plugin)
+        return 2;
+    Plugin& p = *plugin;
+    if ((p.effect()->flags & effFlagsHasEditor) == 0) {
+        std::fprintf(stderr, "vsthost: %s has no editor\n", argv[2]);
+        return 2;
+    }
+    const int block = static_cast<int>(o.block);
+    p.start(static_cast<float>(o.rate), block);
+    if (!applySettings(p, o))
+        return 1;
+    ERect* rect = nullptr;
+    p.dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) {
+        std::fprintf(stderr, "vsthost: the editor gives no size\n");
+        return 2;
+    }
+    auto& desktop = platform::desktop();
+    desktop.driveClock(1000);
+    HWND parent = desktop.addWindow("vsthost", RECT{0, 0, rect->right - rect->left, rect->bottom - rect->top});
+    if (p.dispatch(effEditOpen, 0, 0, parent) == 0) {
+        std::fprintf(stderr, "vsthost: the editor did not open\n");
+        return 2;
+    }
+    // A tone keeps the meters moving while the editor idles, as a host would run audio.
+    const int chans = std::max({p.numInputs(), p.numOutputs(), 1});
+    std::vector<std::vector<float>> in(static_cast<std::size_t>(chans), std::vector<float>(block));
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(chans), std::vector<float>(block));
+    std::vector<float*> ip, op;
+    for (int c = 0; c < chans; ++c) {
+        ip.push_back(in[static_cast<std::size_t>(c)].data());
+        op.push_back(out[static_cast<std::size_t>(c)].data());
+    }
+    long long frame = 0;
+    const int ticks = std::max(1, static_cast<int>(o.seconds * 50.0));
+    for (int t = 0; t < ticks; ++t) {
+        for (long long end = static_cast<long long>((t + 1) * o.rate / 50.0); frame < end; frame += block) {
+            for (auto& c : in)
+                for (int k = 0; k < block; ++k)
+                    c[static_cast<std::size_t>(k)] =
+                        0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 * (frame + k) / o.rate));
+            p.processReplacing(ip.data(), op.data(), block);
+        }
+        desktop.advanceClock(20);
+        p.dispatch(effEditIdle);
+    }
+    // As the window system would on an expose: everything is drawn, not only what changed.
+    p.dispatch(effEditDraw);
+    const platform::gdi::Surface* surface = nullptr;
+    if (const platform::Window* w = desktop.window(parent))
+        for (HWND child : w->children)
+            if (const platform::Window* c = desktop.window(child); c != nullptr && c->surface != nullptr)
+                surface = static_cast<const platform::gdi::Surface*>(c->surface);
+    int status = 0;
+    if (surface == nullptr) {
+        std::fprintf(stderr, "vsthost: the editor drew nothing this host can see\n");
+        status = 2;
+    } else if (!surface->writePng(outPath)) {
+        std::fprintf(stderr, "vsthost: cannot write %s\n", outPath.c_str());
+        status = 2;
+    } else {
+        std::printf("%s: editor %dx%d written to %s\n", p.effectName().c_str(), surface->width(), surface->height(),
+                    outPath.c_str());
+    }
+    p.dispatch(effEditClose);
+    return status;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -462,5 +551,9 @@ int main(int argc, char** argv)
         return cmdProcess(argc, argv);
     if (cmd == "bench")
         return cmdBench(argc, argv);
+#ifdef VSTHOST_EDITOR
+    if (cmd == "editor")
+        return cmdEditor(argc, argv);
+#endif
     return usage();
 }

@@ -119,6 +119,8 @@ private:
     void buildDialUnit(long tag, int x, int y, long dialBitmap, long displayBitmap, bool equaliser, int page,
                        bool switchDial = false);
     void buildDynamicsLabel(long tag, int x, int y, int page, long labelTag = -1);
+    void buildDynamicsSwitch(int page);
+    void buildPagePicture(long bitmap, int page);
     void buildEqBand(int x, long qTag, long fTag, long gTag, long filterTag, int gainPage, int filterPage);
     CControl* restoreMenu(long tag, std::int32_t selection);
 

@@ -167,6 +167,31 @@ void StriplinePluginEditor::buildInputSection()
     buildDialUnit(kAtt, 219, 146, 162, 167, false, -1);
 }
 
+// Each dynamics page has its own on/off button; all of them share one group bound to the switch parameter.
+void StriplinePluginEditor::buildDynamicsSwitch(int page)
+{
+    auto* group = dynamic_cast<CDmoControlGroup*>(findControl(kDynamicsSw, 0));
+    if (group == nullptr) {
+        group = new CDmoControlGroup(this, kDynamicsSw);
+        addControl(group);
+    }
+    auto* sw = new ZOnOffButton(CRect(13, 349, 51, 363), group, kDynamicsSw, getBitmap(158), 2, 14, 0);
+    group->addChild(sw);
+    addControl(sw);
+    addToPage(page, sw);
+}
+
+// The picture in the fifth dial's corner of a dynamics page: blank on the gate page, the knee frame on the
+// compressor page.
+void StriplinePluginEditor::buildPagePicture(long bitmap, int page)
+{
+    auto* picture = new ZPicture(CRect(242, 341, 285, 405), getBitmap(bitmap));
+    picture->setTag(-1);
+    picture->setMouseEnabled(false);
+    addControl(picture);
+    addToPage(page, picture);
+}
+
 void StriplinePluginEditor::buildGatePage()
 {
     gateGraph = new CStriplineGateGraph(CRect(30, 228, 121, 319), getBitmap(181));
@@ -184,15 +209,7 @@ void StriplinePluginEditor::buildGatePage()
     addControl(gateGraph);
     addToPage(kGatePage, gateGraph);
 
-    auto* group = dynamic_cast<CDmoControlGroup*>(findControl(kDynamicsSw, 0));
-    if (group == nullptr) {
-        group = new CDmoControlGroup(this, kDynamicsSw);
-        addControl(group);
-    }
-    auto* sw = new ZOnOffButton(CRect(13, 349, 51, 363), group, kDynamicsSw, getBitmap(158), 2, 14, 0);
-    group->addChild(sw);
-    addControl(sw);
-    addToPage(kGatePage, sw);
+    buildDynamicsSwitch(kGatePage);
 
     const struct
     {
@@ -205,11 +222,7 @@ void StriplinePluginEditor::buildGatePage()
         buildDialUnit(u.tag, u.x, u.y, 163, 167, false, kGatePage);
         buildDynamicsLabel(u.tag, u.x, u.y, kGatePage);
     }
-    auto* blank = new ZPicture(CRect(242, 341, 285, 405), getBitmap(174));
-    blank->setTag(-1);
-    blank->setMouseEnabled(false);
-    addControl(blank);
-    addToPage(kGatePage, blank);
+    buildPagePicture(174, kGatePage);
 }
 
 void StriplinePluginEditor::buildCompressorPage()
@@ -230,15 +243,7 @@ void StriplinePluginEditor::buildCompressorPage()
     addControl(compGraph);
     addToPage(kCompPage, compGraph);
 
-    auto* group = dynamic_cast<CDmoControlGroup*>(findControl(kDynamicsSw, 0));
-    if (group == nullptr) {
-        group = new CDmoControlGroup(this, kDynamicsSw);
-        addControl(group);
-    }
-    auto* sw = new ZOnOffButton(CRect(13, 349, 51, 363), group, kDynamicsSw, getBitmap(158), 2, 14, 0);
-    group->addChild(sw);
-    addControl(sw);
-    addToPage(kCompPage, sw);
+    buildDynamicsSwitch(kCompPage);
 
     const struct
     {
@@ -251,11 +256,7 @@ void StriplinePluginEditor::buildCompressorPage()
         buildDialUnit(u.tag, u.x, u.y, 163, 167, false, kCompPage);
         buildDynamicsLabel(u.tag, u.x, u.y, kCompPage);
     }
-    auto* kneeFrame = new ZPicture(CRect(242, 341, 285, 405), getBitmap(175));
-    kneeFrame->setTag(-1);
-    kneeFrame->setMouseEnabled(false);
-    addControl(kneeFrame);
-    addToPage(kCompPage, kneeFrame);
+    buildPagePicture(175, kCompPage);
     buildDialUnit(kKnee, 250, 371, 163, 167, false, kCompPage);
     buildDynamicsLabel(kKnee, 250, 371, kCompPage, kTagKneeLabel);
 }

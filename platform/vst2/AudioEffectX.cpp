@@ -97,6 +97,16 @@ template <typename Fn> void writeHostText(void* ptr, std::size_t maxChars, Fn&& 
     corvan::vst2::copyHostText(static_cast<char*>(ptr), local, maxChars);
 }
 
+// A parameter's text for the host; an index outside the table gets an empty text.
+template <typename Fn> void writeParamText(void* ptr, VstInt32 index, VstInt32 count, std::size_t maxChars, Fn&& fn)
+{
+    const bool valid = index >= 0 && index < count;
+    writeHostText(ptr, valid ? maxChars : 0, [&](char* t) {
+        if (valid)
+            fn(t);
+    });
+}
+
 } // namespace
 
 namespace corvan::vst2 {
@@ -226,22 +236,13 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         writeHostText(ptr, kProgramNameChars, [&](char* t) { getProgramName(t); });
         return 0;
     case effGetParamLabel:
-        if (index >= 0 && index < numParams)
-            writeHostText(ptr, kParamTextChars, [&](char* t) { getParameterLabel(index, t); });
-        else
-            writeHostText(ptr, 0, [](char*) {});
+        writeParamText(ptr, index, numParams, kParamTextChars, [&](char* t) { getParameterLabel(index, t); });
         return 0;
     case effGetParamDisplay:
-        if (index >= 0 && index < numParams)
-            writeHostText(ptr, kDisplayTextChars, [&](char* t) { getParameterDisplay(index, t); });
-        else
-            writeHostText(ptr, 0, [](char*) {});
+        writeParamText(ptr, index, numParams, kDisplayTextChars, [&](char* t) { getParameterDisplay(index, t); });
         return 0;
     case effGetParamName:
-        if (index >= 0 && index < numParams)
-            writeHostText(ptr, kParamTextChars, [&](char* t) { getParameterName(index, t); });
-        else
-            writeHostText(ptr, 0, [](char*) {});
+        writeParamText(ptr, index, numParams, kParamTextChars, [&](char* t) { getParameterName(index, t); });
         return 0;
     case effGetVu:
         return static_cast<VstIntPtr>(getVu() * 32767.0f);

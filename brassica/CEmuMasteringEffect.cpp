@@ -1,5 +1,6 @@
 #include "CEmuMasteringEffect.h"
 
+#include "PowerGain.h"
 #include "emulation/DenormalNoise.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ inline void follow(float e, float& s1, float& s2, float attack, float release) n
 // Gain of a follower level relative to the threshold; a slope of 0 is exactly 1 whatever the level.
 inline float slopeGain(float level, float slope) noexcept
 {
-    return static_cast<float>(std::pow(static_cast<double>(level), -static_cast<double>(slope)));
+    return powerGain(level, slope);
 }
 
 // Any gain above 2 leaves the knee at exactly 1 and lets the reduction hold simply decay; this stands for them.
@@ -209,36 +210,54 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             bands[2][c] = high;
         }
 
-        const bool lookAhead = reg(kRegLookAheadOn) != 0.0f;
+        // The bands share nothing but the delay memory, so each stage runs for all three bands before the next:
+        // the power functions of a stage then overlap instead of waiting on one another.
+        bool bypass[3];
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
+            bypass[b] = reg(static_cast<RegisterAddress>(kRegBypass + b)) == 1.0f;
+            if (bypass[b])
+                continue;
             BandState& bs = s.band[static_cast<std::size_t>(b)];
-            float L = bands[b][0];
-            float R = bands[b][1];
-            const bool bypass = reg(static_cast<RegisterAddress>(kRegBypass + b)) == 1.0f;
+            // max(|L / T|, |R / T|) with one division: dividing by |T| keeps the order of the two.
+            const float aL = std::fabs(bands[b][0]);
+            const float aR = std::fabs(bands[b][1]);
+            const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegCmpThreshold + b)));
+            follow((aL > aR ? aL : aR) / t, bs.cmpS1, bs.cmpS2, reg(static_cast<RegisterAddress>(kRegCmpAttack + b)),
+                   reg(static_cast<RegisterAddress>(kRegCmpRelease + b)));
+        }
+        float gain[3] = {1.0f, 1.0f, 1.0f};
+#pragma GCC unroll 3
+        for (int b = 0; b < 3; ++b)
+            if (!bypass[b])
+                gain[b] = detectorGain(s.band[static_cast<std::size_t>(b)].cmpS2,
+                                       reg(static_cast<RegisterAddress>(kRegCmpSlope + b)),
+                                       mQuiet[static_cast<std::size_t>(b)]);
+#pragma GCC unroll 3
+        for (int b = 0; b < 3; ++b) {
+            if (bypass[b])
+                continue;
+            BandState& bs = s.band[static_cast<std::size_t>(b)];
+            const float k = reg(static_cast<RegisterAddress>(kRegCmpSlope + b));
+            float g = gain[b];
+            const float reduction = 1.0f - g;
+            const float decayed = kPeakDecay * bs.cmpHold;
+            bs.cmpHold = reduction > decayed ? reduction : decayed;
+            meters[static_cast<std::size_t>(4 + b)] = 1.0f - bs.cmpHold * bs.cmpHold;
+            if (k != 0.0f)
+                g = softKnee(g);
+            if (reg(kRegAutoMakeupOn) != 0.0f)
+                g *= reg(static_cast<RegisterAddress>(kRegCmpMakeup + b));
+            bands[b][0] *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b));
+            bands[b][1] *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b + 1));
+        }
 
-            if (!bypass) {
-                // max(|L / T|, |R / T|) with one division: dividing by |T| keeps the order of the two.
-                const float aL = std::fabs(L);
-                const float aR = std::fabs(R);
-                const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegCmpThreshold + b)));
-                follow((aL > aR ? aL : aR) / t, bs.cmpS1, bs.cmpS2,
-                       reg(static_cast<RegisterAddress>(kRegCmpAttack + b)),
-                       reg(static_cast<RegisterAddress>(kRegCmpRelease + b)));
-                const float k = reg(static_cast<RegisterAddress>(kRegCmpSlope + b));
-                float g = detectorGain(bs.cmpS2, k, mQuiet[static_cast<std::size_t>(b)]);
-                const float reduction = 1.0f - g;
-                const float decayed = kPeakDecay * bs.cmpHold;
-                bs.cmpHold = reduction > decayed ? reduction : decayed;
-                meters[static_cast<std::size_t>(4 + b)] = 1.0f - bs.cmpHold * bs.cmpHold;
-                if (k != 0.0f)
-                    g = softKnee(g);
-                if (reg(kRegAutoMakeupOn) != 0.0f)
-                    g *= reg(static_cast<RegisterAddress>(kRegCmpMakeup + b));
-                L *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b));
-                R *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b + 1));
-            }
-
+        const bool lookAhead = reg(kRegLookAheadOn) != 0.0f;
+        float limiterIn[3];
+#pragma GCC unroll 3
+        for (int b = 0; b < 3; ++b) {
+            float& L = bands[b][0];
+            float& R = bands[b][1];
             // Taps of this band: L pair at 12 + 4b, R pair at 14 + 4b. Indices wrap in the ring, whatever the tap.
             const RegisterAddress tapL = static_cast<RegisterAddress>(kIntRegTaps + 4 * b);
             const RegisterAddress tapR = static_cast<RegisterAddress>(tapL + 2);
@@ -247,28 +266,37 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             // The limiter listens to the undelayed band and acts on the delayed one: that is the look-ahead.
             const float undelayedL = std::fabs(L);
             const float undelayedR = std::fabs(R);
+            limiterIn[b] = undelayedL > undelayedR ? undelayedL : undelayedR;
             if (lookAhead) {
                 L = delay[(static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(tapL + 1))) + w) &
                           kDelayMask];
                 R = delay[(static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(tapR + 1))) + w) &
                           kDelayMask];
             }
+        }
 
-            if (reg(static_cast<RegisterAddress>(kRegLimOn + b)) == 1.0f &&
-                reg(static_cast<RegisterAddress>(kRegBypass + b)) == 0.0f) {
-                const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegLimThreshold + b)));
-                follow((undelayedL > undelayedR ? undelayedL : undelayedR) / t, bs.limS1, bs.limS2,
-                       reg(static_cast<RegisterAddress>(kRegLimAttack + b)),
-                       reg(static_cast<RegisterAddress>(kRegLimRelease + b)));
-                const float k = reg(static_cast<RegisterAddress>(kRegLimSlope + b));
-                float g = detectorGain(bs.limS2, k, mQuiet[static_cast<std::size_t>(3 + b)]);
-                if (k != 0.0f)
-                    g = softKnee(g);
-                L *= g;
-                R *= g;
-            }
-            bands[b][0] = L;
-            bands[b][1] = R;
+        bool limit[3];
+#pragma GCC unroll 3
+        for (int b = 0; b < 3; ++b) {
+            limit[b] = reg(static_cast<RegisterAddress>(kRegLimOn + b)) == 1.0f &&
+                       reg(static_cast<RegisterAddress>(kRegBypass + b)) == 0.0f;
+            if (!limit[b])
+                continue;
+            BandState& bs = s.band[static_cast<std::size_t>(b)];
+            const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegLimThreshold + b)));
+            follow(limiterIn[b] / t, bs.limS1, bs.limS2, reg(static_cast<RegisterAddress>(kRegLimAttack + b)),
+                   reg(static_cast<RegisterAddress>(kRegLimRelease + b)));
+        }
+#pragma GCC unroll 3
+        for (int b = 0; b < 3; ++b) {
+            if (!limit[b])
+                continue;
+            const float k = reg(static_cast<RegisterAddress>(kRegLimSlope + b));
+            float g = detectorGain(s.band[static_cast<std::size_t>(b)].limS2, k, mQuiet[static_cast<std::size_t>(3 + b)]);
+            if (k != 0.0f)
+                g = softKnee(g);
+            bands[b][0] *= g;
+            bands[b][1] *= g;
         }
 
         const bool anySolo = reg(kRegSolo) != 0.0f || reg(kRegSolo + 1) != 0.0f || reg(kRegSolo + 2) != 0.0f;

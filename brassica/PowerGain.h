@@ -25,6 +25,12 @@ extern const Tables kTables;
 // Those rare cases (about one in 30000), and every input outside the plain range, go to the power function itself.
 inline float powerGain(float level, float slope) noexcept
 {
+    // Series coefficients as literals: the program builds with -frounding-math, under which a quotient such as
+    // 1.0 / 3 is not folded at compile time but divided on every call.
+    constexpr double kThird = 0x1.5555555555555p-2;
+    constexpr double kSixth = 0x1.5555555555555p-3;
+    constexpr double k24th = 0x1.5555555555555p-5;
+    constexpr double k120th = 0x1.1111111111111p-7;
     using power_gain::kTables;
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(level);
     const std::uint32_t exponentField = bits >> 23; // sign bit included: negative levels fall through
@@ -35,7 +41,7 @@ inline float powerGain(float level, float slope) noexcept
         const double r = mantissa * kTables.invCentre[slice] - 1.0; // |r| <= 2^-9
         // ln(1 + r) to r^5, the first dropped term below 2^-56; grouped in pairs to keep the chain of waits short.
         const double r2 = r * r;
-        const double ln1r = (r + r2 * (-0.5 + r * (1.0 / 3))) + (r2 * r2) * (-0.25 + r * 0.2);
+        const double ln1r = (r + r2 * (-0.5 + r * kThird)) + (r2 * r2) * (-0.25 + r * 0.2);
         const double log2Level = static_cast<double>(static_cast<int>(exponentField) - 127) +
                                  (kTables.log2Centre[slice] + ln1r * 1.4426950408889634);
         const double t = -k * log2Level;
@@ -43,12 +49,12 @@ inline float powerGain(float level, float slope) noexcept
             // t = n / 256 + f with |f| <= 2^-8; both steps are exact.
             constexpr double kShifter = 0x1.8p52;
             const double n256 = (t * 256.0 + kShifter) - kShifter;
-            const double f = t - n256 * (1.0 / 256.0);
+            const double f = t - n256 * 0x1p-8;
             const auto n = static_cast<std::int64_t>(n256);
             const double x = f * 0.6931471805599453;
             // e^x to x^5: the first dropped term is below 2^-60.
             const double x2 = x * x;
-            const double p = (1.0 + x) + x2 * ((0.5 + x * (1.0 / 6)) + x2 * (1.0 / 24 + x * (1.0 / 120)));
+            const double p = (1.0 + x) + x2 * ((0.5 + x * kSixth) + x2 * (k24th + x * k120th));
             const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((n >> 8) + 1023) << 52);
             const double y = kTables.exp2Step[n & 255] * p * scale;
             // The 29 bits the float drops: near 0 (a float) or near 2^28 (a midpoint) the rounding is not settled.

@@ -251,6 +251,32 @@ TEST_F(MeterTest, LatencyDelaysReadings)
     EXPECT_EQ(shown, 4.0f); // readings of the last three blocks (5, 6, 7) are not due yet
 }
 
+TEST_F(MeterTest, ReadingsCountDownBlockByBlockOnTheQueuesOwnClock)
+{
+    // Latency 2048, blocks of 512, a reader polling after every block. The first reading is pushed while the reader
+    // is caught up, so it is counted down twice in its own block and shows after block 2; the later ones are pushed
+    // with the reader behind and show three blocks after their own (block 1 after block 4, and so on).
+    fx->resume();
+    FakeHost::outputLatency = 2048;
+    const float expected[] = {0, 0, 100, 100, 101, 102, 103, 104};
+    for (int b = 0; b < 8; ++b) {
+        block(512, 100.0f + static_cast<float>(b));
+        EXPECT_EQ(fx->readMeters()[0], expected[b]) << "after block " << b;
+    }
+}
+
+TEST_F(MeterTest, AReaderThatKeepsUpSeesEachReadingAfterItsOwnBlock)
+{
+    // Latency 1100 is more than one block of 512, but a reading pushed while the reader is caught up is counted down
+    // twice (1100 - 1024 < 512): such a reader never lags.
+    fx->resume();
+    FakeHost::outputLatency = 1100;
+    for (int b = 0; b < 5; ++b) {
+        block(512, static_cast<float>(b + 1));
+        EXPECT_EQ(fx->readMeters()[0], static_cast<float>(b + 1)) << "after block " << b;
+    }
+}
+
 TEST_F(MeterTest, ValuesPassBitForBit)
 {
     fx->resume();

@@ -8,6 +8,8 @@
 
 namespace {
 
+using F4 = float __attribute__((vector_size(16)));
+
 constexpr float kPeakDecay = 0.9998f;
 
 // The knee turns the rise of the gain below the threshold back into unity, and rounds the corner above it.
@@ -154,61 +156,65 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
     float* const delay = mDelay.get();
     std::uint32_t w = mWriteIndex;
 
+    // The two channels run side by side in the lanes of one vector (L in lane 0, R in lane 1): every lane does the
+    // very operations of the scalar form, in the same order.
+    const auto pair = [](float l, float r) { return F4{l, r, 0.0f, 0.0f}; };
+    const auto splat = [](float v) { return F4{v, v, v, v}; };
     // The DC cut and the crossover take new coefficients at block boundaries only.
-    float dc[2][3];
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 3; ++k)
-            dc[c][k] = reg(static_cast<RegisterAddress>(kRegDcCutL + 3 * c + k));
-    float xo[20];
+    F4 dc[3];
+    for (int k = 0; k < 3; ++k)
+        dc[k] = pair(reg(static_cast<RegisterAddress>(kRegDcCutL + k)), reg(static_cast<RegisterAddress>(kRegDcCutR + k)));
+    F4 xo[20];
     for (int k = 0; k < 20; ++k)
-        xo[k] = reg(static_cast<RegisterAddress>(kRegLowFilter + k));
-    const float* const lowC = xo;
-    const float* const mid2C = xo + 5;
-    const float* const mid1C = xo + 10;
-    const float* const highC = xo + 15;
+        xo[k] = splat(reg(static_cast<RegisterAddress>(kRegLowFilter + k)));
+    const F4* const lowC = xo;
+    const F4* const mid2C = xo + 5;
+    const F4* const mid1C = xo + 10;
+    const F4* const highC = xo + 15;
+    const auto field = [&s, &pair](float ChannelState::*f) { return pair(s.ch[0].*f, s.ch[1].*f); };
+    F4 dcIn = field(&ChannelState::dcIn), dcOut = field(&ChannelState::dcOut);
+    F4 x1 = field(&ChannelState::x1), x2 = field(&ChannelState::x2);
+    F4 low1 = field(&ChannelState::low1), low2 = field(&ChannelState::low2);
+    F4 mid1a = field(&ChannelState::mid1a), mid1b = field(&ChannelState::mid1b);
+    F4 mid2a = field(&ChannelState::mid2a), mid2b = field(&ChannelState::mid2b);
+    F4 high1 = field(&ChannelState::high1), high2 = field(&ChannelState::high2);
+    F4 inPeak = field(&ChannelState::inPeak);
+    F4 inMeter = pair(meters[0], meters[1]);
+    const F4 peakDecay = splat(kPeakDecay);
 
     for (std::uint32_t frame = 0; frame < count; ++frame) {
         // A host may hand the same buffer in and out: read the whole frame before writing it.
-        float x[2];
-        x[0] = in[0];
-        x[1] = stride == 2 ? in[1] : in[0];
+        const float inL = in[0];
+        const float inR = stride == 2 ? in[1] : in[0];
         in += stride;
-        x[0] += nextDenormalNoise();
-        x[1] += nextDenormalNoise();
+        const float noiseL = nextDenormalNoise();
+        const float noiseR = nextDenormalNoise();
+        const F4 x = pair(inL + noiseL, inR + noiseR);
 
-        float bands[3][2];
-        // Unrolled, the channel and band states stay in registers instead of indexed memory.
-#pragma GCC unroll 2
-        for (int c = 0; c < 2; ++c) {
-            ChannelState& ch = s.ch[static_cast<std::size_t>(c)];
-            holdPeak(x[c], ch.inPeak, meters[static_cast<std::size_t>(c)]);
+        const F4 inDecayed = peakDecay * inPeak;
+        inPeak = x > inDecayed ? x : inDecayed;
+        inMeter = inPeak > inMeter ? inPeak * inPeak : inMeter;
 
-            const float a = x[c] * reg(static_cast<RegisterAddress>(kRegInLevelL + c));
-            const float y = dc[c][0] * a + dc[c][1] * ch.dcIn + dc[c][2] * ch.dcOut;
-            ch.dcIn = a;
-            ch.dcOut = y;
+        const F4 a = x * pair(reg(kRegInLevelL), reg(kRegInLevelR));
+        const F4 cut = dc[0] * a + dc[1] * dcIn + dc[2] * dcOut;
+        dcIn = a;
+        dcOut = cut;
 
-            const float low = lowC[0] * y + lowC[1] * ch.x1 + lowC[2] * ch.x2 + lowC[3] * ch.low1 + lowC[4] * ch.low2;
-            const float mid1 =
-                mid1C[0] * y + mid1C[1] * ch.x1 + mid1C[2] * ch.x2 + mid1C[3] * ch.mid1a + mid1C[4] * ch.mid1b;
-            const float mid =
-                mid2C[0] * mid1 + mid2C[1] * ch.mid1a + mid2C[2] * ch.mid1b + mid2C[3] * ch.mid2a + mid2C[4] * ch.mid2b;
-            const float high =
-                highC[0] * y + highC[1] * ch.x1 + highC[2] * ch.x2 + highC[3] * ch.high1 + highC[4] * ch.high2;
-            ch.x2 = ch.x1;
-            ch.x1 = y;
-            ch.low2 = ch.low1;
-            ch.low1 = low;
-            ch.mid1b = ch.mid1a;
-            ch.mid1a = mid1;
-            ch.mid2b = ch.mid2a;
-            ch.mid2a = mid;
-            ch.high2 = ch.high1;
-            ch.high1 = high;
-            bands[0][c] = low;
-            bands[1][c] = mid;
-            bands[2][c] = high;
-        }
+        const F4 low = lowC[0] * cut + lowC[1] * x1 + lowC[2] * x2 + lowC[3] * low1 + lowC[4] * low2;
+        const F4 mid1 = mid1C[0] * cut + mid1C[1] * x1 + mid1C[2] * x2 + mid1C[3] * mid1a + mid1C[4] * mid1b;
+        const F4 mid = mid2C[0] * mid1 + mid2C[1] * mid1a + mid2C[2] * mid1b + mid2C[3] * mid2a + mid2C[4] * mid2b;
+        const F4 high = highC[0] * cut + highC[1] * x1 + highC[2] * x2 + highC[3] * high1 + highC[4] * high2;
+        x2 = x1;
+        x1 = cut;
+        low2 = low1;
+        low1 = low;
+        mid1b = mid1a;
+        mid1a = mid1;
+        mid2b = mid2a;
+        mid2a = mid;
+        high2 = high1;
+        high1 = high;
+        float bands[3][2] = {{low[0], low[1]}, {mid[0], mid[1]}, {high[0], high[1]}};
 
         // The bands share nothing but the delay memory, so each stage runs for all three bands before the next:
         // the power functions of a stage then overlap instead of waiting on one another.
@@ -323,6 +329,25 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
         w = (w - 1) & kDelayMask;
     }
 
+    const auto store = [&s](float ChannelState::*f, F4 v) {
+        s.ch[0].*f = v[0];
+        s.ch[1].*f = v[1];
+    };
+    store(&ChannelState::dcIn, dcIn);
+    store(&ChannelState::dcOut, dcOut);
+    store(&ChannelState::x1, x1);
+    store(&ChannelState::x2, x2);
+    store(&ChannelState::low1, low1);
+    store(&ChannelState::low2, low2);
+    store(&ChannelState::mid1a, mid1a);
+    store(&ChannelState::mid1b, mid1b);
+    store(&ChannelState::mid2a, mid2a);
+    store(&ChannelState::mid2b, mid2b);
+    store(&ChannelState::high1, high1);
+    store(&ChannelState::high2, high2);
+    store(&ChannelState::inPeak, inPeak);
+    meters[0] = inMeter[0];
+    meters[1] = inMeter[1];
     mState = s;
     for (float& m : meters)
         if (m < 0.0f)

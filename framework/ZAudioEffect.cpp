@@ -373,7 +373,6 @@ void ZAudioEffect::initMeters(short count)
     meterRead.store(0);
     meterWrite.store(0);
     lastBlockFrames.store(1024);
-    meterClock.store(0);
 }
 
 void ZAudioEffect::freeMeters()
@@ -395,22 +394,34 @@ void ZAudioEffect::pushMeter(short meter, float value)
         return;
     const std::uint16_t w = meterWrite.load(std::memory_order_relaxed);
     MeterEntry& e = meterRings[static_cast<std::size_t>(meter) * kMeterRingSize + w];
-    e.due.store(meterClock.load(std::memory_order_relaxed) + getOutputLatency(), std::memory_order_relaxed);
+    e.due.store(getOutputLatency(), std::memory_order_relaxed);
     e.value.store(suspended ? 0.0f : value, std::memory_order_relaxed);
 }
 
 void ZAudioEffect::advanceMeters(int frames)
 {
+    constexpr std::int32_t kDueFloor = -(1 << 30);
     lastBlockFrames.store(frames, std::memory_order_relaxed);
-    const std::uint16_t read = meterRead.load(std::memory_order_acquire);
-    const std::uint16_t write = meterWrite.load(std::memory_order_relaxed);
-    // Every pending entry, the one of this block included, comes one block nearer. With the reader caught up, the
-    // count of pending entries wraps to the whole ring, and the pass over it meets this block's entry twice: that
-    // reading comes due one block early. Only ring 0's timing is ever read.
-    if (numMeters > 0 && read == write)
-        meterRings[write].due.store(meterRings[write].due.load(std::memory_order_relaxed) - frames,
-                                    std::memory_order_relaxed);
-    meterClock.store(meterClock.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+    const int read = meterRead.load(std::memory_order_acquire);
+    const int write = meterWrite.load(std::memory_order_relaxed);
+    int count = write - read;
+    if (count <= 0)
+        count += kMeterRingSize;
+    // Whether an entry is due is decided on ring 0 alone and no other ring's countdown is ever read, so only ring 0
+    // is counted down: with the editor closed the window spans the whole ring, and counting every ring would cost a
+    // thousand steps per meter per block for nothing.
+    if (numMeters > 0) {
+        MeterEntry* ring = meterRings;
+        for (int k = 0; k <= count; ++k) {
+            int index = read + k;
+            if (index >= kMeterRingSize)
+                index -= kMeterRingSize;
+            // An editor closed for hours keeps counting entries down; stop far below any block length instead of
+            // running the counter past the integer range.
+            const std::int32_t due = ring[index].due.load(std::memory_order_relaxed);
+            ring[index].due.store(due > kDueFloor + frames ? due - frames : kDueFloor, std::memory_order_relaxed);
+        }
+    }
     meterWrite.store(static_cast<std::uint16_t>((write + 1) % kMeterRingSize), std::memory_order_release);
 }
 
@@ -421,11 +432,9 @@ float* ZAudioEffect::readMeters()
         meterValues[m] = 0.0f;
     if (suspended || numMeters == 0)
         return meterValues;
-    // An entry is pending while at least one block length is still to go.
-    const std::int64_t pendingFrom = meterClock.load(std::memory_order_relaxed) +
-                                     lastBlockFrames.load(std::memory_order_relaxed);
+    const std::int32_t blockFrames = lastBlockFrames.load(std::memory_order_relaxed);
     std::uint16_t r = meterRead.load(std::memory_order_relaxed);
-    if (meterRings[r].due.load(std::memory_order_relaxed) >= pendingFrom || r == w) {
+    if (meterRings[r].due.load(std::memory_order_relaxed) >= blockFrames || r == w) {
         for (int m = 0; m < numMeters; ++m)
             meterValues[m] = meterHeld[m];
         return meterValues;
@@ -435,7 +444,7 @@ float* ZAudioEffect::readMeters()
             meterValues[m] =
                 meterRings[static_cast<std::size_t>(m) * kMeterRingSize + r].value.load(std::memory_order_relaxed);
         r = static_cast<std::uint16_t>((r + 1) % kMeterRingSize);
-    } while (r != w && meterRings[r].due.load(std::memory_order_relaxed) < pendingFrom);
+    } while (r != w && meterRings[r].due.load(std::memory_order_relaxed) < blockFrames);
     meterRead.store(r, std::memory_order_release);
     for (int m = 0; m < numMeters; ++m)
         meterHeld[m] = meterValues[m];

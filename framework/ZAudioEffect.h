@@ -53,13 +53,12 @@ template <int N> struct ZFactoryProgram
     float values[N];
 };
 
-// One reading in a meter ring. `due` is kept on the queue's frame clock: the samples still to go before the reading
-// is due are due - meterClock, so the end of a block moves one clock instead of counting down every pending entry.
-// The reader may look at an entry while the writer changes it, so both fields are atomic words (relaxed: a reading
-// shifted by one tick is harmless).
+// One reading in a meter ring.
+// One reading in a meter ring. The reader may look at an entry while the writer counts it down, so both fields are
+// atomic words (relaxed: a reading shifted by one tick is harmless).
 struct MeterEntry
 {
-    std::atomic<std::int64_t> due{0};
+    std::atomic<std::int32_t> due{0};
     std::atomic<float> value{0.0f};
 };
 
@@ -152,8 +151,6 @@ protected:
     std::atomic<std::uint16_t> meterRead{0};
     std::atomic<std::uint16_t> meterWrite{0};
     std::atomic<std::int32_t> lastBlockFrames{1024};
-    // Frames of every block since the queue was made; 64 bits never wrap in any session.
-    std::atomic<std::int64_t> meterClock{0};
     int numParamsDeclared;
 };
 

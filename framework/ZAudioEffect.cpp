@@ -3,6 +3,7 @@
 #include "ZMIDIEvent.h"
 #include "ZPluginCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -411,15 +412,20 @@ void ZAudioEffect::advanceMeters(int frames)
     // is counted down: with the editor closed the window spans the whole ring, and counting every ring would cost a
     // thousand steps per meter per block for nothing.
     if (numMeters > 0) {
-        MeterEntry* ring = meterRings;
-        for (int k = 0; k <= count; ++k) {
-            int index = read + k;
-            if (index >= kMeterRingSize)
-                index -= kMeterRingSize;
-            // An editor closed for hours keeps counting entries down; stop far below any block length instead of
-            // running the counter past the integer range.
-            const std::int32_t due = ring[index].due.load(std::memory_order_relaxed);
-            ring[index].due.store(due > kDueFloor + frames ? due - frames : kDueFloor, std::memory_order_relaxed);
+        // The steps k = 0..count run over the ring in at most two straight stretches (the second after the wrap),
+        // so the entry at meterRead is met twice when count is the whole ring.
+        int first = read;
+        int steps = count + 1;
+        while (steps > 0) {
+            const int n = std::min(steps, kMeterRingSize - first);
+            for (MeterEntry *e = meterRings + first, *end = e + n; e != end; ++e) {
+                // An editor closed for hours keeps counting entries down; stop far below any block length instead
+                // of running the counter past the integer range.
+                const std::int32_t due = e->due.load(std::memory_order_relaxed);
+                e->due.store(due > kDueFloor + frames ? due - frames : kDueFloor, std::memory_order_relaxed);
+            }
+            steps -= n;
+            first = 0;
         }
     }
     meterWrite.store(static_cast<std::uint16_t>((write + 1) % kMeterRingSize), std::memory_order_release);

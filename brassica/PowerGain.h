@@ -33,9 +33,10 @@ inline float powerGain(float level, float slope) noexcept
     constexpr double k120th = 0x1.1111111111111p-7;
     using power_gain::kTables;
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(level);
-    const std::uint32_t exponentField = bits >> 23; // sign bit included: negative levels fall through
     const double k = static_cast<double>(slope);
-    if (exponentField != 0 && exponentField < 255 && std::fabs(k) <= 16.0) {
+    // One unsigned compare each: the level is a positive normal float, and |slope| <= 16 (NaN fails it).
+    if (bits - 0x00800000u < 0x7F000000u && (std::bit_cast<std::uint32_t>(slope) & 0x7FFFFFFFu) <= 0x41800000u) {
+        const std::uint32_t exponentField = bits >> 23;
         const std::uint32_t slice = (bits >> 15) & 255;
         const double mantissa = std::bit_cast<double>((std::uint64_t{1023} << 52) | (std::uint64_t{bits & 0x7FFFFF} << 29));
         const double r = mantissa * kTables.invCentre[slice] - 1.0; // |r| <= 2^-9
@@ -58,8 +59,8 @@ inline float powerGain(float level, float slope) noexcept
             const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((n >> 8) + 1023) << 52);
             const double y = kTables.exp2Step[n & 255] * p * scale;
             // The 29 bits the float drops: near 0 (a float) or near 2^28 (a midpoint) the rounding is not settled.
-            const std::uint64_t dropped = std::bit_cast<std::uint64_t>(y) & ((std::uint64_t{1} << 29) - 1);
-            if (((dropped + (std::uint64_t{1} << 13)) & ((std::uint64_t{1} << 28) - 1)) > (std::uint64_t{1} << 14))
+            const auto dropped = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(y)) & 0x1FFFFFFFu;
+            if (((dropped + 0x2000u) & 0x0FFFFFFFu) > 0x4000u)
                 return static_cast<float>(y);
         }
     }

@@ -213,6 +213,21 @@ TEST_F(LarkspurEditorTest, ProgramsAndHostChangesRedrawTheGraphs)
     EXPECT_EQ(editor->findControl(kEnhThr, 0), nullptr);
 }
 
+TEST_F(LarkspurEditorTest, OneChangeRoundsIntoTheGraphsAFullRefreshTruncates)
+{
+    // The device's own inconsistency, kept: a single change reaches the graphs as the nearest whole value, a redraw
+    // of everything takes the whole part, so a fractional value can move the curve by one step on a full refresh.
+    openEditor();
+    setPlain(kCmpOG, 100.75f);
+    setPlain(kEqmG, 60.75f);
+    EXPECT_EQ(editor->getCompGraph()->getCurveValue(2), 101);
+    EXPECT_EQ(editor->getEqGraph()->getPoint(1, 1), 61);
+    editor->setChangedTag(ZGuiEditor::kAllChanged);
+    dispatch(effEditIdle);
+    EXPECT_EQ(editor->getCompGraph()->getCurveValue(2), 100);
+    EXPECT_EQ(editor->getEqGraph()->getPoint(1, 1), 60);
+}
+
 TEST_F(LarkspurEditorTest, IdleTellsTheHostOfTheDeEsserPartnerMove)
 {
     openEditor();

@@ -185,6 +185,25 @@ TEST_P(QuillonAtRate, HardTuningBringsA430HzSineTo440Hz)
     expectSteadyPitch(out, rate, 0.15, 440.0, 3.0);
 }
 
+// A host that hands over a few NaN or infinite samples (a broken upstream plug-in) must not leave them in the filters
+// and grains: the output stays finite and the correction carries on.
+TEST_P(QuillonAtRate, NonFiniteInputSamplesDoNotPoisonTheOutput)
+{
+    const double rate = GetParam();
+    PluginSession s(rate);
+    ASSERT_TRUE(s.loaded());
+    hardTuning(s, 0, 0);
+    std::vector<float> in = tone(430.0, 1.8, rate);
+    const auto at = static_cast<std::size_t>(0.3 * rate);
+    in[at] = NAN;
+    in[at + 7] = INFINITY;
+    in[at + 300] = -INFINITY;
+    const std::vector<float> out = s.run(in);
+    for (std::size_t n = 0; n < out.size(); ++n)
+        ASSERT_TRUE(std::isfinite(out[n])) << "sample " << n;
+    expectSteadyPitch(out, rate, 0.8, 440.0, 3.0);
+}
+
 struct PitchCase
 {
     const char* name;

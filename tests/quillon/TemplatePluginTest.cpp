@@ -418,12 +418,20 @@ TEST_F(QuillonPlugin, SampleRateSetsLatencyAndDetectorOffset)
     }
 }
 
-TEST_F(QuillonPlugin, RateChangeReloadsTheProgramAndSwitchesBypassOff)
+TEST_F(QuillonPlugin, RateChangeAndProgramChangeSwitchBypassOff)
 {
+    // Each program's scene selector is sent after "Bypass SW": recalling the scene switches the bypass off.
     p.setParameter(kBypass, 1.0f);
     p.setSampleRate(48000.0f);
     EXPECT_EQ(plainInt(p, kBypass), 0);
     EXPECT_TRUE(core.isActive());
+    for (int program : {1, 0}) {
+        p.setParameter(kBypass, 1.0f);
+        ASSERT_FALSE(core.isActive());
+        p.setProgram(program);
+        EXPECT_EQ(plainInt(p, kBypass), 0) << program;
+        EXPECT_TRUE(core.isActive()) << program;
+    }
 }
 
 TEST_F(QuillonPlugin, InputTuningInCents)

@@ -179,6 +179,10 @@ TEST(SceneMgr, ListedWordsBecomeNative)
         EXPECT_EQ(rec.bytes[at], stored[at]) << at;
         EXPECT_EQ(rec.bytes[at + 1], stored[at + 1]) << at;
     }
+    // No stored bytes: the record is left as it was.
+    const SceneRecord before = rec;
+    mgr.toNative(nullptr, rec);
+    EXPECT_EQ(rec.bytes, before.bytes);
 }
 
 TEST(SceneMgr, EmptyIndexLoadsAnEmptyList)

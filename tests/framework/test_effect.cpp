@@ -134,6 +134,39 @@ TEST_F(EffectTest, ParameterTexts)
     EXPECT_EQ(fx->getParameter(99), 0.0f);
 }
 
+// Every text goes to the host through one writer that cuts it at the bound of its call and terminates it: a display
+// may use 23 characters, a name or label 8, whatever length the plug-in writes into its scratch space.
+TEST(HostTexts, EachCallCutsItsTextAtItsBound)
+{
+    struct Verbose : AudioEffectX
+    {
+        explicit Verbose(audioMasterCallback host) : AudioEffectX(host, 1, 1) {}
+        void processReplacing(float**, float**, VstInt32) override {}
+        void getParameterDisplay(VstInt32, char* text) override
+        {
+            std::strcpy(text, "0123456789abcdefghijklmnopqrstuvwxyz");
+        }
+        void getParameterName(VstInt32, char* text) override { std::strcpy(text, "A long parameter name"); }
+        void getParameterLabel(VstInt32, char* text) override { std::strcpy(text, "decibels"); }
+    };
+    Verbose fx(&FakeHost::callback);
+    AEffect* e = fx.getAeffect();
+    struct Case
+    {
+        VstInt32 opcode;
+        const char* expected;
+    };
+    for (const Case c : {Case{effGetParamDisplay, "0123456789abcdefghijklm"}, Case{effGetParamName, "A long p"},
+                         Case{effGetParamLabel, "decibels"}}) {
+        char buf[64];
+        std::memset(buf, '#', sizeof(buf));
+        e->dispatcher(e, c.opcode, 0, 0, buf, 0.0f);
+        EXPECT_STREQ(buf, c.expected) << c.opcode;
+        const std::size_t n = std::strlen(c.expected);
+        EXPECT_EQ(buf[n + 1], '#') << "written past the terminator for opcode " << c.opcode;
+    }
+}
+
 TEST_F(EffectTest, AutomationLimitsValues)
 {
     struct Case

@@ -67,27 +67,28 @@ std::string run(const std::string& commandLine, int* status)
     return out;
 }
 
-// A 0.1 s, 16-bit mono tone, written by hand.
-void writeToneWav(const std::string& path)
+// A 0.1 s, 16-bit tone, written by hand; every channel carries the same samples.
+void writeToneWav(const std::string& path, int channels = 1)
 {
     std::ofstream f(path, std::ios::binary);
-    const int n = 4410, rate = 44100;
+    const int frames = 4410, rate = 44100;
+    const int n = frames * channels;
     auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
     f.write("RIFF", 4);
-    u32(36 + n * 2);
+    u32(static_cast<std::uint32_t>(36 + n * 2));
     f.write("WAVEfmt ", 8);
     u32(16);
     u16(1);
-    u16(1);
+    u16(static_cast<std::uint16_t>(channels));
     u32(rate);
-    u32(rate * 2);
-    u16(2);
+    u32(static_cast<std::uint32_t>(rate * 2 * channels));
+    u16(static_cast<std::uint16_t>(2 * channels));
     u16(16);
     f.write("data", 4);
-    u32(n * 2);
+    u32(static_cast<std::uint32_t>(n * 2));
     for (int k = 0; k < n; ++k)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000 * std::sin(0.06 * k))));
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000 * std::sin(0.06 * (k / channels)))));
 }
 
 // Every plug-in library of the build, the fixture among them, exports its two entry points and nothing else.
@@ -310,6 +311,18 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
     out = run(command({vsthostPath(), "process", "/usr/lib/x86_64-linux-gnu/libm.so.6", wav, missing}), &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("entry point"), std::string::npos) << out;
+
+    // More channels than the plug-in has inputs: refused, and no output file.
+    const std::string wide = dir + "/vsthost-test-3ch.wav";
+    writeToneWav(wide, 3);
+    out = run(command({vsthostPath(), "process", fixturePath(), wide, missing}), &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("3 channels"), std::string::npos) << out;
+    EXPECT_FALSE(std::ifstream(missing).good());
+
+    out = run(command({vsthostPath(), "bench", fixturePath(), "--seconds", "0.1", "--block", "64"}), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("x real time"), std::string::npos) << out;
 }
 
 TEST(Vsthost, RunsAThirdPartyPlugin)

@@ -30,12 +30,6 @@ inline void follow(float e, float& s1, float& s2, float attack, float release) n
     s2 += d2 * (d2 > 0.0f ? attack : release);
 }
 
-// Gain of a follower level relative to the threshold; a slope of 0 is exactly 1 whatever the level.
-inline float slopeGain(float level, float slope) noexcept
-{
-    return powerGain(level, slope);
-}
-
 // Any gain above 2 leaves the knee at exactly 1 and lets the reduction hold simply decay; this stands for them.
 constexpr float kQuietGain = 4.0f;
 
@@ -52,7 +46,7 @@ inline float detectorGain(float level, float slope, CEmuMasteringEffect::QuietLe
     }
     if (level >= 0.0f && level < quiet.level)
         return kQuietGain;
-    return slopeGain(level, slope);
+    return powerGain(level, slope);
 }
 
 inline void holdPeak(float x, float& held, float& meter) noexcept

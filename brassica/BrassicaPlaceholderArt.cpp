@@ -2,6 +2,8 @@
 // the drawn artwork. Each filmstrip frame is its own shade so that a test or a person can tell the frames apart.
 #include "BrassicaResources.h"
 
+#include "PlaceholderPicture.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +32,6 @@ constexpr Sheet kSheets[] = {
     {197, 101, 10, 2, 0x181C20},  {198, 7, 10, 1, 0xC8CDD2},  {200, 468, 11, 1, 0x181C20},  {201, 8, 11, 1, 0xE0B040},
     {203, 130, 6, 2, 0x202020},   {204, 6, 130, 2, 0x202020}, {205, 134, 134, 1, 0x0C1A24}, {206, 73, 18, 2, 0x34404C},
 };
-constexpr int kSheetCount = static_cast<int>(sizeof kSheets / sizeof kSheets[0]);
 
 std::uint32_t lighter(std::uint32_t rgb, int steps)
 {
@@ -43,42 +44,33 @@ std::uint32_t lighter(std::uint32_t rgb, int steps)
 }
 
 // Each frame: its shade with a one-pixel rim a little lighter still.
-std::vector<std::uint32_t> paint(const Sheet& s)
+PlaceholderPicture paint(const Sheet& s)
 {
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(s.width * s.frameHeight * s.frames));
+    PlaceholderPicture picture(s.id, s.width, s.frameHeight * s.frames, 0);
     for (int f = 0; f < s.frames; ++f) {
         const std::uint32_t fill = lighter(s.colour, f);
         const std::uint32_t rim = lighter(fill, 1);
         for (int y = 0; y < s.frameHeight; ++y)
             for (int x = 0; x < s.width; ++x) {
                 const bool edge = x == 0 || y == 0 || x == s.width - 1 || y == s.frameHeight - 1;
-                px[static_cast<std::size_t>((f * s.frameHeight + y) * s.width + x)] =
-                    0xFF000000u | (edge && s.id != 500 ? rim : fill);
+                picture.set(x, f * s.frameHeight + y, 0xFF000000u | (edge && s.id != 500 ? rim : fill));
             }
     }
-    return px;
+    return picture;
 }
-
-struct Table
-{
-    Table()
-    {
-        pixels.reserve(kSheetCount);
-        for (const Sheet& s : kSheets) {
-            pixels.push_back(paint(s));
-            entries.push_back(platform::BitmapResource{s.id, s.width, s.frameHeight * s.frames, pixels.back().data()});
-        }
-    }
-    std::vector<std::vector<std::uint32_t>> pixels;
-    std::vector<platform::BitmapResource> entries;
-};
 
 } // namespace
 
 std::span<const platform::BitmapResource> placeholderBitmaps()
 {
-    static const Table table;
-    return {table.entries.data(), table.entries.size()};
+    static const std::vector<PlaceholderPicture> pictures = [] {
+        std::vector<PlaceholderPicture> all;
+        for (const Sheet& s : kSheets)
+            all.push_back(paint(s));
+        return all;
+    }();
+    static const std::vector<platform::BitmapResource> table = placeholderBitmapTable(pictures);
+    return table;
 }
 
 } // namespace brassica

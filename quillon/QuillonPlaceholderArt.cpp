@@ -3,6 +3,8 @@
 // and a small legible glyph strip for the value displays.
 #include "QuillonResources.h"
 
+#include "PlaceholderPicture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,37 +13,7 @@
 
 namespace {
 
-struct Picture
-{
-    int id;
-    int width;
-    int height;
-    std::vector<std::uint32_t> pixels;
-
-    Picture(int i, int w, int h, std::uint32_t fill) : id(i), width(w), height(h), pixels(std::size_t(w) * h, fill) {}
-    void set(int x, int y, std::uint32_t c)
-    {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            pixels[std::size_t(y) * width + x] = c;
-    }
-    void fill(int l, int t, int r, int b, std::uint32_t c)
-    {
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x)
-                set(x, y, c);
-    }
-    void frame(int l, int t, int r, int b, std::uint32_t c)
-    {
-        for (int x = l; x < r; ++x) {
-            set(x, t, c);
-            set(x, b - 1, c);
-        }
-        for (int y = t; y < b; ++y) {
-            set(l, y, c);
-            set(r - 1, y, c);
-        }
-    }
-};
+using Picture = PlaceholderPicture;
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
@@ -241,12 +213,7 @@ std::vector<Picture> makeCursors()
 std::span<const platform::BitmapResource> quillonPlaceholderBitmaps()
 {
     static const std::vector<Picture> pictures = makePictures();
-    static const std::vector<platform::BitmapResource> table = [] {
-        std::vector<platform::BitmapResource> t;
-        for (const Picture& p : pictures)
-            t.push_back(platform::BitmapResource{p.id, p.width, p.height, p.pixels.data()});
-        return t;
-    }();
+    static const std::vector<platform::BitmapResource> table = placeholderBitmapTable(pictures);
     return table;
 }
 

@@ -1,5 +1,6 @@
 // Plain stand-in pictures of the editor's bitmaps, in the sizes and frame layouts the controls expect, until the
 // generated artwork is linked in.
+#include "PlaceholderPicture.h"
 #include "Resources.h"
 
 #include <cmath>
@@ -37,7 +38,6 @@ constexpr ArtSpec kSpecs[] = {
     {184, 271, 43, 1, 0x262E36, ArtSpec::kPlain},       {185, 80, 36, 2, 0x505A64, ArtSpec::kPlain},
     {500, 541, 416, 1, 0x1E252C, ArtSpec::kBackground},
 };
-constexpr std::size_t kSpecCount = sizeof(kSpecs) / sizeof(kSpecs[0]);
 
 std::uint32_t shade(std::uint32_t rgb, int delta)
 {
@@ -49,9 +49,9 @@ std::uint32_t shade(std::uint32_t rgb, int delta)
     return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
-std::vector<std::uint32_t> paint(const ArtSpec& s)
+PlaceholderPicture paint(const ArtSpec& s)
 {
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(s.width * s.height));
+    PlaceholderPicture picture(s.id, s.width, s.height, 0);
     const int fh = s.height / s.frames;
     for (int y = 0; y < s.height; ++y) {
         const int frame = y / fh;
@@ -95,27 +95,22 @@ std::vector<std::uint32_t> paint(const ArtSpec& s)
                 break;
             }
             }
-            px[static_cast<std::size_t>(y * s.width + x)] = c;
+            picture.set(x, y, c);
         }
     }
-    return px;
+    return picture;
 }
 
 } // namespace
 
 std::span<const platform::BitmapResource> striplinePlaceholderBitmaps()
 {
-    static const std::vector<std::vector<std::uint32_t>> pixels = [] {
-        std::vector<std::vector<std::uint32_t>> all;
+    static const std::vector<PlaceholderPicture> pictures = [] {
+        std::vector<PlaceholderPicture> all;
         for (const ArtSpec& s : kSpecs)
             all.push_back(paint(s));
         return all;
     }();
-    static const std::vector<platform::BitmapResource> table = [] {
-        std::vector<platform::BitmapResource> t;
-        for (std::size_t i = 0; i < kSpecCount; ++i)
-            t.push_back(platform::BitmapResource{kSpecs[i].id, kSpecs[i].width, kSpecs[i].height, pixels[i].data()});
-        return t;
-    }();
+    static const std::vector<platform::BitmapResource> table = placeholderBitmapTable(pictures);
     return table;
 }

@@ -43,6 +43,8 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         return 1;
     case audioMasterGetSampleRate:
         return host != nullptr ? static_cast<VstIntPtr>(host->timeInfo.sampleRate) : 0;
+    case audioMasterGetBlockSize:
+        return host != nullptr ? host->blockSize : 0;
     case audioMasterGetOutputLatency:
         return host != nullptr ? host->outputLatency : 0;
     case audioMasterGetVendorString:
@@ -82,8 +84,12 @@ using EntryProc = AEffect* (*)(audioMasterCallback);
 
 } // namespace
 
-std::unique_ptr<Plugin> Plugin::load(const std::string& path, std::string* error, VstIntPtr hostVersion)
+std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* error, VstIntPtr hostVersion,
+                                     double sampleRate, int blockSize)
 {
+    // dlopen searches the system's library path for a name without a slash; a person typing a file name means the
+    // file here.
+    const std::string path = pathIn.find('/') == std::string::npos ? "./" + pathIn : pathIn;
     auto fail = [&](const std::string& message) -> std::unique_ptr<Plugin> {
         if (error != nullptr)
             *error = message;
@@ -104,7 +110,8 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& path, std::string* error
     std::unique_ptr<Plugin> plugin(new Plugin());
     plugin->mLibrary = lib;
     plugin->mHost.version = hostVersion;
-    plugin->mHost.timeInfo.sampleRate = 44100.0;
+    plugin->mHost.timeInfo.sampleRate = sampleRate;
+    plugin->mHost.blockSize = blockSize;
     plugin->mHost.timeInfo.tempo = 120.0;
     plugin->mHost.timeInfo.timeSigNumerator = 4;
     plugin->mHost.timeInfo.timeSigDenominator = 4;
@@ -150,6 +157,7 @@ void Plugin::setSampleRate(float rate)
 
 void Plugin::setBlockSize(int frames)
 {
+    mHost.blockSize = frames;
     dispatch(effSetBlockSize, 0, frames);
 }
 

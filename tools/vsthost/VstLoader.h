@@ -16,6 +16,7 @@ struct HostState
 {
     VstIntPtr version = 2400;   // answer to audioMasterVersion; 0 makes a plug-in refuse to load
     VstInt32 outputLatency = 0; // answer to audioMasterGetOutputLatency
+    VstInt32 blockSize = 512;   // answer to audioMasterGetBlockSize
     VstTimeInfo timeInfo{};
     bool wantMidi = false;
     bool ioChanged = false;
@@ -25,9 +26,12 @@ struct HostState
 class Plugin
 {
 public:
-    // Loads the library and calls its entry point; null with a message in `error` when that fails.
+    // Loads the library and calls its entry point; null with a message in `error` when that fails. A path without
+    // a slash names a file in the current folder, never one on the system's library path. The plug-in is told
+    // `sampleRate` and `blockSize` from its entry call on, as a host that knows its run answers.
     static std::unique_ptr<Plugin> load(const std::string& path, std::string* error = nullptr,
-                                        VstIntPtr hostVersion = 2400);
+                                        VstIntPtr hostVersion = 2400, double sampleRate = 44100.0,
+                                        int blockSize = 512);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;

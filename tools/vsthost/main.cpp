@@ -1,37 +1,40 @@
 // vsthost: a command-line VST 2 host. Lists a plug-in, runs audio files through it, and times it.
-#include "VstLoader.h"
+#include "Cli.h"
 
 #ifdef VSTHOST_EDITOR
 #include "Desktop.h"
 #include "Surface.h"
 #endif
 
-#include <sndfile.h>
-
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <iterator>
 #include <string>
 #include <vector>
 
 using corvan::host::Plugin;
 
-namespace {
+namespace vsthost {
 
 int usage()
 {
     std::fprintf(stderr,
                  "usage:\n"
                  "  vsthost info LIB\n"
-                 "  vsthost process LIB IN.wav OUT.wav [--program N] [--set INDEX|NAME=VALUE]... [--rate R]\n"
-                 "                  [--block N] [--note NOTE:VELOCITY:START_S:LENGTH_S]... [--bend VALUE:START_S]...\n"
-                 "  vsthost bench LIB [--rate R] [--block N] [--seconds S] [--program N] [--set INDEX|NAME=VALUE]...\n"
-                 "  vsthost editor LIB OUT.png [--program N] [--set INDEX|NAME=VALUE]... [--seconds S]\n"
-                 "VALUE of --set is normalised (0..1); VALUE of --bend is 0..16383 (8192 is centre).\n");
+                 "  vsthost process LIB IN.wav OUT.wav [--program N] [--set PARAM=VALUE]... [--rate R] [--block N]\n"
+                 "                  [--format float|24|16] [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
+                 "                  [--bend VALUE:START_S]...\n"
+                 "  vsthost bench LIB... [--chain LIB,LIB...]... [--rate R] [--block N] [--seconds S] [--repeat N]\n"
+                 "                  [--program N] [--set PARAM=VALUE]...\n"
+                 "  vsthost editor LIB OUT.png [--program N] [--set PARAM=VALUE]... [--seconds S]\n"
+                 "LIB without a slash is the file in the current folder.\n"
+                 "PARAM is an index or a name (any case, or a unique beginning of it); VALUE is normalised (a number\n"
+                 "0..1) or as the parameter displays it (-20dB, -20, On, 4.0kHz). --rate converts the input to that\n"
+                 "rate first. VALUE of --bend is 0..16383 (8192 is centre).\n");
     return 1;
 }
 
@@ -56,51 +59,63 @@ bool parseDouble(const char* s, double* out)
     return true;
 }
 
-std::unique_ptr<Plugin> loadOrReport(const std::string& path)
+std::unique_ptr<Plugin> loadOrReport(const std::string& path, double rate, int block)
 {
     std::string error;
-    auto plugin = Plugin::load(path, &error);
+    auto plugin = Plugin::load(path, &error, 2400, rate, block);
     if (!plugin)
         std::fprintf(stderr, "vsthost: %s\n", error.c_str());
     return plugin;
 }
 
-struct Setting
-{
-    std::string key;
-    float value;
-};
+namespace {
 
-struct NoteSpec
+// Splits "a:b:c" into exactly `count` fields.
+bool fields(const char* v, std::size_t count, std::vector<std::string>* out)
 {
-    int note, velocity;
-    double start, length;
-};
+    out->clear();
+    std::string s = v != nullptr ? v : "";
+    std::size_t at = 0;
+    for (;;) {
+        const auto colon = s.find(':', at);
+        out->push_back(s.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        if (colon == std::string::npos)
+            break;
+        at = colon + 1;
+    }
+    return v != nullptr && out->size() == count;
+}
 
-struct BendSpec
-{
-    int value;
-    double start;
-};
+} // namespace
 
-struct Options
-{
-    long program = -1;
-    std::vector<Setting> settings;
-    double rate = 0.0;
-    long block = 512;
-    double seconds = 5.0;
-    std::vector<NoteSpec> notes;
-    std::vector<BendSpec> bends;
-};
-
-// Parses the options after the positional arguments; prints what is wrong and returns false.
-bool parseOptions(int argc, char** argv, int first, Options* o)
+bool parseOptions(int argc, char** argv, int first, std::initializer_list<const char*> allowed, Options* o,
+                  std::vector<std::string>* positional)
 {
     for (int i = first; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            if (positional == nullptr) {
+                std::fprintf(stderr, "vsthost: unexpected argument %s\n", a.c_str());
+                return false;
+            }
+            positional->push_back(a);
+            continue;
+        }
+        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* n) { return a == n; }) == allowed.end()) {
+            static const char* const kKnown[] = {"--program", "--set",    "--rate",  "--block",  "--seconds",
+                                                 "--repeat",  "--chain",  "--note",  "--bend",   "--format"};
+            const bool known =
+                std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* n) { return a == n; }) !=
+                std::end(kKnown);
+            if (known)
+                std::fprintf(stderr, "vsthost: %s does not take %s\n", argv[1], a.c_str());
+            else
+                std::fprintf(stderr, "vsthost: unknown option %s\n", a.c_str());
+            return false;
+        }
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
+        std::vector<std::string> f;
         if (a == "--program") {
             if ((v = next()) == nullptr || !parseInt(v, &o->program) || o->program < 0) {
                 std::fprintf(stderr, "vsthost: --program needs a program number\n");
@@ -108,13 +123,12 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
             }
         } else if (a == "--set") {
             v = next();
-            const char* eq = v != nullptr ? std::strrchr(v, '=') : nullptr;
-            double value = 0;
-            if (eq == nullptr || eq == v || !parseDouble(eq + 1, &value) || value < 0.0 || value > 1.0) {
-                std::fprintf(stderr, "vsthost: --set needs INDEX=VALUE or NAME=VALUE with VALUE in 0..1\n");
+            const char* eq = v != nullptr ? std::strchr(v, '=') : nullptr;
+            if (eq == nullptr || eq == v || eq[1] == 0) {
+                std::fprintf(stderr, "vsthost: --set needs PARAM=VALUE\n");
                 return false;
             }
-            o->settings.push_back({std::string(v, eq), static_cast<float>(value)});
+            o->settings.push_back({std::string(v, eq), std::string(eq + 1)});
         } else if (a == "--rate") {
             if ((v = next()) == nullptr || !parseDouble(v, &o->rate) || o->rate < 1000.0 || o->rate > 768000.0) {
                 std::fprintf(stderr, "vsthost: --rate needs a sample rate in Hz (1000..768000)\n");
@@ -126,65 +140,66 @@ bool parseOptions(int argc, char** argv, int first, Options* o)
                 return false;
             }
         } else if (a == "--seconds") {
-            if ((v = next()) == nullptr || !parseDouble(v, &o->seconds) || o->seconds <= 0.0) {
-                std::fprintf(stderr, "vsthost: --seconds needs a positive duration\n");
+            if ((v = next()) == nullptr || !parseDouble(v, &o->seconds) || o->seconds <= 0.0 || o->seconds > 3600.0) {
+                std::fprintf(stderr, "vsthost: --seconds needs a duration of more than 0 and at most 3600\n");
+                return false;
+            }
+        } else if (a == "--repeat") {
+            if ((v = next()) == nullptr || !parseInt(v, &o->repeat) || o->repeat < 1 || o->repeat > 1000) {
+                std::fprintf(stderr, "vsthost: --repeat needs a count of 1..1000\n");
+                return false;
+            }
+        } else if (a == "--chain") {
+            if ((v = next()) == nullptr || std::strchr(v, ',') == nullptr) {
+                std::fprintf(stderr, "vsthost: --chain needs two or more libraries separated by commas\n");
+                return false;
+            }
+            o->chains.emplace_back(v);
+        } else if (a == "--format") {
+            const std::string format = (v = next()) != nullptr ? v : "";
+            if (format == "float")
+                o->format = SampleFormat::Float;
+            else if (format == "24")
+                o->format = SampleFormat::Int24;
+            else if (format == "16")
+                o->format = SampleFormat::Int16;
+            else {
+                std::fprintf(stderr, "vsthost: --format needs float, 24 or 16\n");
                 return false;
             }
         } else if (a == "--note") {
             NoteSpec n{};
-            v = next();
-            if (v == nullptr || std::sscanf(v, "%d:%d:%lf:%lf", &n.note, &n.velocity, &n.start, &n.length) != 4 ||
-                n.note < 0 || n.note > 127 || n.velocity < 1 || n.velocity > 127 || n.start < 0 || n.length <= 0) {
+            long note = 0, velocity = 0;
+            if (!fields(next(), 4, &f) || !parseInt(f[0].c_str(), &note) || !parseInt(f[1].c_str(), &velocity) ||
+                !parseDouble(f[2].c_str(), &n.start) || !parseDouble(f[3].c_str(), &n.length) || note < 0 ||
+                note > 127 || velocity < 1 || velocity > 127 || n.start < 0 || n.length <= 0) {
                 std::fprintf(stderr, "vsthost: --note needs NOTE:VELOCITY:START_S:LENGTH_S (note 0..127, velocity "
-                                     "1..127)\n");
+                                     "1..127, times in seconds)\n");
                 return false;
             }
+            n.note = static_cast<int>(note);
+            n.velocity = static_cast<int>(velocity);
             o->notes.push_back(n);
         } else if (a == "--bend") {
             BendSpec b{};
-            v = next();
-            if (v == nullptr || std::sscanf(v, "%d:%lf", &b.value, &b.start) != 2 || b.value < 0 || b.value > 16383 ||
-                b.start < 0) {
-                std::fprintf(stderr, "vsthost: --bend needs VALUE:START_S (value 0..16383)\n");
+            long value = 0;
+            if (!fields(next(), 2, &f) || !parseInt(f[0].c_str(), &value) || !parseDouble(f[1].c_str(), &b.start) ||
+                value < 0 || value > 16383 || b.start < 0) {
+                std::fprintf(stderr, "vsthost: --bend needs VALUE:START_S (value 0..16383, time in seconds)\n");
                 return false;
             }
+            b.value = static_cast<int>(value);
             o->bends.push_back(b);
-        } else {
-            std::fprintf(stderr, "vsthost: unknown option %s\n", a.c_str());
-            return false;
         }
     }
     return true;
 }
 
-// Applies the program and the settings; a name matches the parameter's full-width name as the host sees it.
-bool applySettings(Plugin& p, const Options& o)
-{
-    if (o.program >= 0) {
-        if (o.program >= p.numPrograms()) {
-            std::fprintf(stderr, "vsthost: program %ld does not exist (the plug-in has %d)\n", o.program,
-                         p.numPrograms());
-            return false;
-        }
-        p.setProgram(static_cast<int>(o.program));
-    }
-    for (const Setting& s : o.settings) {
-        long index = -1;
-        if (!parseInt(s.key.c_str(), &index)) {
-            for (int i = 0; i < p.numParams(); ++i)
-                if (p.paramName(i) == s.key) {
-                    index = i;
-                    break;
-                }
-        }
-        if (index < 0 || index >= p.numParams()) {
-            std::fprintf(stderr, "vsthost: no parameter %s\n", s.key.c_str());
-            return false;
-        }
-        p.setParameter(static_cast<int>(index), s.value);
-    }
-    return true;
-}
+} // namespace vsthost
+
+namespace {
+
+using namespace vsthost;
 
 int cmdInfo(int argc, char** argv)
 {
@@ -235,226 +250,6 @@ int cmdInfo(int argc, char** argv)
     return 0;
 }
 
-struct Levels
-{
-    double sumSquares = 0.0;
-    double peak = 0.0;
-    long long samples = 0;
-    long long nonFinite = 0;
-    long long overFullScale = 0;
-
-    void add(float x)
-    {
-        ++samples;
-        if (!std::isfinite(x)) {
-            ++nonFinite;
-            return;
-        }
-        const double a = std::fabs(static_cast<double>(x));
-        sumSquares += a * a;
-        peak = std::max(peak, a);
-        if (a > 1.0)
-            ++overFullScale;
-    }
-    static double db(double x) { return x > 1e-10 ? 20.0 * std::log10(x) : -200.0; }
-    double rmsDb() const { return samples > 0 ? db(std::sqrt(sumSquares / static_cast<double>(samples))) : -200.0; }
-    double peakDb() const { return db(peak); }
-};
-
-int cmdProcess(int argc, char** argv)
-{
-    if (argc < 5)
-        return usage();
-    const std::string libPath = argv[2], inPath = argv[3], outPath = argv[4];
-    Options o;
-    if (!parseOptions(argc, argv, 5, &o))
-        return 1;
-
-    SF_INFO inInfo{};
-    SNDFILE* in = sf_open(inPath.c_str(), SFM_READ, &inInfo);
-    if (in == nullptr) {
-        std::fprintf(stderr, "vsthost: cannot read %s: %s\n", inPath.c_str(), sf_strerror(nullptr));
-        return 2;
-    }
-    auto plugin = loadOrReport(libPath);
-    if (!plugin) {
-        sf_close(in);
-        return 2;
-    }
-    Plugin& p = *plugin;
-    const int ins = p.numInputs(), outs = p.numOutputs(), channels = inInfo.channels;
-    if (channels > std::max(ins, 1) || outs < 1) {
-        std::fprintf(stderr, "vsthost: %s has %d channels, but the plug-in takes %d input(s) and gives %d output(s)\n",
-                     inPath.c_str(), channels, ins, outs);
-        sf_close(in);
-        return 2;
-    }
-    const double rate = o.rate > 0.0 ? o.rate : inInfo.samplerate;
-    const int block = static_cast<int>(o.block);
-    p.start(static_cast<float>(rate), block);
-    if (!applySettings(p, o)) {
-        sf_close(in);
-        return 1;
-    }
-
-    SF_INFO outInfo{};
-    outInfo.samplerate = static_cast<int>(std::lround(rate));
-    outInfo.channels = outs;
-    outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    // Written beside the target and renamed at the end, so a failed run leaves no half file.
-    const std::string tmpPath = outPath + ".part";
-    SNDFILE* out = sf_open(tmpPath.c_str(), SFM_WRITE, &outInfo);
-    if (out == nullptr) {
-        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", outPath.c_str(), sf_strerror(nullptr));
-        sf_close(in);
-        return 2;
-    }
-
-    // MIDI events by frame, sorted.
-    struct Timed
-    {
-        long long frame;
-        VstMidiEvent event;
-    };
-    std::vector<Timed> midi;
-    for (const NoteSpec& n : o.notes) {
-        const long long on = std::llround(n.start * rate), off = std::llround((n.start + n.length) * rate);
-        midi.push_back(
-            {on, Plugin::midi(0, 0x90, static_cast<unsigned char>(n.note), static_cast<unsigned char>(n.velocity))});
-        midi.push_back({off, Plugin::midi(0, 0x80, static_cast<unsigned char>(n.note), 0)});
-    }
-    for (const BendSpec& b : o.bends)
-        midi.push_back({std::llround(b.start * rate), Plugin::midi(0, 0xE0, static_cast<unsigned char>(b.value & 0x7F),
-                                                                   static_cast<unsigned char>((b.value >> 7) & 0x7F))});
-    std::stable_sort(midi.begin(), midi.end(), [](const Timed& a, const Timed& b) { return a.frame < b.frame; });
-
-    const int bufChannels = std::max({ins, outs, 1});
-    std::vector<float> interleavedIn(static_cast<std::size_t>(block) * static_cast<std::size_t>(channels));
-    std::vector<float> interleavedOut(static_cast<std::size_t>(block) * static_cast<std::size_t>(outs));
-    std::vector<std::vector<float>> inBuf(static_cast<std::size_t>(bufChannels), std::vector<float>(block));
-    std::vector<std::vector<float>> outBuf(static_cast<std::size_t>(bufChannels), std::vector<float>(block));
-    std::vector<float*> inPtr, outPtr;
-    for (int c = 0; c < bufChannels; ++c) {
-        inPtr.push_back(inBuf[static_cast<std::size_t>(c)].data());
-        outPtr.push_back(outBuf[static_cast<std::size_t>(c)].data());
-    }
-
-    Levels inLevels, outLevels;
-    long long frame = 0;
-    std::size_t nextMidi = 0;
-    const long long total = inInfo.frames;
-    const bool showProgress = total > static_cast<long long>(rate * 30);
-    int lastPercent = -1;
-    const auto started = std::chrono::steady_clock::now();
-    for (;;) {
-        const sf_count_t got = sf_readf_float(in, interleavedIn.data(), block);
-        if (got <= 0)
-            break;
-        const int n = static_cast<int>(got);
-        for (int c = 0; c < std::max(ins, 1); ++c) {
-            float* dst = inBuf[static_cast<std::size_t>(c)].data();
-            const int src = std::min(c, channels - 1); // a mono file feeds every input
-            for (int k = 0; k < n; ++k) {
-                dst[k] = interleavedIn[static_cast<std::size_t>(k) * static_cast<std::size_t>(channels) +
-                                       static_cast<std::size_t>(src)];
-                if (c < channels)
-                    inLevels.add(dst[k]);
-            }
-        }
-        std::vector<VstMidiEvent> events;
-        while (nextMidi < midi.size() && midi[nextMidi].frame < frame + n) {
-            VstMidiEvent e = midi[nextMidi].event;
-            e.deltaFrames = static_cast<VstInt32>(std::max<long long>(0, midi[nextMidi].frame - frame));
-            events.push_back(e);
-            ++nextMidi;
-        }
-        if (!events.empty())
-            p.sendEvents(events);
-        p.processReplacing(inPtr.data(), outPtr.data(), n);
-        for (int k = 0; k < n; ++k)
-            for (int c = 0; c < outs; ++c) {
-                const float x = outBuf[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-                outLevels.add(x);
-                interleavedOut[static_cast<std::size_t>(k) * static_cast<std::size_t>(outs) +
-                               static_cast<std::size_t>(c)] = x;
-            }
-        if (sf_writef_float(out, interleavedOut.data(), n) != n) {
-            std::fprintf(stderr, "vsthost: writing %s failed\n", outPath.c_str());
-            sf_close(out);
-            sf_close(in);
-            std::remove(tmpPath.c_str());
-            return 2;
-        }
-        frame += n;
-        if (showProgress && total > 0) {
-            const int percent = static_cast<int>(100 * frame / total);
-            if (percent / 10 != lastPercent / 10) {
-                std::fprintf(stderr, "\rvsthost: %3d%%", percent);
-                lastPercent = percent;
-            }
-        }
-    }
-    if (showProgress)
-        std::fprintf(stderr, "\n");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    sf_close(in);
-    if (sf_close(out) != 0 || std::rename(tmpPath.c_str(), outPath.c_str()) != 0) {
-        std::fprintf(stderr, "vsthost: could not finish %s\n", outPath.c_str());
-        std::remove(tmpPath.c_str());
-        return 2;
-    }
-    std::printf("%s: %lld frames at %.0f Hz, in rms %.1f dBFS peak %.1f dBFS, out rms %.1f dBFS peak %.1f dBFS, "
-                "latency %d, %.0fx real time",
-                p.effectName().c_str(), frame, rate, inLevels.rmsDb(), inLevels.peakDb(), outLevels.rmsDb(),
-                outLevels.peakDb(), p.effect()->initialDelay,
-                seconds > 0 ? static_cast<double>(frame) / rate / seconds : 0.0);
-    if (outLevels.nonFinite > 0)
-        std::printf(", %lld NON-FINITE samples", outLevels.nonFinite);
-    if (outLevels.overFullScale > 0)
-        std::printf(", %lld samples over full scale", outLevels.overFullScale);
-    std::printf("\n");
-    return outLevels.nonFinite > 0 ? 3 : 0;
-}
-
-int cmdBench(int argc, char** argv)
-{
-    if (argc < 3)
-        return usage();
-    Options o;
-    o.rate = 48000.0;
-    if (!parseOptions(argc, argv, 3, &o))
-        return 1;
-    auto plugin = loadOrReport(argv[2]);
-    if (!plugin)
-        return 2;
-    Plugin& p = *plugin;
-    const int block = static_cast<int>(o.block);
-    p.start(static_cast<float>(o.rate), block);
-    if (!applySettings(p, o))
-        return 1;
-    const int chans = std::max({p.numInputs(), p.numOutputs(), 1});
-    std::vector<std::vector<float>> in(static_cast<std::size_t>(chans), std::vector<float>(block));
-    std::vector<std::vector<float>> out(static_cast<std::size_t>(chans), std::vector<float>(block));
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
-    for (auto& c : in)
-        for (std::size_t k = 0; k < c.size(); ++k)
-            c[k] = 0.5f * std::sin(0.05f * static_cast<float>(k)) + noise(rng);
-    std::vector<float*> ip, op;
-    for (int c = 0; c < chans; ++c) {
-        ip.push_back(in[static_cast<std::size_t>(c)].data());
-        op.push_back(out[static_cast<std::size_t>(c)].data());
-    }
-    const long long frames = static_cast<long long>(o.seconds * o.rate);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long long done = 0; done < frames; done += block)
-        p.processReplacing(ip.data(), op.data(), block);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%s: %.1f s of audio at %.0f Hz in blocks of %d took %.3f s: %.0fx real time\n", p.effectName().c_str(),
-                o.seconds, o.rate, block, s, s > 0 ? o.seconds / s : 0.0);
-    return 0;
-}
-
 #ifdef VSTHOST_EDITOR
 // Opens the plug-in's editor in a window of our desktop, which the plug-in shares with us, lets it idle for the
 // given time while audio runs, and writes what it drew.
@@ -466,7 +261,7 @@ int cmdEditor(int argc, char** argv)
     Options o;
     o.rate = 44100.0;
     o.seconds = 0.5;
-    if (!parseOptions(argc, argv, 4, &o))
+    if (!parseOptions(argc, argv, 4, {"--program", "--set", "--seconds"}, &o))
         return 1;
     auto plugin = loadOrReport(argv[2]);
     if (!plugin)
@@ -543,17 +338,17 @@ int cmdEditor(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return usage();
+        return vsthost::usage();
     const std::string cmd = argv[1];
     if (cmd == "info")
         return cmdInfo(argc, argv);
     if (cmd == "process")
-        return cmdProcess(argc, argv);
+        return vsthost::cmdProcess(argc, argv);
     if (cmd == "bench")
-        return cmdBench(argc, argv);
+        return vsthost::cmdBench(argc, argv);
 #ifdef VSTHOST_EDITOR
     if (cmd == "editor")
         return cmdEditor(argc, argv);
 #endif
-    return usage();
+    return vsthost::usage();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,9 +72,15 @@ std::optional<Number> leadingNumber(const std::string& text)
     const char* rest = end;
     while (*rest == ' ')
         ++rest;
+    std::string unit;
+    while (std::isalpha(static_cast<unsigned char>(*rest)))
+        unit.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*rest++))));
+    // Kilo and milli, so that "1.2kHz" meets "1200Hz" and "300ms" meets "0.3s" on a display that changes unit.
     double scale = 1.0;
-    if (*rest == 'k' || *rest == 'K')
+    if (unit == "k" || (unit.size() > 1 && unit[0] == 'k'))
         scale = 1000.0;
+    else if (unit == "ms")
+        scale = 0.001;
     if (!std::isfinite(v))
         return Number{v, 0.0};
     return Number{v * scale, step * scale};
@@ -99,36 +106,58 @@ std::vector<Sample> survey(Plugin& p, int index, int points)
     return out;
 }
 
-// The normalised value whose display reads `wanted`, or nothing. Lists are found by their texts; numbers by the
-// survey's crossing of the wanted number, narrowed by halving, since a display is monotonic between its steps.
-std::optional<float> findDisplayed(Plugin& p, int index, const std::string& wanted)
+// The centre of the run of normalised values whose display passes `test`, starting at surveyed point `k`: the run's
+// ends are found among the surveyed points and then narrowed by halving, so the centre is where the display's
+// rounding does not decide.
+template <typename Test>
+float centreOfRun(Plugin& p, int index, const std::vector<Sample>& samples, std::size_t k, Test test)
+{
+    std::size_t last = k;
+    while (last + 1 < samples.size() && test(samples[last + 1].text))
+        ++last;
+    auto edge = [&](float in, float out) {
+        for (int i = 0; i < 24; ++i) {
+            const float mid = 0.5f * (in + out);
+            p.setParameter(index, mid);
+            (test(displayText(p, index)) ? in : out) = mid;
+        }
+        return in;
+    };
+    const float lo = k > 0 ? edge(samples[k].normalised, samples[k - 1].normalised) : 0.0f;
+    const float hi = last + 1 < samples.size() ? edge(samples[last].normalised, samples[last + 1].normalised) : 1.0f;
+    return 0.5f * (lo + hi);
+}
+
+// The normalised value whose display reads `wanted`, or nothing. A text is looked for as it is (list items, "4:1"),
+// then as a number: one the display shows exactly, then one it shows rounded, then, between the surveyed points, by
+// halving, since a display is monotonic between its steps.
+std::optional<float> findDisplayed(Plugin& p, int index, const std::string& wanted, std::string* nearest)
 {
     const std::vector<Sample> samples = survey(p, index, 1001);
     const std::string want = squeezed(wanted);
-    for (const Sample& s : samples)
-        if (squeezed(s.text) == want || squeezed(trim(s.text.substr(0, s.text.rfind(' ')))) == want)
-            return s.normalised;
-    const std::optional<Number> target = leadingNumber(wanted);
-    if (!target || !std::isfinite(target->value))
-        return std::nullopt;
-    const double u = target->value;
-    auto shows = [&](const std::optional<Number>& n) {
-        return n && std::isfinite(n->value) && std::fabs(n->value - u) <= 0.5 * n->step * (1.0 + 1e-9);
+    auto sameText = [&](const std::string& text) {
+        const std::string withoutLabel = trim(text.substr(0, text.rfind(' ')));
+        return squeezed(text) == want || squeezed(withoutLabel) == want;
     };
-    for (const Sample& s : samples)
-        if (shows(s.number)) {
-            // Centre of the run of values that display this number, where the display's rounding does not decide.
-            float lo = s.normalised, hi = s.normalised;
-            for (float step = 1.0f / 1000.0f; step > 1e-7f; step *= 0.5f) {
-                p.setParameter(index, lo - step);
-                if (lo - step >= 0.0f && shows(leadingNumber(displayText(p, index))))
-                    lo -= step;
-                p.setParameter(index, hi + step);
-                if (hi + step <= 1.0f && shows(leadingNumber(displayText(p, index))))
-                    hi += step;
-            }
-            return 0.5f * (lo + hi);
-        }
+    const std::optional<Number> target = leadingNumber(wanted);
+    const double u = target ? target->value : 0.0;
+    auto exactly = [&](const std::string& text) {
+        const std::optional<Number> n = leadingNumber(text);
+        return target && n && std::isfinite(u) && std::fabs(n->value - u) <= 1e-9 * std::max(1.0, std::fabs(u));
+    };
+    auto shows = [&](const std::optional<Number>& n) {
+        return target && std::isfinite(u) && n && std::isfinite(n->value) &&
+               std::fabs(n->value - u) <= 0.5 * n->step * (1.0 + 1e-9);
+    };
+    auto rounded = [&](const std::string& text) { return shows(leadingNumber(text)); };
+    for (const auto& test : {std::function<bool(const std::string&)>(sameText),
+                             std::function<bool(const std::string&)>(exactly),
+                             std::function<bool(const std::string&)>(rounded)})
+        for (std::size_t k = 0; k < samples.size(); ++k)
+            if (test(samples[k].text))
+                return centreOfRun(p, index, samples, k, test);
+    if (!target || !std::isfinite(u))
+        return std::nullopt;
     for (std::size_t k = 1; k < samples.size(); ++k) {
         const auto& a = samples[k - 1].number;
         const auto& b = samples[k].number;
@@ -138,6 +167,7 @@ std::optional<float> findDisplayed(Plugin& p, int index, const std::string& want
             continue;
         float lo = samples[k - 1].normalised, hi = samples[k].normalised;
         const bool rising = b->value > a->value;
+        std::string below = samples[k - 1].text, above = samples[k].text;
         for (int i = 0; i < 40; ++i) {
             const float mid = 0.5f * (lo + hi);
             p.setParameter(index, mid);
@@ -146,11 +176,16 @@ std::optional<float> findDisplayed(Plugin& p, int index, const std::string& want
                 return mid;
             if (!n || !std::isfinite(n->value))
                 break;
-            if ((n->value < u) == rising)
+            if ((n->value < u) == rising) {
                 lo = mid;
-            else
+                below = displayText(p, index);
+            } else {
                 hi = mid;
+                above = displayText(p, index);
+            }
         }
+        if (nearest->empty())
+            *nearest = below + " and " + above;
     }
     return std::nullopt;
 }
@@ -171,9 +206,11 @@ int findParameter(Plugin& p, const std::string& key)
     std::vector<int> exact, prefix;
     for (int i = 0; i < p.numParams(); ++i) {
         const std::string name = lower(trim(p.paramName(i)));
+        // A name at the host's full width may be a longer word cut short: "Threshold" names "Threshol".
+        const bool cut = name.size() >= 8 && want.compare(0, name.size(), name) == 0;
         if (name == want)
             exact.push_back(i);
-        else if (!want.empty() && name.compare(0, want.size(), want) == 0)
+        else if (!want.empty() && (name.compare(0, want.size(), want) == 0 || cut))
             prefix.push_back(i);
     }
     const std::vector<int>& found = !exact.empty() ? exact : prefix;
@@ -195,7 +232,10 @@ int findParameter(Plugin& p, const std::string& key)
 std::string displayText(Plugin& p, int index)
 {
     const std::string display = trim(p.paramDisplay(index)), label = trim(p.paramLabel(index));
-    return label.empty() ? display : display + " " + label;
+    // Some displays carry their unit already ("0.0dB" with the label "dB").
+    const bool hasUnit = display.size() >= label.size() &&
+                         lower(display.substr(display.size() - label.size())) == lower(label);
+    return label.empty() || hasUnit ? display : display + " " + label;
 }
 
 std::string rangeText(Plugin& p, int index)
@@ -231,12 +271,13 @@ bool applySettings(Plugin& p, const Options& o, std::FILE* report)
             value = static_cast<float>(normalised);
         } else {
             const float was = p.getParameter(index);
-            value = findDisplayed(p, index, s.value);
+            std::string nearest;
+            value = findDisplayed(p, index, s.value, &nearest);
             if (!value) {
                 p.setParameter(index, was);
-                std::fprintf(stderr,
-                             "vsthost: %s shows no value %s; give 0..1 or a value it displays in %s\n",
-                             trim(p.paramName(index)).c_str(), s.value.c_str(), rangeText(p, index).c_str());
+                std::fprintf(stderr, "vsthost: %s shows no value %s; give 0..1 or a value it displays in %s%s%s\n",
+                             trim(p.paramName(index)).c_str(), s.value.c_str(), rangeText(p, index).c_str(),
+                             nearest.empty() ? "" : "; the nearest it shows are ", nearest.c_str());
                 return false;
             }
         }

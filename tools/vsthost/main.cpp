@@ -216,26 +216,45 @@ int cmdInfo(int argc, char** argv)
     for (int i = 0; i < 4; ++i)
         if (idText[i] < 32 || idText[i] > 126)
             idText[i] = '?';
-    std::printf("effect:        %s\n", p->effectName().c_str());
-    std::printf("vendor:        %s\n", p->vendor().c_str());
-    std::printf("product:       %s\n", p->product().c_str());
-    std::printf("vendor version %ld\n", static_cast<long>(p->dispatch(effGetVendorVersion)));
-    std::printf("unique id:     '%s' (0x%08X)\n", idText, static_cast<unsigned>(id));
-    std::printf("version:       %d\n", e->version);
-    std::printf("vst version:   %ld\n", static_cast<long>(p->dispatch(effGetVstVersion)));
-    std::printf("category:      %ld\n", static_cast<long>(p->dispatch(effGetPlugCategory)));
-    std::printf("inputs:        %d\n", e->numInputs);
-    std::printf("outputs:       %d\n", e->numOutputs);
-    std::printf("flags:         0x%X%s%s%s%s%s\n", static_cast<unsigned>(e->flags),
+    std::printf("effect:         %s\n", p->effectName().c_str());
+    std::printf("vendor:         %s\n", p->vendor().c_str());
+    std::printf("product:        %s\n", p->product().c_str());
+    std::printf("vendor version: %ld\n", static_cast<long>(p->dispatch(effGetVendorVersion)));
+    std::printf("unique id:      '%s' (0x%08X)\n", idText, static_cast<unsigned>(id));
+    std::printf("version:        %d\n", e->version);
+    std::printf("vst version:    %ld\n", static_cast<long>(p->dispatch(effGetVstVersion)));
+    std::printf("category:       %ld\n", static_cast<long>(p->dispatch(effGetPlugCategory)));
+    std::printf("inputs:         %d\n", e->numInputs);
+    std::printf("outputs:        %d\n", e->numOutputs);
+    std::printf("flags:          0x%X%s%s%s%s%s\n", static_cast<unsigned>(e->flags),
                 (e->flags & effFlagsHasEditor) ? " editor" : "", (e->flags & effFlagsHasVu) ? " vu" : "",
                 (e->flags & effFlagsCanMono) ? " mono" : "", (e->flags & effFlagsCanReplacing) ? " replacing" : "",
                 (e->flags & effFlagsIsSynth) ? " synth" : "");
-    std::printf("initial delay: %d\n", e->initialDelay);
-    std::printf("parameters:    %d\n", e->numParams);
-    for (int i = 0; i < e->numParams; ++i)
-        std::printf("  %3d  %-8s  %-24s  %-8s  %.6f\n", i, p->paramName(i).c_str(), p->paramDisplay(i).c_str(),
-                    p->paramLabel(i).c_str(), static_cast<double>(p->getParameter(i)));
-    std::printf("programs:      %d\n", e->numPrograms);
+    std::printf("initial delay:  %d\n", e->initialDelay);
+    std::printf("parameters:     %d\n", e->numParams);
+    // Columns as wide as their longest entry, so that another maker's long names keep them aligned.
+    struct Row
+    {
+        std::string name, display, range;
+        float value;
+    };
+    std::vector<Row> rows;
+    std::size_t nameWidth = 4, displayWidth = 5, rangeWidth = 5;
+    for (int i = 0; i < e->numParams; ++i) {
+        Row r{p->paramName(i), vsthost::displayText(*p, i), vsthost::rangeText(*p, i), p->getParameter(i)};
+        nameWidth = std::max(nameWidth, r.name.size());
+        displayWidth = std::max(displayWidth, r.display.size());
+        rangeWidth = std::max(rangeWidth, r.range.size());
+        rows.push_back(std::move(r));
+    }
+    if (!rows.empty())
+        std::printf("  %3s  %-*s  %-*s  %-*s  %s\n", "#", static_cast<int>(nameWidth), "name",
+                    static_cast<int>(displayWidth), "value", static_cast<int>(rangeWidth), "range", "normalised");
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        std::printf("  %3zu  %-*s  %-*s  %-*s  %.6f\n", i, static_cast<int>(nameWidth), rows[i].name.c_str(),
+                    static_cast<int>(displayWidth), rows[i].display.c_str(), static_cast<int>(rangeWidth),
+                    rows[i].range.c_str(), static_cast<double>(rows[i].value));
+    std::printf("programs:       %d\n", e->numPrograms);
     for (int i = 0; i < e->numPrograms; ++i) {
         bool ok = false;
         const std::string name = p->programNameIndexed(i, &ok);

@@ -123,9 +123,13 @@ float centreOfRun(Plugin& p, int index, const std::vector<Sample>& samples, std:
         }
         return in;
     };
-    const float lo = k > 0 ? edge(samples[k].normalised, samples[k - 1].normalised) : 0.0f;
-    const float hi = last + 1 < samples.size() ? edge(samples[last].normalised, samples[last + 1].normalised) : 1.0f;
-    return 0.5f * (lo + hi);
+    // A run that reaches an end of the range means that end: "12dB" on a scale up to 12 dB is 1, not near it.
+    if (k == 0)
+        return 0.0f;
+    if (last + 1 == samples.size())
+        return 1.0f;
+    return 0.5f * (edge(samples[k].normalised, samples[k - 1].normalised) +
+                   edge(samples[last].normalised, samples[last + 1].normalised));
 }
 
 // The normalised value whose display reads `wanted`, or nothing. A text is looked for as it is (list items, "4:1"),

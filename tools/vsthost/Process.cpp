@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,6 +112,10 @@ struct FileCloser
 bool checkTarget(const std::string& path, bool* special)
 {
     *special = false;
+    if (!path.empty() && path.back() == '/') {
+        std::fprintf(stderr, "vsthost: %s is a folder; give the output file's name\n", path.c_str());
+        return false;
+    }
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -129,18 +134,126 @@ bool checkTarget(const std::string& path, bool* special)
     return true;
 }
 
-int formatCode(SampleFormat f)
+// A WAV file whose length is known before the first sample, so the header is written once and complete: a pipe or a
+// special file takes it as well as a regular file. Float samples get the 18-byte format chunk with its empty
+// extension and a fact chunk, the form sox and libsndfile both read without a warning; integers are plain PCM.
+class WavWriter
 {
-    switch (f) {
-    case SampleFormat::Int24:
-        return SF_FORMAT_PCM_24;
-    case SampleFormat::Int16:
-        return SF_FORMAT_PCM_16;
-    case SampleFormat::Float:
-        break;
+public:
+    ~WavWriter()
+    {
+        if (mFile != nullptr)
+            std::fclose(mFile);
     }
-    return SF_FORMAT_FLOAT;
-}
+
+    bool open(const std::string& path, SampleFormat format, int channels, int rate, long long frames,
+              std::string* error)
+    {
+        mFormat = format;
+        mChannels = channels;
+        mBytes = format == SampleFormat::Float ? 4 : format == SampleFormat::Int24 ? 3 : 2;
+        const bool isFloat = format == SampleFormat::Float;
+        const unsigned long long data = static_cast<unsigned long long>(frames) * static_cast<unsigned>(channels) *
+                                        static_cast<unsigned>(mBytes);
+        const unsigned header = isFloat ? 4 + 8 + 18 + 8 + 4 + 8 : 4 + 8 + 16 + 8;
+        if (data + header > 0xFFFFFFFFull) {
+            *error = "the result is too long for a WAV file (4 GB)";
+            return false;
+        }
+        mFile = std::fopen(path.c_str(), "wb");
+        if (mFile == nullptr) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        std::string h;
+        auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        auto u16 = [&](std::uint32_t v) {
+            h.push_back(static_cast<char>(v & 0xFF));
+            h.push_back(static_cast<char>((v >> 8) & 0xFF));
+        };
+        h += "RIFF";
+        u32(static_cast<std::uint32_t>(header + data + (data & 1)));
+        h += "WAVEfmt ";
+        u32(isFloat ? 18 : 16);
+        u16(isFloat ? 3 : 1);
+        u16(static_cast<std::uint32_t>(channels));
+        u32(static_cast<std::uint32_t>(rate));
+        u32(static_cast<std::uint32_t>(rate * channels * mBytes));
+        u16(static_cast<std::uint32_t>(channels * mBytes));
+        u16(static_cast<std::uint32_t>(8 * mBytes));
+        if (isFloat) {
+            u16(0);
+            h += "fact";
+            u32(4);
+            u32(static_cast<std::uint32_t>(frames));
+        }
+        h += "data";
+        u32(static_cast<std::uint32_t>(data));
+        mPadded = (data & 1) != 0;
+        return put(h.data(), h.size(), error);
+    }
+
+    // Writes interleaved frames; integer samples past full scale are held there and counted.
+    bool write(const float* samples, int frames, long long* clipped, std::string* error)
+    {
+        mBuffer.clear();
+        const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(mChannels);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float x = samples[i];
+            if (mFormat == SampleFormat::Float) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &x, 4);
+                for (int b = 0; b < 4; ++b)
+                    mBuffer.push_back(static_cast<char>((bits >> (8 * b)) & 0xFF));
+                continue;
+            }
+            const double full = mFormat == SampleFormat::Int24 ? 8388607.0 : 32767.0;
+            double v = std::isfinite(x) ? static_cast<double>(x) * full : 0.0;
+            if (v > full || v < -full - 1.0) {
+                ++*clipped;
+                v = std::clamp(v, -full - 1.0, full);
+            }
+            const auto q = static_cast<std::int32_t>(std::lround(v));
+            for (int b = 0; b < mBytes; ++b)
+                mBuffer.push_back(static_cast<char>((static_cast<std::uint32_t>(q) >> (8 * b)) & 0xFF));
+        }
+        return put(mBuffer.data(), mBuffer.size(), error);
+    }
+
+    bool close(std::string* error)
+    {
+        bool ok = !mPadded || put("", 1, error);
+        if (ok && std::fflush(mFile) != 0) {
+            *error = std::strerror(errno);
+            ok = false;
+        }
+        if (std::fclose(mFile) != 0 && ok) {
+            *error = std::strerror(errno);
+            ok = false;
+        }
+        mFile = nullptr;
+        return ok;
+    }
+
+private:
+    bool put(const char* bytes, std::size_t size, std::string* error)
+    {
+        if (std::fwrite(bytes, 1, size, mFile) == size)
+            return true;
+        *error = std::strerror(errno);
+        return false;
+    }
+
+    std::FILE* mFile = nullptr;
+    SampleFormat mFormat = SampleFormat::Float;
+    int mChannels = 1;
+    int mBytes = 4;
+    bool mPadded = false;
+    std::vector<char> mBuffer;
+};
 
 } // namespace
 
@@ -197,21 +310,18 @@ int cmdProcess(int argc, char** argv)
         return 2;
     }
 
-    SF_INFO outInfo{};
-    outInfo.samplerate = static_cast<int>(std::lround(rate));
-    outInfo.channels = outs;
-    outInfo.format = SF_FORMAT_WAV | formatCode(o.format);
+    // The converted input lasts as long as the file: its frame count scaled by the ratio of the rates.
+    const long long total = std::llround(static_cast<double>(inInfo.frames) * rate / fileRate);
     const std::string tmpPath = special ? outPath : outPath + ".part";
-    FileCloser out{sf_open(tmpPath.c_str(), SFM_WRITE, &outInfo)};
-    if (out.file == nullptr) {
-        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", outPath.c_str(), sf_strerror(nullptr));
+    WavWriter out;
+    if (!out.open(tmpPath, o.format, outs, static_cast<int>(std::lround(rate)), total, &error)) {
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", outPath.c_str(), error.c_str());
+        if (!special)
+            std::remove(tmpPath.c_str());
         return 2;
     }
-    // Integer samples past full scale are held there, not wrapped round, and counted below.
-    sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     auto discard = [&]() {
-        sf_close(out.file);
-        out.file = nullptr;
+        out.close(&error);
         if (!special)
             std::remove(tmpPath.c_str());
     };
@@ -248,8 +358,7 @@ int cmdProcess(int argc, char** argv)
     Levels inLevels, outLevels;
     long long frame = 0;
     std::size_t nextMidi = 0;
-    // The converted input lasts as long as the file: its frame count scaled by the ratio of the rates.
-    const long long total = std::llround(static_cast<double>(inInfo.frames) * rate / fileRate);
+    long long clipped = 0;
     const bool showProgress = total > static_cast<long long>(rate * 30);
     int lastPercent = -1;
     std::chrono::steady_clock::duration inPlugin{};
@@ -291,8 +400,9 @@ int cmdProcess(int argc, char** argv)
                 interleavedOut[static_cast<std::size_t>(k) * static_cast<std::size_t>(outs) +
                                static_cast<std::size_t>(c)] = x;
             }
-        if (sf_writef_float(out.file, interleavedOut.data(), n) != n) {
-            std::fprintf(stderr, "vsthost: writing %s failed: %s\n", outPath.c_str(), sf_strerror(out.file));
+        if (!out.write(interleavedOut.data(), n, &clipped, &error)) {
+            std::fprintf(stderr, "vsthost: writing %s%s failed: %s\n", special ? "the special file " : "", outPath.c_str(),
+                         error.c_str());
             discard();
             return 2;
         }
@@ -308,10 +418,8 @@ int cmdProcess(int argc, char** argv)
     if (showProgress)
         std::fprintf(stderr, "\n");
     const double seconds = std::chrono::duration<double>(inPlugin).count();
-    const int closed = sf_close(out.file);
-    out.file = nullptr;
-    if (closed != 0) {
-        std::fprintf(stderr, "vsthost: could not finish %s: %s\n", outPath.c_str(), sf_error_number(closed));
+    if (!out.close(&error)) {
+        std::fprintf(stderr, "vsthost: writing %s failed: %s\n", outPath.c_str(), error.c_str());
         if (!special)
             std::remove(tmpPath.c_str());
         return 2;
@@ -330,9 +438,10 @@ int cmdProcess(int argc, char** argv)
         std::printf(", converted from %.0f Hz", fileRate);
     if (outLevels.nonFinite > 0)
         std::printf(", %lld NON-FINITE samples", outLevels.nonFinite);
-    if (outLevels.overFullScale > 0)
-        std::printf(o.format == SampleFormat::Float ? ", %lld samples over full scale" : ", %lld samples clipped",
-                    outLevels.overFullScale);
+    if (o.format == SampleFormat::Float && outLevels.overFullScale > 0)
+        std::printf(", %lld samples over full scale", outLevels.overFullScale);
+    if (o.format != SampleFormat::Float)
+        std::printf(", %lld samples clipped", clipped);
     std::printf("\n");
     return outLevels.nonFinite > 0 ? 3 : 0;
 }

@@ -325,26 +325,6 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
     EXPECT_NE(out.find("x real time"), std::string::npos) << out;
 }
 
-TEST(Vsthost, RunsAThirdPartyPlugin)
-{
-    const std::string zam = "/usr/lib/vst/ZamComp-vst.so";
-    if (!std::ifstream(zam).good())
-        GTEST_SKIP() << "zam-plugins is not installed";
-    const std::string dir = env("CORVAN_BINARY_DIR");
-    int status = 0;
-    // Another maker's library may keep memory until exit; that is not ours to report.
-    std::string host = "ASAN_OPTIONS=detect_leaks=0 ";
-    host.append(command({vsthostPath()})).push_back(' ');
-    std::string out = run(host + command({"info", zam}), &status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("ZamComp"), std::string::npos);
-    const std::string wav = dir + "/vsthost-zam-in.wav", outWav = dir + "/vsthost-zam-out.wav";
-    writeToneWav(wav);
-    out = run(host + command({"process", zam, wav, outWav}), &status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("out rms"), std::string::npos) << out;
-}
-
 // The host shares its desktop with the plug-ins it loads and pictures their editors through the binary interface.
 TEST(Vsthost, PicturesEveryEditor)
 {

@@ -172,7 +172,7 @@ std::optional<float> findDisplayed(Plugin& p, int index, const std::string& want
         float lo = samples[k - 1].normalised, hi = samples[k].normalised;
         const bool rising = b->value > a->value;
         std::string below = samples[k - 1].text, above = samples[k].text;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 40 && hi - lo >= 1e-7f; ++i) {
             const float mid = 0.5f * (lo + hi);
             p.setParameter(index, mid);
             const std::optional<Number> n = leadingNumber(displayText(p, index));
@@ -188,6 +188,14 @@ std::optional<float> findDisplayed(Plugin& p, int index, const std::string& want
                 above = displayText(p, index);
             }
         }
+        // A display finer than a float's steps (another maker's "-30.000000 dB") is met as closely as floats go.
+        if (hi - lo < 1e-6f)
+            for (const float end : {lo, hi}) {
+                p.setParameter(index, end);
+                const std::optional<Number> n = leadingNumber(displayText(p, index));
+                if (n && std::fabs(n->value - u) <= 1e-5 * std::max(1.0, std::fabs(u)))
+                    return end;
+            }
         if (nearest->empty())
             *nearest = below + " and " + above;
     }

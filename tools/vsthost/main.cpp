@@ -282,7 +282,11 @@ int cmdEditor(int argc, char** argv)
     o.seconds = 0.5;
     if (!parseOptions(argc, argv, 4, {"--program", "--set", "--seconds"}, &o))
         return 1;
-    auto plugin = loadOrReport(argv[2]);
+    // The clock stands still from before the plug-in is made, and moves only with the audio below: an editor made at
+    // load notes when its first meter update is due, and a clock set back after that would never reach it.
+    auto& desktop = platform::desktop();
+    desktop.driveClock(desktop.tickCount());
+    auto plugin = loadOrReport(argv[2], o.rate, static_cast<int>(o.block));
     if (!plugin)
         return 2;
     Plugin& p = *plugin;
@@ -300,8 +304,6 @@ int cmdEditor(int argc, char** argv)
         std::fprintf(stderr, "vsthost: the editor gives no size\n");
         return 2;
     }
-    auto& desktop = platform::desktop();
-    desktop.driveClock(1000);
     HWND parent = desktop.addWindow("vsthost", RECT{0, 0, rect->right - rect->left, rect->bottom - rect->top});
     if (p.dispatch(effEditOpen, 0, 0, parent) == 0) {
         std::fprintf(stderr, "vsthost: the editor did not open\n");

@@ -1,0 +1,575 @@
+// The command-line host as a person uses it: the vsthost program run with arguments, its output files read back.
+#include "VstLoader.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sndfile.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+std::string pluginDir()
+{
+    return env("CORVAN_PLUGIN_DIR");
+}
+
+std::string vsthost()
+{
+    return env("CORVAN_BINARY_DIR") + "/bin/vsthost";
+}
+
+std::string probePath()
+{
+    return env("CORVAN_BINARY_DIR") + "/test-plugins/HostProbe.so";
+}
+
+std::string library(const std::string& name)
+{
+    return pluginDir() + "/" + name + ".so";
+}
+
+bool exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+std::string quoted(const std::vector<std::string>& words)
+{
+    std::string c;
+    for (const std::string& w : words) {
+        if (!c.empty())
+            c.push_back(' ');
+        c.push_back('\'');
+        c.append(w);
+        c.push_back('\'');
+    }
+    return c;
+}
+
+// Runs a command line in a shell; returns its standard output and error together.
+std::string run(const std::string& commandLine, int* status)
+{
+    std::string out;
+    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        *status = -1;
+        return out;
+    }
+    std::array<char, 4096> buf;
+    while (std::fgets(buf.data(), buf.size(), pipe) != nullptr)
+        out += buf.data();
+    const int rc = pclose(pipe);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::string host(std::vector<std::string> args, int* status)
+{
+    args.insert(args.begin(), vsthost());
+    // Another maker's library may keep memory until exit; that is not ours to report.
+    return run("ASAN_OPTIONS=detect_leaks=0 " + quoted(args), status);
+}
+
+struct Wav
+{
+    int rate = 0, channels = 0, formatTag = 0, bits = 0;
+    std::uint32_t fmtSize = 0;
+    std::vector<float> samples; // interleaved, as read by libsndfile
+};
+
+// The header read by hand, the samples by libsndfile.
+Wav readWav(const std::string& path)
+{
+    Wav w;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 36)
+        return w;
+    auto u16 = [&](std::size_t at) { return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
+                                                            (static_cast<unsigned char>(bytes[at + 1]) << 8)); };
+    std::memcpy(&w.fmtSize, bytes.data() + 16, 4);
+    w.formatTag = u16(20);
+    w.channels = u16(22);
+    std::memcpy(&w.rate, bytes.data() + 24, 4);
+    w.bits = u16(34);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr)
+        return w;
+    w.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(f, w.samples.data(), info.frames);
+    sf_close(f);
+    return w;
+}
+
+void writeWav(const std::string& path, const std::vector<float>& samples, int rate, int channels = 1)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << path;
+    sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
+    sf_close(f);
+}
+
+std::vector<float> tone(double hz, double seconds, int rate, double amplitude = 0.5)
+{
+    std::vector<float> s(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t k = 0; k < s.size(); ++k)
+        s[k] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(k) / rate));
+    return s;
+}
+
+double rmsDb(const std::vector<float>& s)
+{
+    double sum = 0;
+    for (float x : s)
+        sum += static_cast<double>(x) * x;
+    return 10.0 * std::log10(sum / static_cast<double>(s.size()) + 1e-30);
+}
+
+// Each test works in a folder of its own, so that runs sharing a machine do not meet.
+class Vsthost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!exists(vsthost()))
+            GTEST_SKIP() << "vsthost is not built";
+        std::string pattern = (std::filesystem::temp_directory_path() / "vsthost-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override
+    {
+        if (!mDir.empty())
+            std::filesystem::remove_all(mDir);
+    }
+    std::string path(const std::string& name) const { return mDir + "/" + name; }
+
+    std::string mDir;
+};
+
+TEST_F(Vsthost, LoadsABareFileNameFromTheCurrentFolder)
+{
+    int status = 0;
+    const std::string out = run("cd " + quoted({pluginDir()}) + " && " + quoted({vsthost(), "info", "CorvanTestPlugin.so"}),
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Output G"), std::string::npos) << out;
+    // A bare name is never looked up on the system's library path.
+    const std::string system = run("cd " + quoted({mDir}) + " && " + quoted({vsthost(), "info", "libm.so.6"}), &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(system.find("./libm.so.6"), std::string::npos) << system;
+}
+
+TEST_F(Vsthost, TellsThePluginTheRunsRateAndBlockFromItsEntryCall)
+{
+    if (!exists(probePath()))
+        GTEST_SKIP() << "the probe plug-in is not built";
+    std::string error;
+    auto probe = corvan::host::Plugin::load(probePath(), &error, 2400, 96000.0, 128);
+    ASSERT_NE(probe, nullptr) << error;
+    float in[128] = {}, left[128], right[128];
+    float* ins[] = {in};
+    float* outs[] = {left, right};
+    probe->processReplacing(ins, outs, 128);
+    EXPECT_FLOAT_EQ(left[0] * 1e6f, 96000.0f);
+    EXPECT_FLOAT_EQ(right[0] * 1e6f, 128.0f);
+
+    // Through the program: the rate asked with --rate, the file's rate without it.
+    writeWav(path("in.wav"), tone(1000.0, 0.1, 44100), 44100);
+    for (const auto& [options, rate] : std::vector<std::pair<std::vector<std::string>, float>>{
+             {{}, 44100.0f}, {{"--rate", "48000", "--block", "256"}, 48000.0f}}) {
+        std::vector<std::string> args = {"process", probePath(), path("in.wav"), path("out.wav")};
+        args.insert(args.end(), options.begin(), options.end());
+        int status = 0;
+        const std::string out = host(args, &status);
+        ASSERT_EQ(status, 0) << out;
+        const Wav w = readWav(path("out.wav"));
+        ASSERT_GE(w.samples.size(), 2u);
+        EXPECT_NEAR(w.samples[0] * 1e6f, rate, 0.5f);
+        EXPECT_NEAR(w.samples[1] * 1e6f, options.empty() ? 512.0f : 256.0f, 0.5f);
+    }
+}
+
+TEST_F(Vsthost, SetsParametersByNameAndByWhatTheyDisplay)
+{
+    if (!exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Ostrand Stripline is not built";
+    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    struct Case
+    {
+        const char* setting;
+        const char* report; // what the host says it set; empty: an error is expected
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Threshol=0.62963", "Threshol = -20.0dB (0.62963)", ""},
+        {"thresh=-20", "Threshol = -20.0dB (0.62963)", ""},
+        {"Threshold=-20dB", "Threshol = -20.0dB (0.62963)", ""},
+        {"THRESHOL=-20.0 dB", "Threshol = -20.0dB (0.62963)", ""},
+        {"9=-20dB", "Threshol = -20.0dB (0.62963)", ""},
+        {"type=Gate", "Type = Gate (0.25000)", ""},
+        {"Dyn=on", "Dynamics = On (1.00000)", ""},
+        {"LowF=4.0kHz", "LowF = 4.00kHz", ""},
+        {"Att=12dB", "Att = 12.0dB (1.00000)", ""},
+        {"Att=-96", "Att = -96.0dB (0.00000)", ""},
+        {"Ratio=4:1", "Ratio = 4:1 (0.60000)", ""},
+        {"Ratio=2.5", "Ratio = 2.5:1 (0.40000)", ""},
+        {"Hold=975ms", "Hold = 975ms", ""},
+        {"Release=300ms", "", "Release shows no value 300ms; give 0..1 or a value it displays in 6ms .. 46.1s"},
+        {"Att=13dB", "", "-96.0dB .. 12.0dB"},
+        {"Type=Expander(X)", "", "Compressor .. Compander(S)"},
+        {"Low=1", "", "ambiguous; give one of these indices: 14 (LowQ) 15 (LowF) 16 (LowG) 18 (LowMidQ)"},
+        {"nosuch=0.5", "", "no parameter nosuch"},
+        {"28=0.5", "", "no parameter 28"},
+        {"Att=", "", "--set needs PARAM=VALUE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::filesystem::remove(path("out.wav"));
+        int status = 0;
+        const std::string out =
+            host({"process", library("OstrandStripline"), path("in.wav"), path("out.wav"), "--set", c.setting}, &status);
+        if (*c.report != 0) {
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_NE(out.find(c.report), std::string::npos) << out;
+        } else {
+            EXPECT_NE(status, 0) << out;
+            EXPECT_NE(out.find(c.error), std::string::npos) << out;
+            EXPECT_FALSE(exists(path("out.wav")));
+        }
+    }
+    if (exists(library("Quillon"))) {
+        int status = 0;
+        const std::string out =
+            host({"process", library("Quillon"), path("in.wav"), path("out.wav"), "--set", "----=1"}, &status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(out.find("7 (----) 14 (----) 15 (----)"), std::string::npos) << out;
+    }
+}
+
+TEST_F(Vsthost, InfoShowsEachParametersRangeInAlignedColumns)
+{
+    for (const std::string& lib : {library("OstrandStripline"), std::string("/usr/lib/vst/ZamComp-vst.so")}) {
+        if (!exists(lib))
+            continue;
+        SCOPED_TRACE(lib);
+        int status = 0;
+        const std::string out = host({"info", lib}, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex("\nvendor version: +[0-9]+\n"))) << out;
+        // Every parameter row has its range ("first .. last") starting in the same column as the heading's.
+        std::istringstream lines(out);
+        std::string line;
+        std::size_t rangeColumn = std::string::npos;
+        int rows = 0;
+        while (std::getline(lines, line)) {
+            if (line.find("  name ") != std::string::npos && line.find("range") != std::string::npos) {
+                rangeColumn = line.find("range");
+                continue;
+            }
+            if (rangeColumn == std::string::npos || line.find(" .. ") == std::string::npos)
+                continue;
+            ASSERT_GT(line.size(), rangeColumn);
+            EXPECT_NE(line[rangeColumn], ' ') << line;
+            EXPECT_EQ(line[rangeColumn - 1], ' ') << line;
+            ++rows;
+        }
+        EXPECT_GE(rows, 8) << out;
+        if (lib == library("OstrandStripline")) {
+            EXPECT_NE(out.find("-96.0dB .. 12.0dB"), std::string::npos) << out;
+        }
+    }
+}
+
+// --rate converts: the plug-in runs at the asked rate and the result lasts as long as the input, at the same pitch.
+TEST_F(Vsthost, ConvertsTheInputToTheAskedRate)
+{
+    writeWav(path("in.wav"), tone(1000.0, 0.5, 44100), 44100);
+    int status = 0;
+    const std::string out = host({"process", library("CorvanTestPlugin"), path("in.wav"), path("out.wav"), "--rate",
+                                  "48000", "--program", "0"},
+                                 &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("converted from 44100 Hz"), std::string::npos) << out;
+    const Wav w = readWav(path("out.wav"));
+    EXPECT_EQ(w.rate, 48000);
+    ASSERT_EQ(w.channels, 2);
+    ASSERT_EQ(w.samples.size(), 2u * 24000u);
+    // Upward zero crossings of the left channel in the middle 0.4 s.
+    int crossings = 0;
+    for (std::size_t k = 2 * 4800 + 2; k < 2 * 24000 - 2 * 4800; k += 2)
+        if (w.samples[k - 2] < 0.0f && w.samples[k] >= 0.0f)
+            ++crossings;
+    EXPECT_NEAR(crossings, 300, 1);
+}
+
+TEST_F(Vsthost, WritesTheAskedSampleFormatThatSoxAndLibsndfileRead)
+{
+    // A tone at twice full scale: integer formats hold it at full scale and count what they cut.
+    writeWav(path("in.wav"), tone(500.0, 0.1, 44100, 0.9), 44100);
+    struct Case
+    {
+        const char* format;
+        int tag, bits;
+        std::uint32_t fmtSize;
+        const char* clipNote;
+    };
+    const Case cases[] = {{"float", 3, 32, 18, "samples over full scale"},
+                          {"24", 1, 24, 16, "samples clipped"},
+                          {"16", 1, 16, 16, "samples clipped"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string outWav = path(std::string("out-") + c.format + ".wav");
+        int status = 0;
+        const std::string out = host({"process", library("CorvanTestPlugin"), path("in.wav"), outWav, "--format",
+                                      c.format, "--set", "Output G=2.000 x"},
+                                     &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find(c.clipNote), std::string::npos) << out;
+        const Wav w = readWav(outWav);
+        EXPECT_EQ(w.formatTag, c.tag);
+        EXPECT_EQ(w.bits, c.bits);
+        EXPECT_EQ(w.fmtSize, c.fmtSize);
+        ASSERT_EQ(w.samples.size(), 2u * 4410u);
+        float peak = 0.0f;
+        for (float x : w.samples)
+            peak = std::max(peak, std::fabs(x));
+        if (c.tag == 1)
+            EXPECT_LE(peak, 1.0f);
+        else
+            EXPECT_NEAR(peak, 1.8f, 0.01f);
+        const std::string sox = run(quoted({"sox", outWav, "-n", "stat"}), &status);
+        if (status != 127) {
+            // Only the header matters here; a float file over full scale rightly makes sox say it clips.
+            EXPECT_EQ(sox.find("WARN wav"), std::string::npos) << sox;
+            EXPECT_NE(sox.find("Samples read:              8820"), std::string::npos) << sox;
+        }
+        SF_INFO info{};
+        SNDFILE* f = sf_open(outWav.c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        char log[4096] = {};
+        sf_command(f, SFC_GET_LOG_INFO, log, sizeof(log));
+        sf_close(f);
+        EXPECT_EQ(std::string(log).find("***"), std::string::npos) << log;
+        EXPECT_EQ(std::string(log).find("Should"), std::string::npos) << log;
+    }
+}
+
+// What the host cannot do is an error that says why, with no output file left behind.
+TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
+{
+    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    writeWav(path("empty.wav"), {}, 44100);
+    std::filesystem::create_directory(path("folder"));
+    const std::string fixture = library("CorvanTestPlugin"), lark = library("Larkspur");
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {{"process", fixture, path("empty.wav"), path("out.wav")}, "holds no audio"},
+        {{"process", fixture, path("in.wav"), path("folder")}, "is a folder"},
+        {{"process", fixture, path("in.wav"), path("folder") + "/"}, "is a folder"},
+        {{"process", fixture, path("in.wav"), path("out.wav"), "--note", "60:100:0:1xyz"}, "--note needs"},
+        {{"process", fixture, path("in.wav"), path("out.wav"), "--note", "60:100:0"}, "--note needs"},
+        {{"process", fixture, path("in.wav"), path("out.wav"), "--bend", "8192:0:1"}, "--bend needs"},
+        {{"process", fixture, path("in.wav"), path("out.wav"), "--format", "8"}, "--format needs"},
+        {{"process", fixture, path("in.wav"), path("out.wav"), "--seconds", "1"}, "process does not take --seconds"},
+        {{"process", fixture, path("in.wav"), path("out.wav"), "--bogus"}, "unknown option --bogus"},
+        {{"process", fixture, path("in.wav"), path("out.wav"), "extra"}, "unexpected argument extra"},
+        {{"bench", fixture, "--note", "60:100:0:1"}, "bench does not take --note"},
+        {{"bench", fixture, "--chain", fixture}, "--chain needs two or more libraries"},
+        {{"bench", fixture, fixture, "--program", "1"}, "apply to a single plug-in"},
+        {{"editor", fixture, path("out.png"), "--rate", "48000"}, "editor does not take --rate"},
+    };
+    if (exists(lark))
+        cases.push_back({{"process", lark, path("in.wav"), path("out.wav"), "--note", "60:100:0:1"}, "takes no MIDI"});
+    if (exists("/dev/full") && access("/dev/full", W_OK) == 0)
+        cases.push_back({{"process", fixture, path("in.wav"), "/dev/full"}, "writing the special file /dev/full failed"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(quoted(c.args));
+        int status = 0;
+        const std::string out = host(c.args, &status);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_FALSE(exists(path("out.wav")));
+        EXPECT_FALSE(exists(path("out.wav.part")));
+    }
+    // A writable special file takes the result in place.
+    int status = 0;
+    const std::string out = host({"process", fixture, path("in.wav"), "/dev/null"}, &status);
+    EXPECT_EQ(status, 0) << out;
+}
+
+TEST_F(Vsthost, BenchesPluginsAndChainsSideBySide)
+{
+    const std::string fixture = library("CorvanTestPlugin");
+    int status = 0;
+    const std::string out =
+        host({"bench", fixture, "--chain", fixture + "," + fixture, "--seconds", "0.1", "--repeat", "3"}, &status);
+    ASSERT_EQ(status, 0) << out;
+    // One row per candidate: the median, the spread as lowest .. highest, and how much audio each repetition ran.
+    const std::regex row(R"(\n(CorvanTestPlugin\.so( \+ CorvanTestPlugin\.so)?) +([0-9.]+)x +([0-9.]+)x \.\. ([0-9.]+)x )"
+                         R"(\([0-9.]+% of the median\), ([0-9.]+) s of audio each)");
+    int rows = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), row); it != std::sregex_iterator(); ++it) {
+        const double median = std::stod((*it)[3]), low = std::stod((*it)[4]), high = std::stod((*it)[5]);
+        EXPECT_LE(low, median);
+        EXPECT_LE(median, high);
+        EXPECT_GT(median, 1.0);
+        EXPECT_GE(std::stod((*it)[6]), 0.1);
+        EXPECT_EQ((*it)[2].matched, rows == 1);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2) << out;
+    EXPECT_NE(out.find("x real time"), std::string::npos) << out;
+}
+
+// The PNG as 8-bit RGBA rows.
+struct Picture
+{
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    int brightness(int x, int y) const
+    {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
+        return p[0] + p[1] + p[2];
+    }
+};
+
+Picture readPng(const std::string& file)
+{
+    Picture pic;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0)
+        return pic;
+    image.format = PNG_FORMAT_RGBA;
+    pic.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pic.rgba.data(), 0, nullptr) == 0)
+        return {};
+    pic.width = image.width;
+    pic.height = image.height;
+    return pic;
+}
+
+// After a second of a loud tone every meter the tone drives is lit: compared with the picture taken before the first
+// meter update, most of its pixels are brighter.
+TEST_F(Vsthost, EditorPicturesShowLitMeters)
+{
+    int status = 0;
+    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("usage") != std::string::npos)
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    struct Meter
+    {
+        const char* name;
+        int left, top, right, bottom;
+    };
+    struct Editor
+    {
+        const char* library;
+        std::vector<std::string> settings;
+        std::vector<Meter> meters;
+    };
+    const Editor editors[] = {
+        {"OstrandStripline",
+         {"--set", "Dynamics=On", "--set", "Threshold=-30dB"},
+         {{"GR", 153, 261, 161, 338}, {"out L", 167, 254, 172, 338}, {"out R", 173, 254, 178, 338}}},
+        {"Larkspur", {}, {{"compressor GR", 194, 133, 200, 263}}},
+        {"Brassica",
+         {},
+         {{"in L", 21, 57, 27, 187},
+          {"in R", 27, 57, 33, 187},
+          {"out L", 42, 57, 48, 187},
+          {"out R", 48, 57, 54, 187},
+          {"mid band GR", 301, 249, 431, 255}}},
+    };
+    int checked = 0;
+    for (const Editor& e : editors) {
+        if (!exists(library(e.library)))
+            continue;
+        SCOPED_TRACE(e.library);
+        Picture pictures[2];
+        const char* seconds[] = {"0.02", "1"};
+        for (int i = 0; i < 2; ++i) {
+            std::vector<std::string> args = {"editor", library(e.library), path("editor.png"), "--seconds",
+                                             seconds[i]};
+            args.insert(args.end(), e.settings.begin(), e.settings.end());
+            const std::string out = host(args, &status);
+            ASSERT_EQ(status, 0) << out;
+            pictures[i] = readPng(path("editor.png"));
+            ASSERT_GT(pictures[i].width, 0u);
+        }
+        for (const Meter& m : e.meters) {
+            int brighter = 0, total = 0;
+            for (int y = m.top; y < m.bottom; ++y)
+                for (int x = m.left; x < m.right; ++x) {
+                    ++total;
+                    if (pictures[1].brightness(x, y) > pictures[0].brightness(x, y) + 60)
+                        ++brighter;
+                }
+            EXPECT_GT(brighter, total / 5) << m.name << ": " << brighter << " of " << total << " pixels lit";
+        }
+        ++checked;
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no plug-in library with meters is built";
+}
+
+// Another maker's compressor: its parameters and programs are listed, and set by name and display it audibly
+// reduces a loud tone.
+TEST_F(Vsthost, RunsAThirdPartyPlugin)
+{
+    const std::string zam = "/usr/lib/vst/ZamComp-vst.so";
+    if (!exists(zam))
+        GTEST_SKIP() << "zam-plugins is not installed";
+    int status = 0;
+    std::string out = host({"info", zam}, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("effect:         ZamComp"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("parameters: +[1-9][0-9]*\n")));
+    for (const char* name : {"Attack", "Release", "Ratio", "Threshold", "Makeup"})
+        EXPECT_TRUE(std::regex_search(out, std::regex(std::string("\n +[0-9]+  ") + name + " "))) << name << "\n" << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("programs: +[1-9][0-9]*\n +0  \\S"))) << out;
+
+    writeWav(path("loud.wav"), tone(1000.0, 1.0, 44100, 0.9), 44100);
+    out = host({"process", zam, path("loud.wav"), path("out.wav"), "--set", "threshold=-30dB", "--set", "ratio=8",
+                "--set", "attack=1ms"},
+               &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Threshold = -30.000000 dB"), std::string::npos) << out;
+    const Wav in = readWav(path("loud.wav")), result = readWav(path("out.wav"));
+    ASSERT_EQ(result.samples.size(), in.samples.size());
+    // The last half second, once the compressor has settled.
+    const std::vector<float> tailIn(in.samples.end() - 22050, in.samples.end());
+    const std::vector<float> tailOut(result.samples.end() - 22050, result.samples.end());
+    EXPECT_LT(rmsDb(tailOut), rmsDb(tailIn) - 10.0);
+}
+
+} // namespace

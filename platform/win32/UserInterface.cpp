@@ -331,11 +331,28 @@ std::optional<DialogAction> ScriptedUserInterface::nextDialogAction(int dialogId
     return answer->action;
 }
 
-std::optional<int> ScriptedUserInterface::messageBox(const std::string&, const std::string&, UINT)
+std::optional<int> ScriptedUserInterface::messageBox(const std::string&, const std::string&, UINT type)
 {
     auto answer = take(Answer::Kind::MessageBox, "at a message box");
     if (!answer)
         return std::nullopt;
+    // An answer the box has no button for would send its caller down a path no person could take.
+    struct Buttons
+    {
+        UINT type;
+        int first, second;
+        const char* names;
+    };
+    static const Buttons kButtons[] = {{MB_OK, IDOK, IDOK, "OK"},
+                                       {MB_OKCANCEL, IDOK, IDCANCEL, "msgbox OK or msgbox Cancel"},
+                                       {MB_YESNO, IDYES, IDNO, "msgbox Yes or msgbox No"}};
+    for (const Buttons& b : kButtons)
+        if ((type & MB_TYPEMASK) == b.type && answer->messageBoxResult != b.first &&
+            answer->messageBoxResult != b.second) {
+            reportError("script answer '" + answer->source + "' does not fit a message box that takes " +
+                        (b.type == MB_OK ? std::string("msgbox OK") : std::string(b.names)));
+            return std::nullopt;
+        }
     return answer->messageBoxResult;
 }
 

@@ -46,13 +46,43 @@ struct Exports
     int (*getInstFlag)(int, int) = nullptr;
 };
 
-template <typename F> bool bind(void* library, const char* name, F& out)
+template <typename F> bool bindExport(void* library, const std::string& path, const char* name, F& out)
 {
     out = reinterpret_cast<F>(::dlsym(library, name));
     if (out == nullptr)
-        std::fprintf(stderr, "setupsim: %s has no export %s\n", "the library", name);
+        std::fprintf(stderr, "setupsim: %s is not the setup dialogs library: it has no export %s\n", path.c_str(),
+                     name);
     return out != nullptr;
 }
+
+const char* const kHelp =
+    "usage: setupsim [--library Portage.so] SCRIPT|-\n"
+    "Loads the setup dialogs library (by default the one built beside this program; a name without a slash is the\n"
+    "file in the current folder), plays SCRIPT (\"-\": standard input) and prints every call's result, what the\n"
+    "dialogs showed and the registry they wrote. Exits 0 when all went as scripted, 1 when a dialog met an answer\n"
+    "that did not fit, 2 when the script or the library is wrong.\n"
+    "\n"
+    "Script lines (blank lines and '#' comments are ignored):\n"
+    "  set-up     lang de|en|fr|ja|<language id>        screen W H\n"
+    "             drive C /folder                        mkdir C:\\Some\\Folder\n"
+    "             window NAME L T R B [hidden]           registry-file PATH\n"
+    "             regfail NAME|*                         (writing that registry value fails)\n"
+    "  answers    click ID | check ID 0|1 | listcheck ID INDEX 0|1 | close | esc | enter | timer ID\n"
+    "             msgbox OK|Cancel|Yes|No|Abort|Retry|Ignore  (one of the buttons the box shows)\n"
+    "             folder D:\\Path | folder-nopath | folder-cancel\n"
+    "             Answers are queued and taken in order by the dialogs the next call opens.\n"
+    "  calls      call ShowMessageDialog WINDOW [TEXT]   call CloseMessageDialog last|WINDOW\n"
+    "             call DoModalSelect WINDOW BITS         call DoModalInfo WINDOW BITS\n"
+    "             call DoModalSend WINDOW N ROOT         call GetInstFlag INDEX BITS\n"
+    "WINDOW is a name given to \"window\", \"none\", or \"last\" (the last progress window).\n"
+    "\n"
+    "Example: tick Brassica in the product choice and go on (Next), then go on from the information page.\n"
+    "  window Setup 0 0 1280 1024\n"
+    "  check 7001 1\n"
+    "  click 1\n"
+    "  call DoModalSelect Setup 0x50\n"
+    "  click 1\n"
+    "  call DoModalInfo Setup 0x70\n";
 
 std::string trim(std::string s)
 {
@@ -94,8 +124,14 @@ public:
         std::string rest;
         std::getline(in, rest);
         rest = trim(rest);
+        mFault.clear();
         if (command(verb, rest))
             return true;
+        // A line that named a missing window is understood; it says only what is missing.
+        if (!mFault.empty()) {
+            std::fprintf(stderr, "setupsim: line %d: %s\n", number, mFault.c_str());
+            return false;
+        }
         if (platform::desktop().script()->parseLine(text))
             return true;
         std::fprintf(stderr, "setupsim: line %d not understood: %s\n", number, text.c_str());
@@ -118,7 +154,7 @@ private:
         if (it != mWindows.end())
             return it->second;
         ok = false;
-        std::fprintf(stderr, "setupsim: no window named %s\n", name.c_str());
+        mFault = "no window named " + name;
         return nullptr;
     }
 
@@ -268,6 +304,7 @@ private:
     std::filesystem::path mScratch;
     std::map<std::string, HWND> mWindows;
     HWND mLastMessage = nullptr;
+    std::string mFault; // what is wrong with the current line, when it is understood
 };
 
 } // namespace
@@ -281,15 +318,22 @@ int main(int argc, char** argv)
         if (arg == "--library" && i + 1 < argc)
             library = argv[++i];
         else if (arg == "--help" || arg == "-h") {
-            std::printf("usage: setupsim [--library Portage.so] SCRIPT|-\n");
+            std::printf("%s", kHelp);
             return 0;
-        } else
+        } else if (scriptPath.empty() && (arg == "-" || arg.rfind("-", 0) != 0))
             scriptPath = arg;
+        else {
+            std::fprintf(stderr, "setupsim: %s not understood; setupsim --help tells the usage\n", arg.c_str());
+            return 2;
+        }
     }
     if (scriptPath.empty()) {
-        std::fprintf(stderr, "usage: setupsim [--library Portage.so] SCRIPT|-\n");
+        std::fprintf(stderr, "usage: setupsim [--library Portage.so] SCRIPT|-   (setupsim --help: the script language)\n");
         return 2;
     }
+    // dlopen searches the system's library path for a name without a slash; a person means the file here.
+    if (library.find('/') == std::string::npos)
+        library = "./" + library;
     std::ifstream file;
     std::istream* in = &std::cin;
     if (scriptPath != "-") {
@@ -308,10 +352,12 @@ int main(int argc, char** argv)
         return 2;
     }
     Exports exports;
-    if (!bind(handle, "ShowMessageDialog", exports.showMessageDialog) ||
-        !bind(handle, "CloseMessageDialog", exports.closeMessageDialog) ||
-        !bind(handle, "DoModalSelect", exports.doModalSelect) || !bind(handle, "DoModalInfo", exports.doModalInfo) ||
-        !bind(handle, "DoModalSend", exports.doModalSend) || !bind(handle, "GetInstFlag", exports.getInstFlag))
+    if (!bindExport(handle, library, "ShowMessageDialog", exports.showMessageDialog) ||
+        !bindExport(handle, library, "CloseMessageDialog", exports.closeMessageDialog) ||
+        !bindExport(handle, library, "DoModalSelect", exports.doModalSelect) ||
+        !bindExport(handle, library, "DoModalInfo", exports.doModalInfo) ||
+        !bindExport(handle, library, "DoModalSend", exports.doModalSend) ||
+        !bindExport(handle, library, "GetInstFlag", exports.getInstFlag))
         return 2;
 
     std::error_code ec;

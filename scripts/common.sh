@@ -29,9 +29,12 @@ corvan_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# corvan_build <preset>: configures (once) and builds everything for that preset.
+# corvan_build <preset> [target...]: configures (once) and builds the targets, or everything, for that preset.
 corvan_build() {
     local preset="$1"
+    shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
     cmake --preset "$preset" -S "$CORVAN_ROOT" >/dev/null
-    cmake --build --preset "$preset" -j "$(corvan_jobs)"
+    cmake --build --preset "$preset" -j "$(corvan_jobs)" "${targets[@]}"
 }

@@ -6,12 +6,12 @@ stripline_levels() {
     sox "$1" -n stats 2>&1 | awk '/^RMS lev dB/ {rms = $4} /^RMS Pk dB/ {pk = $4} END {print rms, pk}'
 }
 
-STRIPLINE_SETTINGS=(--program 0 --set "Threshol=0.62963" --set "Ratio=0.6" --set "Attack=0.083333" --set "Out Gain=0")
-demo_run OstrandStripline "$DEMO_INPUT" "${STRIPLINE_SETTINGS[@]}" --set "Dynamics=1"
+STRIPLINE_SETTINGS=(--program 0 --set "Threshold=-20dB" --set "Ratio=4:1" --set "Attack=10ms" --set "Out Gain=0dB")
+demo_run OstrandStripline "$DEMO_INPUT" "${STRIPLINE_SETTINGS[@]}" --set "Dynamics=On"
 
 stripline_dry="$(mktemp --suffix=.wav)"
 if "$VSTHOST" process "$BUILD/plugins/OstrandStripline.so" "$DEMO_INPUT" "$stripline_dry" \
-    "${STRIPLINE_SETTINGS[@]}" --set "Dynamics=0" >/dev/null 2>&1 && [ -s "$OUT/OstrandStripline.wav" ]; then
+    "${STRIPLINE_SETTINGS[@]}" --set "Dynamics=Off" >/dev/null 2>&1 && [ -s "$OUT/OstrandStripline.wav" ]; then
     read -r dry_rms dry_pk < <(stripline_levels "$stripline_dry")
     read -r wet_rms wet_pk < <(stripline_levels "$OUT/OstrandStripline.wav")
     awk -v dr="$dry_rms" -v dp="$dry_pk" -v wr="$wet_rms" -v wp="$wet_pk" 'BEGIN {

@@ -1,6 +1,6 @@
 # Quillon: a sung tone made here (G#4, 415 Hz, with a 5 Hz vibrato of 30 cents and two overtones, 3 s, mono 44.1 kHz)
 # is corrected to a held MIDI note A4: "MIDI KB Ctrl" "as Note", "PitDetect" 0, "PitCorrect" 100, from factory
-# program "Init". The extra line gives the pitch sox measures on the fundamental before and after.
+# program "Init 1". The extra line gives the pitch sox measures on the fundamental before and after.
 QUILLON_INPUT="$OUT/quillon-input.wav"
 if [ ! -s "$QUILLON_INPUT" ]; then
     awk -v rate=44100 -v secs=3 -v hz=415 -v vib=30 'BEGIN {
@@ -17,7 +17,8 @@ if [ ! -s "$QUILLON_INPUT" ]; then
     rm -f "$OUT/quillon-input.dat"
 fi
 
-demo_run Quillon "$QUILLON_INPUT" --program 0 --set 0=0.8333 --set 9=0 --set 10=1 --note 69:100:0:3
+demo_run Quillon "$QUILLON_INPUT" --program 0 --set "MIDI KB=as Note" --set PitDetect=0 --set PitCorrect=100 \
+    --note 69:100:0:3
 
 # The fundamental alone (three low-passes) between 0.3 s and 2.7 s, where the tone is steady.
 quillon_pitch() {

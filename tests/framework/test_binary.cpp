@@ -132,8 +132,11 @@ TEST(PluginLibrary, MissingLibraryOrEntryIsAnError)
     EXPECT_EQ(Plugin::load("/nonexistent/x.so", &error), nullptr);
     EXPECT_FALSE(error.empty());
     // A shared library that is not a plug-in.
-    EXPECT_EQ(Plugin::load("libm.so.6", &error), nullptr);
+    EXPECT_EQ(Plugin::load("/usr/lib/x86_64-linux-gnu/libm.so.6", &error), nullptr);
     EXPECT_NE(error.find("entry point"), std::string::npos);
+    // A name without a slash is a file in the current folder, never one on the system's library path.
+    EXPECT_EQ(Plugin::load("libm.so.6", &error), nullptr);
+    EXPECT_NE(error.find("./libm.so.6"), std::string::npos) << error;
 }
 
 class Lifecycle : public ::testing::Test

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -87,7 +88,15 @@ TEST(QuillonHostCommand, NotesAndBendFromTheCommandLine)
         {"bend down one semitone", "--program 0 --set 10=0 --bend 4096:0", 300.0 * std::pow(2.0, -1.0 / 12.0)},
     };
     const int rate = 44100;
-    const std::string dir = ::testing::TempDir();
+    // A folder of this run's own: two runs on one machine must not share file names.
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillon-host-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern + "/";
+    struct Cleanup
+    {
+        std::string dir;
+        ~Cleanup() { std::filesystem::remove_all(dir); }
+    } cleanup{dir};
     const std::string input = dir + "quillon-host-in.wav";
     writeWav(input, tone(300.0, 1.2, rate), rate);
     for (const Case& c : cases) {

@@ -32,7 +32,7 @@ TEST(Script, ParsesEveryKindOfAnswer)
         EXPECT_EQ(got->index, a.index);
         EXPECT_EQ(got->state, a.state);
     }
-    EXPECT_EQ(ui.messageBox("", "", 0), IDCANCEL);
+    EXPECT_EQ(ui.messageBox("", "", MB_OKCANCEL), IDCANCEL);
     const auto folder = ui.browseForFolder("C:\\");
     EXPECT_TRUE(folder->chosen);
     EXPECT_EQ(folder->path, "D:\\Audio Plugins\\VST");
@@ -80,6 +80,41 @@ TEST(Script, RefusesLinesItDoesNotUnderstand)
           "menu-at 1/", "menu-at 1/x", "menu-at -1", "file",       "file-cancel now", "enter 1"})
         EXPECT_FALSE(ui.parseLine(line)) << line;
     EXPECT_EQ(ui.remaining(), 0u);
+}
+
+// An answer the box has no button for is an error that names the answers it takes; the box then gets none.
+TEST(Script, AMessageBoxTakesOnlyAnswersItHasButtonsFor)
+{
+    const struct
+    {
+        UINT type;
+        const char* answer;
+        int result; // 0: refused
+        const char* named;
+    } cases[] = {
+        {MB_OKCANCEL, "msgbox OK", IDOK, ""},
+        {MB_OKCANCEL, "msgbox Cancel", IDCANCEL, ""},
+        {MB_OKCANCEL, "msgbox Yes", 0, "takes msgbox OK or msgbox Cancel"},
+        {MB_YESNO, "msgbox No", IDNO, ""},
+        {MB_YESNO, "msgbox OK", 0, "takes msgbox Yes or msgbox No"},
+        {MB_OK, "msgbox OK", IDOK, ""},
+        {MB_OK, "msgbox Cancel", 0, "takes msgbox OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScriptedUserInterface ui;
+        ASSERT_TRUE(ui.parseLine(c.answer));
+        const auto got = ui.messageBox("", "", c.type | MB_ICONWARNING);
+        if (c.result != 0) {
+            EXPECT_EQ(got, c.result);
+            EXPECT_TRUE(ui.errors().empty());
+        } else {
+            EXPECT_FALSE(got.has_value());
+            ASSERT_EQ(ui.errors().size(), 1u);
+            EXPECT_NE(ui.errors().front().find(c.named), std::string::npos) << ui.errors().front();
+            EXPECT_NE(ui.errors().front().find(c.answer), std::string::npos) << ui.errors().front();
+        }
+    }
 }
 
 TEST(Script, QuotingIsLossless)

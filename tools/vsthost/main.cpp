@@ -240,12 +240,15 @@ int cmdInfo(int argc, char** argv)
     };
     std::vector<Row> rows;
     std::size_t nameWidth = 4, displayWidth = 5, rangeWidth = 5;
+    for (int i = 0; i < e->numParams; ++i)
+        rows.push_back({p->paramName(i), vsthost::displayText(*p, i), {}, p->getParameter(i)});
+    // Ranges after every value is read: moving one parameter can change how another displays.
     for (int i = 0; i < e->numParams; ++i) {
-        Row r{p->paramName(i), vsthost::displayText(*p, i), vsthost::rangeText(*p, i), p->getParameter(i)};
+        Row& r = rows[static_cast<std::size_t>(i)];
+        r.range = vsthost::rangeText(*p, i);
         nameWidth = std::max(nameWidth, r.name.size());
         displayWidth = std::max(displayWidth, r.display.size());
         rangeWidth = std::max(rangeWidth, r.range.size());
-        rows.push_back(std::move(r));
     }
     if (!rows.empty())
         std::printf("  %3s  %-*s  %-*s  %-*s  %s\n", "#", static_cast<int>(nameWidth), "name",

@@ -83,11 +83,11 @@ std::string run(const std::string& commandLine, int* status)
     return out;
 }
 
-std::string host(std::vector<std::string> args, int* status)
+std::string host(std::vector<std::string> args, int* status, bool anotherMakers = false)
 {
     args.insert(args.begin(), vsthost());
     // Another maker's library may keep memory until exit; that is not ours to report.
-    return run("ASAN_OPTIONS=detect_leaks=0 " + quoted(args), status);
+    return run((anotherMakers ? "ASAN_OPTIONS=detect_leaks=0 " : "") + quoted(args), status);
 }
 
 struct Wav
@@ -279,7 +279,7 @@ TEST_F(Vsthost, InfoShowsEachParametersRangeInAlignedColumns)
             continue;
         SCOPED_TRACE(lib);
         int status = 0;
-        const std::string out = host({"info", lib}, &status);
+        const std::string out = host({"info", lib}, &status, lib.find("Zam") != std::string::npos);
         ASSERT_EQ(status, 0) << out;
         EXPECT_TRUE(std::regex_search(out, std::regex("\nvendor version: +[0-9]+\n"))) << out;
         // Every parameter row has its range ("first .. last") starting in the same column as the heading's.
@@ -550,7 +550,7 @@ TEST_F(Vsthost, RunsAThirdPartyPlugin)
     if (!exists(zam))
         GTEST_SKIP() << "zam-plugins is not installed";
     int status = 0;
-    std::string out = host({"info", zam}, &status);
+    std::string out = host({"info", zam}, &status, true);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("effect:         ZamComp"), std::string::npos) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("parameters: +[1-9][0-9]*\n")));
@@ -561,7 +561,7 @@ TEST_F(Vsthost, RunsAThirdPartyPlugin)
     writeWav(path("loud.wav"), tone(1000.0, 1.0, 44100, 0.9), 44100);
     out = host({"process", zam, path("loud.wav"), path("out.wav"), "--set", "threshold=-30dB", "--set", "ratio=8",
                 "--set", "attack=1ms"},
-               &status);
+               &status, true);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Threshold = -30.000000 dB"), std::string::npos) << out;
     const Wav in = readWav(path("loud.wav")), result = readWav(path("out.wav"));

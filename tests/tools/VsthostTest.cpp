@@ -105,8 +105,10 @@ Wav readWav(const std::string& path)
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < 36)
         return w;
-    auto u16 = [&](std::size_t at) { return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
-                                                            (static_cast<unsigned char>(bytes[at + 1]) << 8)); };
+    auto u16 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
+                                (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    };
     std::memcpy(&w.fmtSize, bytes.data() + 16, 4);
     w.formatTag = u16(20);
     w.channels = u16(22);
@@ -175,8 +177,8 @@ protected:
 TEST_F(Vsthost, LoadsABareFileNameFromTheCurrentFolder)
 {
     int status = 0;
-    const std::string out = run("cd " + quoted({pluginDir()}) + " && " + quoted({vsthost(), "info", "CorvanTestPlugin.so"}),
-                                &status);
+    const std::string out =
+        run("cd " + quoted({pluginDir()}) + " && " + quoted({vsthost(), "info", "CorvanTestPlugin.so"}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Output G"), std::string::npos) << out;
     // A bare name is never looked up on the system's library path.
@@ -252,8 +254,8 @@ TEST_F(Vsthost, SetsParametersByNameAndByWhatTheyDisplay)
         SCOPED_TRACE(c.setting);
         std::filesystem::remove(path("out.wav"));
         int status = 0;
-        const std::string out =
-            host({"process", library("OstrandStripline"), path("in.wav"), path("out.wav"), "--set", c.setting}, &status);
+        const std::string out = host(
+            {"process", library("OstrandStripline"), path("in.wav"), path("out.wav"), "--set", c.setting}, &status);
         if (*c.report != 0) {
             EXPECT_EQ(status, 0) << out;
             EXPECT_NE(out.find(c.report), std::string::npos) << out;
@@ -311,9 +313,9 @@ TEST_F(Vsthost, ConvertsTheInputToTheAskedRate)
 {
     writeWav(path("in.wav"), tone(1000.0, 0.5, 44100), 44100);
     int status = 0;
-    const std::string out = host({"process", library("CorvanTestPlugin"), path("in.wav"), path("out.wav"), "--rate",
-                                  "48000", "--program", "0"},
-                                 &status);
+    const std::string out = host(
+        {"process", library("CorvanTestPlugin"), path("in.wav"), path("out.wav"), "--rate", "48000", "--program", "0"},
+        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("converted from 44100 Hz"), std::string::npos) << out;
     const Wav w = readWav(path("out.wav"));
@@ -411,7 +413,8 @@ TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
     if (exists(lark))
         cases.push_back({{"process", lark, path("in.wav"), path("out.wav"), "--note", "60:100:0:1"}, "takes no MIDI"});
     if (exists("/dev/full") && access("/dev/full", W_OK) == 0)
-        cases.push_back({{"process", fixture, path("in.wav"), "/dev/full"}, "writing the special file /dev/full failed"});
+        cases.push_back(
+            {{"process", fixture, path("in.wav"), "/dev/full"}, "writing the special file /dev/full failed"});
     for (const Case& c : cases) {
         SCOPED_TRACE(quoted(c.args));
         int status = 0;
@@ -435,8 +438,9 @@ TEST_F(Vsthost, BenchesPluginsAndChainsSideBySide)
         host({"bench", fixture, "--chain", fixture + "," + fixture, "--seconds", "0.1", "--repeat", "3"}, &status);
     ASSERT_EQ(status, 0) << out;
     // One row per candidate: the median, the spread as lowest .. highest, and how much audio each repetition ran.
-    const std::regex row(R"(\n(CorvanTestPlugin\.so( \+ CorvanTestPlugin\.so)?) +([0-9.]+)x +([0-9.]+)x \.\. ([0-9.]+)x )"
-                         R"(\([0-9.]+% of the median\), ([0-9.]+) s of audio each)");
+    const std::regex row(
+        R"(\n(CorvanTestPlugin\.so( \+ CorvanTestPlugin\.so)?) +([0-9.]+)x +([0-9.]+)x \.\. ([0-9.]+)x )"
+        R"(\([0-9.]+% of the median\), ([0-9.]+) s of audio each)");
     int rows = 0;
     for (auto it = std::sregex_iterator(out.begin(), out.end(), row); it != std::sregex_iterator(); ++it) {
         const double median = std::stod((*it)[3]), low = std::stod((*it)[4]), high = std::stod((*it)[5]);
@@ -518,8 +522,7 @@ TEST_F(Vsthost, EditorPicturesShowLitMeters)
         Picture pictures[2];
         const char* seconds[] = {"0.02", "1"};
         for (int i = 0; i < 2; ++i) {
-            std::vector<std::string> args = {"editor", library(e.library), path("editor.png"), "--seconds",
-                                             seconds[i]};
+            std::vector<std::string> args = {"editor", library(e.library), path("editor.png"), "--seconds", seconds[i]};
             args.insert(args.end(), e.settings.begin(), e.settings.end());
             const std::string out = host(args, &status);
             ASSERT_EQ(status, 0) << out;
@@ -555,7 +558,8 @@ TEST_F(Vsthost, RunsAThirdPartyPlugin)
     EXPECT_NE(out.find("effect:         ZamComp"), std::string::npos) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("parameters: +[1-9][0-9]*\n")));
     for (const char* name : {"Attack", "Release", "Ratio", "Threshold", "Makeup"})
-        EXPECT_TRUE(std::regex_search(out, std::regex(std::string("\n +[0-9]+  ") + name + " "))) << name << "\n" << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex(std::string("\n +[0-9]+  ") + name + " "))) << name << "\n"
+                                                                                                  << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("programs: +[1-9][0-9]*\n +0  \\S"))) << out;
 
     writeWav(path("loud.wav"), tone(1000.0, 1.0, 44100, 0.9), 44100);

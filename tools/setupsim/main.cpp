@@ -328,7 +328,8 @@ int main(int argc, char** argv)
         }
     }
     if (scriptPath.empty()) {
-        std::fprintf(stderr, "usage: setupsim [--library Portage.so] SCRIPT|-   (setupsim --help: the script language)\n");
+        std::fprintf(stderr,
+                     "usage: setupsim [--library Portage.so] SCRIPT|-   (setupsim --help: the script language)\n");
         return 2;
     }
     // dlopen searches the system's library path for a name without a slash; a person means the file here.

@@ -118,9 +118,9 @@ int cmdBench(int argc, char** argv)
     Options o;
     o.rate = 48000.0;
     std::vector<std::string> libraries;
-    if (argc < 3 || !parseOptions(argc, argv, 2,
-                                  {"--rate", "--block", "--seconds", "--repeat", "--program", "--set", "--chain"}, &o,
-                                  &libraries))
+    if (argc < 3 ||
+        !parseOptions(argc, argv, 2, {"--rate", "--block", "--seconds", "--repeat", "--program", "--set", "--chain"},
+                      &o, &libraries))
         return argc < 3 ? usage() : 1;
     if (o.seconds <= 0.0)
         o.seconds = 1.0;
@@ -154,9 +154,9 @@ int cmdBench(int argc, char** argv)
     std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
     for (std::size_t ch = 0; ch < signal.size(); ++ch)
         for (std::size_t k = 0; k < length; ++k)
-            signal[ch][k] = static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * 997.0 *
-                                                              static_cast<double>(k) / o.rate)) +
-                            noise(rng);
+            signal[ch][k] =
+                static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * 997.0 * static_cast<double>(k) / o.rate)) +
+                noise(rng);
 
     // Each repetition is at least --seconds of audio, and long enough that all of them together take a second.
     const long long minFrames = static_cast<long long>(std::ceil(o.seconds * o.rate));

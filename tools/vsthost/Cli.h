@@ -29,12 +29,7 @@ struct BendSpec
     double start;
 };
 
-enum class SampleFormat
-{
-    Float,
-    Int24,
-    Int16
-};
+enum class SampleFormat { Float, Int24, Int16 };
 
 struct Options
 {

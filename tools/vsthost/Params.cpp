@@ -154,9 +154,9 @@ std::optional<float> findDisplayed(Plugin& p, int index, const std::string& want
                std::fabs(n->value - u) <= 0.5 * n->step * (1.0 + 1e-9);
     };
     auto rounded = [&](const std::string& text) { return shows(leadingNumber(text)); };
-    for (const auto& test : {std::function<bool(const std::string&)>(sameText),
-                             std::function<bool(const std::string&)>(exactly),
-                             std::function<bool(const std::string&)>(rounded)})
+    for (const auto& test :
+         {std::function<bool(const std::string&)>(sameText), std::function<bool(const std::string&)>(exactly),
+          std::function<bool(const std::string&)>(rounded)})
         for (std::size_t k = 0; k < samples.size(); ++k)
             if (test(samples[k].text))
                 return centreOfRun(p, index, samples, k, test);
@@ -245,8 +245,8 @@ std::string displayText(Plugin& p, int index)
 {
     const std::string display = trim(p.paramDisplay(index)), label = trim(p.paramLabel(index));
     // Some displays carry their unit already ("0.0dB" with the label "dB").
-    const bool hasUnit = display.size() >= label.size() &&
-                         lower(display.substr(display.size() - label.size())) == lower(label);
+    const bool hasUnit =
+        display.size() >= label.size() && lower(display.substr(display.size() - label.size())) == lower(label);
     return label.empty() || hasUnit ? display : display + " " + label;
 }
 

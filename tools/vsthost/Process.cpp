@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,7 +116,9 @@ bool checkTarget(const std::string& path, bool* special)
         std::fprintf(stderr, "vsthost: %s is a folder; give the output file's name\n", path.c_str());
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             std::fprintf(stderr, "vsthost: %s is a folder; give the output file's name\n", path.c_str());
@@ -153,8 +155,8 @@ public:
         mChannels = channels;
         mBytes = format == SampleFormat::Float ? 4 : format == SampleFormat::Int24 ? 3 : 2;
         const bool isFloat = format == SampleFormat::Float;
-        const unsigned long long data = static_cast<unsigned long long>(frames) * static_cast<unsigned>(channels) *
-                                        static_cast<unsigned>(mBytes);
+        const unsigned long long data =
+            static_cast<unsigned long long>(frames) * static_cast<unsigned>(channels) * static_cast<unsigned>(mBytes);
         const unsigned header = isFloat ? 4 + 8 + 18 + 8 + 4 + 8 : 4 + 8 + 16 + 8;
         if (data + header > 0xFFFFFFFFull) {
             *error = "the result is too long for a WAV file (4 GB)";
@@ -401,8 +403,8 @@ int cmdProcess(int argc, char** argv)
                                static_cast<std::size_t>(c)] = x;
             }
         if (!out.write(interleavedOut.data(), n, &clipped, &error)) {
-            std::fprintf(stderr, "vsthost: writing %s%s failed: %s\n", special ? "the special file " : "", outPath.c_str(),
-                         error.c_str());
+            std::fprintf(stderr, "vsthost: writing %s%s failed: %s\n", special ? "the special file " : "",
+                         outPath.c_str(), error.c_str());
             discard();
             return 2;
         }

@@ -30,8 +30,7 @@ public:
     // a slash names a file in the current folder, never one on the system's library path. The plug-in is told
     // `sampleRate` and `blockSize` from its entry call on, as a host that knows its run answers.
     static std::unique_ptr<Plugin> load(const std::string& path, std::string* error = nullptr,
-                                        VstIntPtr hostVersion = 2400, double sampleRate = 44100.0,
-                                        int blockSize = 512);
+                                        VstIntPtr hostVersion = 2400, double sampleRate = 44100.0, int blockSize = 512);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;

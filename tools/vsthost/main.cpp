@@ -102,11 +102,10 @@ bool parseOptions(int argc, char** argv, int first, std::initializer_list<const 
             continue;
         }
         if (std::find_if(allowed.begin(), allowed.end(), [&](const char* n) { return a == n; }) == allowed.end()) {
-            static const char* const kKnown[] = {"--program", "--set",    "--rate",  "--block",  "--seconds",
-                                                 "--repeat",  "--chain",  "--note",  "--bend",   "--format"};
-            const bool known =
-                std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* n) { return a == n; }) !=
-                std::end(kKnown);
+            static const char* const kKnown[] = {"--program", "--set",   "--rate", "--block", "--seconds",
+                                                 "--repeat",  "--chain", "--note", "--bend",  "--format"};
+            const bool known = std::find_if(std::begin(kKnown), std::end(kKnown),
+                                            [&](const char* n) { return a == n; }) != std::end(kKnown);
             if (known)
                 std::fprintf(stderr, "vsthost: %s does not take %s\n", argv[1], a.c_str());
             else

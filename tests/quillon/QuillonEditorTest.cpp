@@ -122,6 +122,34 @@ TEST_F(EditorTest, DefaultPcKeysToggleBypassAndSelectScenes)
     EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), -1); // the host handles a key the editor does not use
 }
 
+// "NONE" is no key: an event without character, virtual key or modifier must not toggle Bypass or select a scene,
+// neither after the host set the PC keys nor after the editor was opened again with them.
+TEST_F(EditorTest, PcKeysOnNoneReactToNoKey)
+{
+    for (int index = kBypassKey; index <= kScene3Key; ++index)
+        plugin->setParameter(index, listValue(0, 12));
+    plugin->setParameter(kSceneSw, listValue(0, 4));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "set by the host" : "after opening again");
+        const float bypass = plugin->getParameter(kBypass);
+        fakeHost().automated.clear();
+        EXPECT_EQ(editor->handleKey(keyOf(0, 0)), -1);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+        EXPECT_EQ(plugin->getParameter(kBypass), bypass);
+        EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
+        EXPECT_TRUE(fakeHost().automated.empty());
+        // The keys they had are free again.
+        EXPECT_EQ(editor->handleKey(keyOf(0, 2)), -1);
+        EXPECT_EQ(editor->handleKey(keyOf('1', 0)), -1);
+        close();
+        open();
+    }
+    // A real key chosen again works again.
+    plugin->setParameter(kScene2Key, listValue(3, 12));
+    EXPECT_EQ(editor->handleKey(keyOf('2', 0)), 1);
+    EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 2);
+}
+
 TEST_F(EditorTest, KeyInUseCannotBeChosenInAnotherPcKeyMenu)
 {
     auto* bypassMenu = controlAs<ZAPCMatrixMenu>(kBypassKey);

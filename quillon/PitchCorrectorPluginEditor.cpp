@@ -613,7 +613,12 @@ void PitchCorrectorPluginEditor::valueChanged(CDrawContext* context, CControl* c
             if (mNoteSelection != nullptr && mNoteSelection->isCustomNote(static_cast<std::int16_t>(pc)))
                 mask += 1 << pc;
         setLedsFromSelection(true, context);
+        const bool wasCustom = static_cast<int>(getZEffect()->getPlainValue(kScale)) == kScaleCustom;
         fx->setParameterAutomated(kCustomMask, getZEffect()->toNormalized(kCustomMask, static_cast<float>(mask)));
+        // The edit switched "Scale" to Custom inside the plug-in; the host's automation records it too, so that the
+        // mask played back elsewhere is heard.
+        if (!wasCustom && static_cast<int>(getZEffect()->getPlainValue(kScale)) == kScaleCustom)
+            fx->setParameterAutomated(kScale, fx->getParameter(kScale));
         break;
     }
     case kAboutTag:

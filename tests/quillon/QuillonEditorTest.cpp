@@ -305,6 +305,38 @@ TEST_F(EditorTest, KeyboardClickSendsTheCustomMask)
     EXPECT_FLOAT_EQ(plugin->toNormalized(kCustomMask, 4095.0f), 1.0f);
 }
 
+// The keyboard that makes the custom set effective switches "Scale" to Custom: the host's automation must hear of it,
+// or playing the recorded mask back on an instance with another scale changes nothing audible.
+TEST_F(EditorTest, KeyboardEditTellsTheHostOfTheSwitchToCustom)
+{
+    plugin->setParameter(kScale, listValue(1, 4)); // Major
+    fakeHost().automated.clear();
+    click(150, 280); // the C key, lower row
+    ASSERT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
+    const auto scale = automatedFor(kScale);
+    ASSERT_EQ(scale.size(), 1u);
+    EXPECT_EQ(scale[0].second, plugin->getParameter(kScale));
+    NoteSelection* notes = plugin->getNoteSelection();
+    bool edited[12];
+    for (int pc = 0; pc < 12; ++pc)
+        edited[pc] = notes->isNoteEnabled(static_cast<std::int16_t>(pc));
+
+    // Played back, in the order recorded, on an instance that has Major again.
+    const auto recorded = fakeHost().automated;
+    plugin->setParameter(kScale, listValue(1, 4));
+    for (const auto& [index, value] : recorded)
+        plugin->setParameter(index, value);
+    EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
+    for (int pc = 0; pc < 12; ++pc)
+        EXPECT_EQ(notes->isNoteEnabled(static_cast<std::int16_t>(pc)), edited[pc]) << pc;
+
+    // Already Custom: a further edit sends the mask alone.
+    fakeHost().automated.clear();
+    click(150, 280);
+    EXPECT_FALSE(automatedFor(kCustomMask).empty());
+    EXPECT_TRUE(automatedFor(kScale).empty());
+}
+
 TEST_F(EditorTest, DisplayEventsWhileClosedAreDroppedAndReopenStartsEmpty)
 {
     const std::uint16_t span[3] = {30, 60, 1};

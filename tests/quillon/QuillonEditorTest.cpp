@@ -150,6 +150,22 @@ TEST_F(EditorTest, PcKeysOnNoneReactToNoKey)
     EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 2);
 }
 
+// The menus show and check the item that plays: a host's 0.5 on the twelve keys is "F" in the plug-in and the menu.
+TEST_F(EditorTest, KeyMenuShowsTheKeyThatPlays)
+{
+    auto* key = controlAs<ZAPCMatrixMenu>(kKey);
+    ASSERT_NE(key, nullptr);
+    for (float v : {0.25f, 0.5f, 0.75f}) {
+        plugin->setParameter(kKey, v);
+        idle();
+        const int playing = static_cast<int>(plugin->getPlainValue(kKey));
+        EXPECT_EQ(playing, static_cast<int>(v * 12.0f) - 1) << v;
+        EXPECT_EQ(key->getSelection(), playing) << v;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(key->isItemChecked(i), i == playing) << v << " item " << i;
+    }
+}
+
 TEST_F(EditorTest, KeyInUseCannotBeChosenInAnotherPcKeyMenu)
 {
     auto* bypassMenu = controlAs<ZAPCMatrixMenu>(kBypassKey);

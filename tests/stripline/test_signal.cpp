@@ -1,6 +1,7 @@
 // The built OstrandStripline.so driven only through the VST 2 binary interface: measured levels against what the
 // settings imply.
 #include "StriplineTables.h"
+#include "gui/ZGuiEditor.h"
 #include "VstLoader.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -427,6 +430,59 @@ TEST_F(StriplineLibrary, MetersOfTheLoadedLibraryReadBackAsSegments)
     }
     plugin->suspend();
     EXPECT_EQ(segments(), (std::array<std::uint32_t, 3>{0, 0, 0}));
+}
+
+// Audio through the core, the meter queue and the open editor's idle into its meter views: each view shows the
+// segments the sound lights, once its reading has come due after the host's output latency.
+TEST_F(StriplineLibrary, MeterViewsOfTheOpenEditorFollowTheAudio)
+{
+    load(44100, 256);
+    plugin->host().outputLatency = 4410; // 100 ms
+    set(kEqSw, 0);
+    set(kDynamicsSw, 1);
+    set(kType, kGate);
+    set(kThreshold, -200);
+    set(kRange, -90);
+    set(kAttack, 0);
+    static int parent = 0;
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, &parent), 1);
+    auto* editor = static_cast<ZGuiEditor*>(static_cast<AudioEffect*>(plugin->effect()->object)->getEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->getNumMeters(), 3);
+    auto shown = [&] {
+        std::array<std::uint32_t, 3> out{};
+        for (int m = 0; m < 3; ++m) {
+            CControl* view = editor->getMeterControl(m);
+            out[static_cast<std::size_t>(m)] = view != nullptr ? std::bit_cast<std::uint32_t>(view->getValue()) : 99;
+        }
+        return out;
+    };
+    // The editor reads the meters every 80 ms of the host's idle calls.
+    auto idleAfterTick = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        plugin->dispatch(effEditIdle);
+    };
+    idleAfterTick();
+    struct Case
+    {
+        float left;
+        float right;
+        std::array<std::uint32_t, 3> expected; // gain, left, right
+    };
+    // As the plug-in reads them (see above): gated quietly, then open at -6 dBFS and full scale.
+    std::array<std::uint32_t, 3> before = shown();
+    for (const Case& c : {Case{0.004f, 0.001f, {9, 0, 0}}, Case{0.5f, 1.0f, {0, 8, 10}}}) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.right);
+        // Less audio than the latency: nothing of it is due yet.
+        process(Signal{std::vector<float>(2048, c.left), std::vector<float>(2048, c.right)});
+        idleAfterTick();
+        EXPECT_EQ(shown(), before);
+        process(Signal{std::vector<float>(22050, c.left), std::vector<float>(22050, c.right)});
+        idleAfterTick();
+        EXPECT_EQ(shown(), c.expected);
+        before = c.expected;
+    }
+    plugin->dispatch(effEditClose);
 }
 
 TEST_F(StriplineLibrary, EditorOpensIdlesAndClosesThroughTheBinaryInterface)

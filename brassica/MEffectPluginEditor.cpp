@@ -60,7 +60,12 @@ int getBackgroundBitmapId()
     return static_cast<int>(kBackgroundId);
 }
 
-MEffectPluginEditor::MEffectPluginEditor(MEffectPlugin* plugin) : ZGuiEditor(plugin), mPlugin(plugin) {}
+MEffectPluginEditor::MEffectPluginEditor(MEffectPlugin* plugin) : ZGuiEditor(plugin), mPlugin(plugin)
+{
+    // The host starts out knowing the points the plug-in was made with.
+    for (int k = 0; k < 2; ++k)
+        reportedInterlockValue[k].store(plugin != nullptr ? plugin->getParameter(k) : 0.0f);
+}
 
 bool MEffectPluginEditor::open(void* parentWindow)
 {
@@ -105,14 +110,23 @@ void MEffectPluginEditor::reportInterlock()
 {
     if (mPlugin == nullptr)
         return;
+    // Compared with what the host last heard rather than with the last report: a move to 0 or back to the value
+    // reported before must reach the host's automation as well.
     for (int k = 0; k < 2; ++k) {
-        const float v = mPlugin->interlockValueAt(k);
-        if (v == reportedInterlockValue[k])
+        const float v = mPlugin->getParameter(k);
+        if (v == reportedInterlockValue[k].load())
             continue;
         // Straight to the host: going through setParameterAutomated would set the plug-in's parameter again.
         mPlugin->callHost(audioMasterAutomate, k, 0, nullptr, v);
-        reportedInterlockValue[k] = v;
+        reportedInterlockValue[k].store(v);
     }
+}
+
+void MEffectPluginEditor::rememberHostValue(VstInt32 index)
+{
+    // Whoever set the point has told the host already: the host itself, or setParameterAutomated.
+    if (mPlugin != nullptr && (index == brassica::kDivFL || index == brassica::kDivFH))
+        reportedInterlockValue[index].store(mPlugin->getParameter(index));
 }
 
 void MEffectPluginEditor::update()
@@ -376,6 +390,7 @@ void MEffectPluginEditor::linkBandParameter(long sourceTag, long targetTag)
 
 void MEffectPluginEditor::setParameter(VstInt32 index, float /*value*/)
 {
+    rememberHostValue(index);
     // An index the plug-in does not have names no control of its: editor-own tags (the band link among them) and the
     // pictures' tag -1 must not take a host's value.
     if (frame == nullptr || mEffect == nullptr || index < 0 || index >= brassica::kNumParams)

@@ -6,6 +6,8 @@
 
 #include "gui/ZGuiEditor.h"
 
+#include <atomic>
+
 class CDmoCmnSliderGroup;
 class CDmoLineGraph;
 class MEffectPlugin;
@@ -61,11 +63,12 @@ public:
 
     CDmoLineGraph* getGraph(int band) const { return band >= 0 && band < kNumBands ? mGraphs[band] : nullptr; }
     CDmoCmnSliderGroup* getCrossoverSlider() const { return mCrossover; }
-    float getReportedInterlockValue(int which) const { return reportedInterlockValue[which & 1]; }
+    float getReportedInterlockValue(int which) const { return reportedInterlockValue[which & 1].load(); }
 
 protected:
-    // The last values of the plug-in's interlock told to the host; they outlive close and open.
-    float reportedInterlockValue[2] = {0.0f, 0.0f};
+    // The value of "DivF L" and "DivF H" the host last heard of: the one it set itself (or the editor set for it), or
+    // the one last reported after the interlock moved the point. They outlive close and open.
+    std::atomic<float> reportedInterlockValue[2];
 
 private:
     void addBandSection(int band);
@@ -75,6 +78,7 @@ private:
     void updateBandGraph(int band, VstInt32 index, float value);
     void refreshGraphs();
     void reportInterlock();
+    void rememberHostValue(VstInt32 index);
 
     MEffectPlugin* mPlugin;
     CDmoLineGraph* mGraphs[kNumBands] = {nullptr, nullptr, nullptr};

@@ -70,19 +70,27 @@ ZParamInfo makeParamInfo(const ZParamDesc& desc)
     return r;
 }
 
-int listIndex(const ZParamInfo& param, float value)
+int listIndexForStep(float value, float step)
 {
-    const double step = param.step;
-    if (!(step > 0.0) || !(value == value))
+    const double st = step;
+    if (!(st > 0.0) || !(value == value))
         return 0;
-    double q = static_cast<double>(value) / step;
+    const double q = static_cast<double>(value) / st;
     long long i =
         q >= 9.0e18 ? 9000000000000000000LL : (q <= -9.0e18 ? -9000000000000000000LL : static_cast<long long>(q));
     if (i < 0)
         i = 0;
-    const long long limitStep = static_cast<long long>(1.0 / step + 0.5 - 1.0);
-    if (i > limitStep)
-        i = limitStep;
+    const long long last = static_cast<long long>(1.0 / st + 0.5 - 1.0);
+    if (i > last)
+        i = last;
+    if (i < 0)
+        i = 0;
+    return static_cast<int>(i);
+}
+
+int listIndex(const ZParamInfo& param, float value)
+{
+    long long i = listIndexForStep(value, param.step);
     const long long limitMax = static_cast<long long>(std::trunc(static_cast<double>(param.max))) - 1;
     if (i > limitMax)
         i = limitMax;

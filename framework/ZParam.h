@@ -52,6 +52,10 @@ struct ZParamInfo
 ZParamInfo makeParamInfo(const ZParamDesc& desc);
 
 int listIndex(const ZParamInfo& param, float value);
+// The one rule of every list, for a parameter and for a control bound to one: trunc(value / step) with the quotient in
+// double precision (single precision rounds e.g. 0.5 / (1/12) up to the next item), limited to 0 and the last of the
+// 1 / step items. A step that is not positive or a value that is no number gives item 0.
+int listIndexForStep(float value, float step);
 float plainParamValue(const ZParamInfo& param, float value);
 float normalizeParamValue(const ZParamInfo& param, float plain);
 

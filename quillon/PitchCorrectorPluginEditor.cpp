@@ -141,7 +141,7 @@ bool PitchCorrectorPluginEditor::open(void* parentWindow)
     addControl(new ZLedFrame(CRect(137, 118, 362, 128), this, kGlobal73, getBitmap(300), 10));
 
     for (int index = kBypassKey; index <= kScene3Key; ++index)
-        addKeyShortcut(index, kPcKeyCodes[pcKeyEntry(index)]);
+        registerPcKey(index);
     for (int index = kBypassKey; index <= kScene3Key; ++index)
         updateKeyMenus(index);
 
@@ -250,6 +250,16 @@ int PitchCorrectorPluginEditor::pcKeyEntry(int index)
     // A stored value outside the list still names one of its keys, never a place past the table.
     const float plain = getZEffect() != nullptr ? getZEffect()->getPlainValue(index) : 0.0f;
     return std::isfinite(plain) ? std::clamp(static_cast<int>(plain), 0, 11) : 0;
+}
+
+void PitchCorrectorPluginEditor::registerPcKey(int index)
+{
+    // "NONE" is no key at all: registered, its empty code would match any key event that carries none.
+    const int entry = pcKeyEntry(index);
+    if (entry == 0)
+        removeKeyShortcut(index);
+    else
+        addKeyShortcut(index, kPcKeyCodes[entry]);
 }
 
 ZSceneMultiButton* PitchCorrectorPluginEditor::sceneButton()
@@ -519,7 +529,7 @@ void PitchCorrectorPluginEditor::setParameter(VstInt32 index, float /*value*/)
         case kScene1Key:
         case kScene2Key:
         case kScene3Key:
-            addKeyShortcut(index, kPcKeyCodes[pcKeyEntry(index)]);
+            registerPcKey(index);
             for (int k = kBypassKey; k <= kScene3Key; ++k)
                 updateKeyMenus(k);
             break;
@@ -603,7 +613,12 @@ void PitchCorrectorPluginEditor::valueChanged(CDrawContext* context, CControl* c
             if (mNoteSelection != nullptr && mNoteSelection->isCustomNote(static_cast<std::int16_t>(pc)))
                 mask += 1 << pc;
         setLedsFromSelection(true, context);
+        const bool wasCustom = static_cast<int>(getZEffect()->getPlainValue(kScale)) == kScaleCustom;
         fx->setParameterAutomated(kCustomMask, getZEffect()->toNormalized(kCustomMask, static_cast<float>(mask)));
+        // The edit switched "Scale" to Custom inside the plug-in; the host's automation records it too, so that the
+        // mask played back elsewhere is heard.
+        if (!wasCustom && static_cast<int>(getZEffect()->getPlainValue(kScale)) == kScaleCustom)
+            fx->setParameterAutomated(kScale, fx->getParameter(kScale));
         break;
     }
     case kAboutTag:

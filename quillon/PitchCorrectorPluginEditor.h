@@ -69,6 +69,8 @@ private:
     float paramStep(int index) const;
     // Entry 0..11 of a PC key parameter's plain value.
     int pcKeyEntry(int index);
+    // Puts the key that PC key parameter `index` selects into the key table, or takes it out for "NONE".
+    void registerPcKey(int index);
     void setLedsFromSelection(bool drawNow, CDrawContext* context = nullptr);
     void setKeyMenusEnabled(bool on);
 

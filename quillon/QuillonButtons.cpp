@@ -101,10 +101,7 @@ void ZMultiButton::selectOnly(int i, std::int32_t state)
 int ZMultiButton::currentIndex() const
 {
     // An unbound selector has no steps: it stays on its first entry.
-    if (!(mStep > 0.0f))
-        return 0;
-    const int last = static_cast<int>(1.0f / mStep + 0.5f - 1.0f);
-    return std::min(std::max(static_cast<int>(mValue / mStep), 0), last);
+    return listIndexForStep(mValue, mStep);
 }
 
 int ZMultiButton::itemAt(const CPoint& p) const

@@ -138,15 +138,7 @@ float CDmoRadioGroup::indexToValue(int index)
 int CDmoRadioGroup::valueToIndex(float value)
 {
     // A group bound to a continuous parameter (step 0) or a value that is no number has only entry 0.
-    if (!(mStep > 0.0f) || !(value == value))
-        return 0;
-    const float last = std::trunc(1.0f / mStep + 0.5f - 1.0f);
-    float i = std::trunc(value / mStep);
-    if (i > last)
-        i = last;
-    if (i < 0.0f)
-        i = 0.0f;
-    return static_cast<int>(i);
+    return listIndexForStep(value, mStep);
 }
 
 void CDmoRadioGroup::setValue(float value)

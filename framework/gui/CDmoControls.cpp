@@ -10,15 +10,6 @@ namespace {
 
 CColor gDisplayTextColour{0, 255, 255, 0};
 
-// The list index of a value: truncated, within 0 and the last entry of a list of 1 / step entries.
-int listIndexOf(float value, float step)
-{
-    if (!(step > 0.0f))
-        return 0;
-    const int last = static_cast<int>(1.0f / step + 0.5f - 1.0f);
-    return std::min(std::max(static_cast<int>(value / step), 0), std::max(0, last));
-}
-
 } // namespace
 
 void setDisplayTextColour(const CColor& colour)
@@ -169,7 +160,7 @@ std::string CDmoDrawString::valueText()
         break;
     }
     case 2: {
-        const int i = listIndexOf(v, mStep);
+        const int i = listIndexForStep(v, mStep);
         if (hasStrings)
             std::snprintf(text, sizeof text, "%s", mStrings[std::min(i, mStringCount - 1)]);
         else
@@ -235,7 +226,7 @@ int CDmoAnimDial::frameOffset() const
     case 1:
         return getValue() >= 0.5f ? mFrameHeight : 0;
     case 2:
-        return mFrameHeight * listIndexOf(getValue(), mStep);
+        return mFrameHeight * listIndexForStep(getValue(), mStep);
     default:
         return mFrameHeight * static_cast<int>(static_cast<float>(mFrameCount - 1) * getValue());
     }

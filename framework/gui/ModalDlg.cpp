@@ -118,7 +118,8 @@ void makeAboutLine(const char* productName, const char* defaultVersion, char* li
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Corvan\\VST\\" + product).c_str(), 0, KEY_READ, &key) ==
         ERROR_SUCCESS) {
         DWORD type = 0;
-        DWORD size = sizeof version - 1;
+        // The whole buffer: a version of 259 characters needs all 260 bytes with its terminator.
+        DWORD size = sizeof version;
         found = RegQueryValueExA(key, "Version", nullptr, &type, reinterpret_cast<BYTE*>(version), &size) ==
                     ERROR_SUCCESS &&
                 type == REG_SZ;

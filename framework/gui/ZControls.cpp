@@ -73,10 +73,7 @@ void ZRadioButton::setHitArea(int left, int top, int right, int bottom)
 int ZRadioButton::getIntegerValue() const
 {
     // Unbound, there is no step: every value is the first position.
-    if (!(mStep > 0.0f))
-        return 0;
-    const int last = static_cast<int>(1.0f / mStep + 0.5f - 1.0f);
-    return std::clamp(static_cast<int>(mValue / mStep), 0, std::max(0, last));
+    return listIndexForStep(mValue, mStep);
 }
 
 void ZRadioButton::drawEnabled(ZCanvas* canvas)

@@ -384,10 +384,7 @@ ZRotarySwitch::ZRotarySwitch(const CRect& size, CControlListener* listener, long
 int ZRotarySwitch::stepIndexOf(float value) const
 {
     // Unbound, there is no step: every value is the first step.
-    if (!(mStep > 0.0f))
-        return 0;
-    const int last = static_cast<int>(1.0f / mStep + 0.5f - 1.0f);
-    return std::min(std::max(static_cast<int>(value / mStep), 0), std::max(0, last));
+    return listIndexForStep(value, mStep);
 }
 
 int ZRotarySwitch::getIntegerValue() const

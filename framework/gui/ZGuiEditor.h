@@ -132,6 +132,14 @@ public:
     std::uint16_t getChangedTag() const { return mChangedTag; }
     int getNumControls() const { return static_cast<int>(mControls.size()); }
     int getNumMeters() const { return static_cast<int>(mMeters.size()); }
+    // The first control that shows meter `meter`, or null.
+    CControl* getMeterControl(int meter) const
+    {
+        for (const MeterControl& m : mMeters)
+            if (m.meter == meter)
+                return m.control;
+        return nullptr;
+    }
     int getNumParamDisplays() const { return static_cast<int>(mParamDisplays.size()); }
     int getNumBitmaps() const { return static_cast<int>(mBitmapCache.size()); }
     int getNumAnimatables() const { return static_cast<int>(mAnimatables.size()); }

@@ -178,9 +178,7 @@ void ZMatrixMenu::setValue(float value)
     // Unbound there is no list to index.
     if (!(mStep > 0.0f))
         return;
-    const int last = static_cast<int>(1.0f / mStep + 0.5f - 1.0f);
-    const int index = std::clamp(static_cast<int>(value / mStep), 0, std::max(0, last));
-    mImp->select(static_cast<float>(index));
+    mImp->select(static_cast<float>(listIndexForStep(value, mStep)));
 }
 
 int ZMatrixMenu::getIntegerValue() const

@@ -44,6 +44,10 @@ void PitchShifter::setSampleRate(double rate)
     mResampledBuffer.assign(static_cast<size_t>(mN) + 4, 0.0);
     mResampled = mResampledBuffer.data() + 1;
     mCrossfadeLength = static_cast<int>(0.005 * rate);
+    mGrainCapacity = std::max(kMaxGrain, static_cast<int>(std::ceil(rate * kMaxGrain / 44100.0)));
+    mGrain.assign(static_cast<size_t>(mGrainCapacity) + 2, 0.0);
+    mGrainLength = std::min(mGrainLength, mGrainCapacity);
+    mGrainSpan = std::min(mGrainSpan, static_cast<double>(mGrainCapacity));
     // The accumulator may have shrunk under the current position.
     mOutputPosition = wrap(mOutputPosition, mN);
     mResampledLength = std::min(mResampledLength, mN);
@@ -56,7 +60,7 @@ void PitchShifter::reset()
     mOutputPosition = 0;
     std::fill(mAccumulator.begin(), mAccumulator.end(), 0.0);
     std::fill(mResampledBuffer.begin(), mResampledBuffer.end(), 0.0);
-    std::fill(std::begin(mGrain), std::end(mGrain), 0.0);
+    std::fill(mGrain.begin(), mGrain.end(), 0.0);
     mFirstGrain = true;
     mNewGrain = true;
     mCrossfadeCounter = -1;
@@ -106,7 +110,9 @@ void PitchShifter::analyse(double pitch, double* dryRing, int size, int readPosi
     mNewGrain = true;
     mAnalysisOffset = mInputPhase;
 
-    const double length = std::min(mGrainPeriods * mPeriod, static_cast<double>(kMaxGrain));
+    // Never more than the ring holds either: a longer grain would take the same samples twice.
+    const double length = std::min({mGrainPeriods * mPeriod, static_cast<double>(mGrainCapacity),
+                                    static_cast<double>(size)});
     const double half = length / 2.0;
     const int len = static_cast<int>(std::ceil(length));
     for (int k = 0; k < len; ++k)
@@ -133,14 +139,15 @@ void PitchShifter::analyse(double pitch, double* dryRing, int size, int readPosi
         dryRing[wrap(readPosition + k, size)] -= mGrain[k];
 
     mGrainLength = len;
+    mGrainSpan = length;
     mInputPhase += mPeriod;
 }
 
 void PitchShifter::synthesise(double pitch, double target, std::uint16_t state)
 {
     const double s = std::pow(2.0, (target - pitch) / 1200.0);
-    // The grain buffer holds at most kMaxGrain samples; a longer span would read past it.
-    const double length = std::min(mGrainPeriods * mPeriod, static_cast<double>(kMaxGrain));
+    // The span the grain was cut to: a longer one would read past what it holds.
+    const double length = mGrainSpan;
 
     if (mNewGrain) {
         double r = 1.0;
@@ -162,7 +169,7 @@ void PitchShifter::synthesise(double pitch, double target, std::uint16_t state)
             const int count = m < mN ? static_cast<int>(m) : mN;
             double q = 0.0;
             for (int k = 0; k < count; ++k) {
-                const int j = std::min(static_cast<int>(q), kMaxGrain);
+                const int j = std::min(static_cast<int>(q), mGrainCapacity);
                 mResampled[k] = mGrain[j] + (mGrain[j + 1] - mGrain[j]) * (q - j);
                 q += r;
             }

@@ -13,6 +13,8 @@
 class PitchShifter
 {
 public:
+    // The grain holds this many samples at 44.1 kHz and below, and the same span of time (two periods of a voice
+    // down to about 21.5 Hz) at higher rates.
     static constexpr int kMaxGrain = 4096;
 
     PitchShifter();
@@ -67,7 +69,9 @@ private:
     bool mNewGrain = true;
     double mSampleRate = 44100.0;
     std::vector<double> mAccumulator;
-    double mGrain[kMaxGrain + 2] = {};
+    std::vector<double> mGrain; // mGrainCapacity samples and two zero guard values after a grain's end
+    int mGrainCapacity = kMaxGrain;
+    double mGrainSpan = 0.0; // the length the last grain was cut to, before rounding up to whole samples
     std::vector<double> mResampledBuffer; // mResampled = buffer + 1, so index -1 reads a permanent 0
     double* mResampled = nullptr;
     int mN = 0;

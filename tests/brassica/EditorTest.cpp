@@ -247,6 +247,47 @@ TEST_F(EditorTest, InterlockMovesBothHandlesAndTheNextIdleReportsThePartner)
     EXPECT_FLOAT_EQ(effect->interlockValueAt(1), high);
 }
 
+TEST_F(EditorTest, EveryInterlockMoveReachesTheHostEvenToZeroOrToTheValueReportedBefore)
+{
+    open();
+    // The upper point set to the bottom of its range pushes the lower one to 50 Hz, normalised 0.
+    effect->setParameter(brassica::kDivFL, 0.1f);
+    effect->setParameter(brassica::kDivFH, 0.9f);
+    dispatch(effEditIdle);
+    gAutomated.clear();
+    effect->setParameter(brassica::kDivFH, 0.0f);
+    ASSERT_EQ(effect->getParameter(brassica::kDivFL), 0.0f);
+    dispatch(effEditIdle);
+    ASSERT_EQ(gAutomated.size(), 1u);
+    EXPECT_EQ(gAutomated[0].index, brassica::kDivFL);
+    EXPECT_EQ(gAutomated[0].value, 0.0f);
+
+    // A push to the value reported before, after the host had set the partner elsewhere in between.
+    effect->setParameter(brassica::kDivFL, 0.2f);
+    effect->setParameter(brassica::kDivFH, 0.4f);
+    effect->setParameter(brassica::kDivFL, 0.75f);
+    const float pushed = effect->getParameter(brassica::kDivFH);
+    ASSERT_GT(pushed, 0.4f);
+    dispatch(effEditIdle);
+    effect->setParameter(brassica::kDivFL, 0.2f);
+    effect->setParameter(brassica::kDivFH, 0.4f);
+    dispatch(effEditIdle);
+    gAutomated.clear();
+    effect->setParameter(brassica::kDivFL, 0.75f);
+    ASSERT_EQ(effect->getParameter(brassica::kDivFH), pushed);
+    dispatch(effEditIdle);
+    ASSERT_EQ(gAutomated.size(), 1u);
+    EXPECT_EQ(gAutomated[0].index, brassica::kDivFH);
+    EXPECT_EQ(gAutomated[0].value, pushed);
+
+    // Nothing moved by the interlock: the host hears nothing of what it set itself.
+    gAutomated.clear();
+    effect->setParameter(brassica::kDivFH, 0.95f);
+    effect->setParameter(brassica::kDivFL, 0.3f);
+    dispatch(effEditIdle);
+    EXPECT_TRUE(gAutomated.empty());
+}
+
 TEST_F(EditorTest, APartnerMovedWhileClosedIsReportedAfterOpening)
 {
     open();

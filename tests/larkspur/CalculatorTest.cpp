@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -261,6 +262,26 @@ TEST_F(LarkspurCalculator, DeEsserFilterPaths)
 
     set(kDesType, 0);
     expectFilter(80, identity);
+}
+
+// The enhancer's detector times and slope come from the shared dynamics tables at the calculator's rate.
+TEST_F(LarkspurCalculator, EnhancerDetectorRegisters)
+{
+    for (std::uint32_t rate : {44100u, 96000u}) {
+        calc.setSampleRate(rate);
+        for (std::uint16_t v : {0, 7, 15}) {
+            DynamicsCoefs d;
+            set(kEnhAtt, v);
+            lookupAttackCoef(rate, v, d);
+            EXPECT_EQ(reg(20), d.attack) << rate << " attack " << v;
+            set(kEnhRel, v);
+            lookupReleaseCoef(rate, v, d);
+            EXPECT_EQ(reg(21), d.release) << rate << " release " << v;
+            set(kEnhRat, v);
+            lookupRatioSlope(std::min<std::uint32_t>(v, 7), d);
+            EXPECT_EQ(reg(22), d.slope) << "ratio " << v;
+        }
+    }
 }
 
 TEST_F(LarkspurCalculator, EnhancerOutputGainWritesNothing)

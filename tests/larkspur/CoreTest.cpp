@@ -98,6 +98,53 @@ TEST(LarkspurCore, LongBlocksMatchOneLongBuffer)
     EXPECT_EQ(outs[2], outs[0]);
 }
 
+// The enhancer end to end: with "Enh On" it adds to the dry signal a shaped copy of what lies above "Enh Frq", scaled
+// by "Enh Drv"; with drive 0 the output is the dry signal exactly.
+TEST(LarkspurEnhancer, AddsDriveScaledHarmonicsOfTheBandAboveItsFrequency)
+{
+    constexpr double kRate = 44100.0;
+    constexpr std::size_t kFrames = 8820;
+    constexpr std::size_t kSettled = 2205;
+    auto render = [](const std::vector<float>& in, bool on, float drive) {
+        resetDenormalNoise();
+        auto p = makePlugin();
+        p->setSampleRate(static_cast<float>(kRate));
+        p->resume();
+        larktest::setNeutral(*p);
+        const std::pair<int, float> plain[] = {{kEnhOn, on ? 1.0f : 0.0f}, {kEnhDrv, drive}, {kEnhFrq, 40.0f},
+                                               {kEnhAtt, 0.0f},           {kEnhRel, 0.0f},    {kEnhThr, 100.0f},
+                                               {kEnhRat, 0.0f}};
+        for (const auto& [index, value] : plain)
+            p->setParameter(index, normalizedOf(index, value));
+        std::vector<float> out(in.size());
+        float* ins[] = {const_cast<float*>(in.data())};
+        float* outs[] = {out.data()};
+        p->processReplacing(ins, outs, static_cast<VstInt32>(in.size()));
+        return out;
+    };
+    // What the enhancer adds: its output less the dry output.
+    auto added = [&](const std::vector<float>& in, float drive) {
+        const std::vector<float> dry = render(in, false, 0.0f);
+        const std::vector<float> out = render(in, true, drive);
+        std::vector<float> d(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            d[i] = out[i] - dry[i];
+        return larktest::rms(d, kSettled, kFrames);
+    };
+
+    const auto inBand = larktest::sine(5000.0, 0.3, kRate, kFrames);
+    const auto below = larktest::sine(150.0, 0.3, kRate, kFrames);
+    const double level = larktest::rms(inBand, kSettled, kFrames);
+
+    EXPECT_EQ(added(inBand, 0.0f), 0.0) << "drive 0 leaves the dry signal";
+    const double full = added(inBand, 127.0f);
+    EXPECT_GT(larktest::dB(full / level), -20.0) << "the wet path is heard in the band";
+    // The drive is the wet gain: 64 of 127 gives 16513/32768 against 32767/32768.
+    EXPECT_NEAR(added(inBand, 64.0f) / full, 16513.0 / 32767.0, 1e-3);
+    // Two octaves and more below 2 kHz the band filter and the output filter leave little to add.
+    EXPECT_LT(larktest::dB(added(below, 127.0f) / full), -30.0);
+}
+
 // The host may pass the same buffer in and out, and blocks of any length.
 TEST(LarkspurCore, InPlaceAndOddBlocks)
 {

@@ -170,6 +170,63 @@ TEST_F(LarkspurProgram, CompressorMatchesThePlainFormulaExactly)
     }
 }
 
+// The enhancer: band filter, detector, shaper and output filter on the wet path, mixed with the dry signal by its two
+// gains; the result must be exactly that of the plain formula.
+TEST_F(LarkspurProgram, EnhancerMatchesThePlainFormulaExactly)
+{
+    // A resonant band filter and a first-order output filter; any stable coefficients do.
+    const float band[5] = {0.6f, -1.2f, 0.6f, 1.1f, -0.4f};
+    const float outFilter[3] = {0.9f, -0.9f, 0.8f};
+    const float detectorGain = 0.23620605f, threshold = 0.1f, attack = 0.3f, release = 0.05f;
+    const float linear = 8.0f, square = 10.0f, dry = 1.0f, wet = 0.75f;
+    for (const float slope : {0.5f, 0.0f}) {
+        for (const auto& [r, v] : std::initializer_list<std::pair<std::uint16_t, float>>{
+                 {12, 1.0f}, {13, band[0]}, {14, band[1]}, {15, band[2]}, {16, band[3]}, {17, band[4]},
+                 {18, detectorGain}, {19, threshold}, {20, attack}, {21, release}, {22, slope}, {23, linear},
+                 {24, square}, {25, outFilter[0]}, {26, outFilter[1]}, {27, outFilter[2]}, {28, dry}, {29, wet}}) {
+            reg(r, v);
+        }
+        program.setSampleRate(44100);
+        std::vector<float> in(4000);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const double env = std::pow(10.0, -3.0 + 3.0 * std::sin(3.14159265 * static_cast<double>(i) / 4000.0));
+            in[i] = static_cast<float>(env * std::sin(0.3 * static_cast<double>(i)));
+        }
+
+        resetDenormalNoise();
+        const auto out = run(in);
+
+        resetDenormalNoise();
+        DspFpuMode mode;
+        float bx1 = 0.0f, bx2 = 0.0f, by1 = 0.0f, by2 = 0.0f, env1 = 0.0f, env2 = 0.0f, sx1 = 0.0f, fy1 = 0.0f;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const float c = in[i] + nextDenormalNoise();
+            const float bx = c * 1.0f;
+            const float b = band[0] * bx + band[1] * bx1 + band[2] * bx2 + band[3] * by1 + band[4] * by2;
+            bx2 = bx1;
+            bx1 = bx;
+            by2 = by1;
+            by1 = b;
+            const float w = b * detectorGain;
+            const float d = std::fabs(w / threshold);
+            const float t = d - env1;
+            env1 = env1 + t * (t > 0.0f ? attack : release);
+            const float u = env1 - env2;
+            env2 = env2 + u * (u > 0.0f ? attack : release);
+            float g = env2 == 0.0f ? 0.0f : std::pow(env2, -slope);
+            if (slope != 0.0f) {
+                g = g > 2.0f ? 1.0f : 1.0f - (g - 2.0f) * (g - 2.0f) / 4.0f;
+            }
+            const float sh = linear * w + square * g * (w * w);
+            const float f = outFilter[0] * sh + outFilter[1] * sx1 + outFilter[2] * fy1;
+            sx1 = sh;
+            fy1 = f;
+            const float expected = f * wet + c * dry;
+            ASSERT_EQ(out[i], expected) << "slope " << slope << " sample " << i;
+        }
+    }
+}
+
 // The gate likewise skips its power away from the opening point; the result must be that of the plain formula.
 TEST_F(LarkspurProgram, GateMatchesThePlainFormulaExactly)
 {

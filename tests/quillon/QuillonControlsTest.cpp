@@ -1,5 +1,6 @@
 // The editor's own controls in process, over the open editor's frame: bitmap-font text, typed and dragged values,
 // the keyboard and indicator displays, lamp buttons and selectors and the whole-number dial.
+#include "ListCases.h"
 #include "QuillonEditorFixture.h"
 
 #include "Desktop.h"
@@ -543,4 +544,17 @@ TEST_F(ControlsTest, WholeNumberDialSnapsThroughTheMirroredConverters)
         EXPECT_NEAR(plugin->toPlain(static_cast<int>(c.tag), dial->getValue()), c.plain, 1e-3) << c.tag;
     }
     ed->setKnobMode(0);
+}
+
+// The lit lamp of a multi button is the item the plug-in plays, at and beside every item boundary.
+TEST(MultiButtonIndex, ShowsTheItemThatPlaysForListsOfManySizes)
+{
+    for (int count : listcases::kSizes) {
+        ZMultiButton m(CRect(0, 0, 10, 10), nullptr, 0, 0x0A, false);
+        m.bindParameter(listcases::listRecord(count));
+        for (const listcases::Case& c : listcases::boundaryCases(count)) {
+            m.setValue(c.value);
+            EXPECT_EQ(m.currentIndex(), c.item) << count << " items, value " << c.value;
+        }
+    }
 }

@@ -122,6 +122,50 @@ TEST_F(EditorTest, DefaultPcKeysToggleBypassAndSelectScenes)
     EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), -1); // the host handles a key the editor does not use
 }
 
+// "NONE" is no key: an event without character, virtual key or modifier must not toggle Bypass or select a scene,
+// neither after the host set the PC keys nor after the editor was opened again with them.
+TEST_F(EditorTest, PcKeysOnNoneReactToNoKey)
+{
+    for (int index = kBypassKey; index <= kScene3Key; ++index)
+        plugin->setParameter(index, listValue(0, 12));
+    plugin->setParameter(kSceneSw, listValue(0, 4));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "set by the host" : "after opening again");
+        const float bypass = plugin->getParameter(kBypass);
+        fakeHost().automated.clear();
+        EXPECT_EQ(editor->handleKey(keyOf(0, 0)), -1);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+        EXPECT_EQ(plugin->getParameter(kBypass), bypass);
+        EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
+        EXPECT_TRUE(fakeHost().automated.empty());
+        // The keys they had are free again.
+        EXPECT_EQ(editor->handleKey(keyOf(0, 2)), -1);
+        EXPECT_EQ(editor->handleKey(keyOf('1', 0)), -1);
+        close();
+        open();
+    }
+    // A real key chosen again works again.
+    plugin->setParameter(kScene2Key, listValue(3, 12));
+    EXPECT_EQ(editor->handleKey(keyOf('2', 0)), 1);
+    EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 2);
+}
+
+// The menus show and check the item that plays: a host's 0.5 on the twelve keys is "F" in the plug-in and the menu.
+TEST_F(EditorTest, KeyMenuShowsTheKeyThatPlays)
+{
+    auto* key = controlAs<ZAPCMatrixMenu>(kKey);
+    ASSERT_NE(key, nullptr);
+    for (float v : {0.25f, 0.5f, 0.75f}) {
+        plugin->setParameter(kKey, v);
+        idle();
+        const int playing = static_cast<int>(plugin->getPlainValue(kKey));
+        EXPECT_EQ(playing, static_cast<int>(v * 12.0f) - 1) << v;
+        EXPECT_EQ(key->getSelection(), playing) << v;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(key->isItemChecked(i), i == playing) << v << " item " << i;
+    }
+}
+
 TEST_F(EditorTest, KeyInUseCannotBeChosenInAnotherPcKeyMenu)
 {
     auto* bypassMenu = controlAs<ZAPCMatrixMenu>(kBypassKey);
@@ -275,6 +319,38 @@ TEST_F(EditorTest, KeyboardClickSendsTheCustomMask)
             mask |= 1 << pc;
     EXPECT_FLOAT_EQ(sent.back().second, plugin->toNormalized(kCustomMask, static_cast<float>(mask)));
     EXPECT_FLOAT_EQ(plugin->toNormalized(kCustomMask, 4095.0f), 1.0f);
+}
+
+// The keyboard that makes the custom set effective switches "Scale" to Custom: the host's automation must hear of it,
+// or playing the recorded mask back on an instance with another scale changes nothing audible.
+TEST_F(EditorTest, KeyboardEditTellsTheHostOfTheSwitchToCustom)
+{
+    plugin->setParameter(kScale, listValue(1, 4)); // Major
+    fakeHost().automated.clear();
+    click(150, 280); // the C key, lower row
+    ASSERT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
+    const auto scale = automatedFor(kScale);
+    ASSERT_EQ(scale.size(), 1u);
+    EXPECT_EQ(scale[0].second, plugin->getParameter(kScale));
+    NoteSelection* notes = plugin->getNoteSelection();
+    bool edited[12];
+    for (int pc = 0; pc < 12; ++pc)
+        edited[pc] = notes->isNoteEnabled(static_cast<std::int16_t>(pc));
+
+    // Played back, in the order recorded, on an instance that has Major again.
+    const auto recorded = fakeHost().automated;
+    plugin->setParameter(kScale, listValue(1, 4));
+    for (const auto& [index, value] : recorded)
+        plugin->setParameter(index, value);
+    EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
+    for (int pc = 0; pc < 12; ++pc)
+        EXPECT_EQ(notes->isNoteEnabled(static_cast<std::int16_t>(pc)), edited[pc]) << pc;
+
+    // Already Custom: a further edit sends the mask alone.
+    fakeHost().automated.clear();
+    click(150, 280);
+    EXPECT_FALSE(automatedFor(kCustomMask).empty());
+    EXPECT_TRUE(automatedFor(kScale).empty());
 }
 
 TEST_F(EditorTest, DisplayEventsWhileClosedAreDroppedAndReopenStartsEmpty)

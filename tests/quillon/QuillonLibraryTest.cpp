@@ -175,6 +175,56 @@ TEST(QuillonLibrary, HighRatesKeepTheReportedLatency)
     }
 }
 
+// A low voice at a high rate has periods longer than a grain sized for 44.1 kHz: the grains must still hold two of
+// them, so that the neutral path stays exact and a corrected voice keeps its level.
+struct LowVoiceCase
+{
+    double rate;
+    double inputHz;
+    double expectHz; // the nearest chromatic note
+};
+
+const LowVoiceCase kLowVoices[] = {
+    {192000.0, 60.0, hzOf(3500)},
+    {384000.0, 107.0, hzOf(4500)},
+    {384000.0, 60.0, hzOf(3500)},
+};
+
+TEST(QuillonLibrary, LowVoicesAtHighRatesPassExactlyWithoutCorrection)
+{
+    for (const LowVoiceCase& c : kLowVoices) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.inputHz << " Hz voice");
+        PluginSession s(c.rate, 4096);
+        ASSERT_TRUE(s.loaded());
+        s.set(kPitCorrect, 0.0f);
+        const std::vector<float> in = sawtooth(c.inputHz, 0.6, c.rate);
+        const std::vector<float> out = s.run(in);
+        const int latency = s.effect()->initialDelay;
+        double worst = 0.0;
+        for (std::size_t n = 0; n < out.size(); ++n) {
+            const float expected = n >= static_cast<std::size_t>(latency) ? in[n - latency] : 0.0f;
+            worst = std::max(worst, std::fabs(static_cast<double>(out[n]) - expected));
+        }
+        EXPECT_LT(worst, 1e-6);
+    }
+}
+
+TEST(QuillonLibrary, LowVoicesAtHighRatesAreCorrectedAtFullLevel)
+{
+    for (const LowVoiceCase& c : kLowVoices) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.inputHz << " Hz voice");
+        PluginSession s(c.rate, 4096);
+        ASSERT_TRUE(s.loaded());
+        hardTuning(s, 0, 0);
+        const std::vector<float> in = tone(c.inputHz, 1.0, c.rate);
+        const std::vector<float> out = s.run(in);
+        expectSteadyPitch(out, c.rate, 0.3, c.expectHz, 5.0);
+        const auto from = static_cast<std::size_t>(0.3 * c.rate);
+        const double gainDb = 20.0 * std::log10(rms(out, from, out.size()) / rms(in, from, in.size()));
+        EXPECT_NEAR(gainDb, 0.0, 0.5);
+    }
+}
+
 TEST_P(QuillonAtRate, HardTuningBringsA430HzSineTo440Hz)
 {
     const double rate = GetParam();

@@ -1,6 +1,7 @@
 // Synthetic test signals and pitch measurement for the pitch corrector's tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,22 @@ inline std::vector<float> tone(double hz, double seconds, double rate, float amp
         phase += 2.0 * kPi * f / rate;
         if (phase > 2.0 * kPi)
             phase -= 2.0 * kPi;
+    }
+    return x;
+}
+
+// A sawtooth summed from its harmonics below a quarter of the rate, so that a low voice carries a full spectrum.
+inline std::vector<float> sawtooth(double hz, double seconds, double rate, float amplitude = 0.5f)
+{
+    const auto n = static_cast<std::size_t>(seconds * rate);
+    const int harmonics = std::max(1, static_cast<int>(rate / 4.0 / hz));
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = 0.0;
+        const double phase = 2.0 * kPi * hz * static_cast<double>(i) / rate;
+        for (int h = 1; h <= harmonics && h <= 64; ++h)
+            v += std::sin(h * phase) / h;
+        x[i] = static_cast<float>(amplitude * 0.55 * v);
     }
     return x;
 }

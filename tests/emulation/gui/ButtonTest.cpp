@@ -1,6 +1,7 @@
 // The extended buttons: switch, radio buttons and their group, and the auto-repeating step buttons.
 #include "CDmoButtons.h"
 #include "GuiFixture.h"
+#include "ListCases.h"
 
 #include <cmath>
 #include <memory>
@@ -163,6 +164,27 @@ TEST(RadioGroupMapping, IndexAndValueFollowTheListStep)
     EXPECT_FLOAT_EQ(group.indexToValue(0), 1.0f / 6.0f);
     EXPECT_FLOAT_EQ(group.indexToValue(5), 1.0f) << "past the list the centre is held at 1";
     EXPECT_FLOAT_EQ(group.indexToValue(-3), 0.0f);
+}
+
+// A host value lights the button of the item the plug-in plays, at and beside every item boundary.
+TEST(RadioGroupMapping, ShowsTheItemThatPlaysForListsOfManySizes)
+{
+    for (int count : listcases::kSizes) {
+        CDmoRadioGroup group(nullptr, 0);
+        std::vector<std::unique_ptr<CDmoRadioButton>> buttons;
+        for (int i = 0; i < count; ++i) {
+            buttons.push_back(std::make_unique<CDmoRadioButton>(CRect(0, 0, 10, 10), &group, 0, nullptr, 10));
+            group.addChild(buttons.back().get());
+        }
+        group.bindParameter(listcases::listRecord(count));
+        for (const listcases::Case& c : listcases::boundaryCases(count)) {
+            SCOPED_TRACE(testing::Message() << count << " items, value " << c.value << ", item " << c.item);
+            EXPECT_EQ(group.valueToIndex(c.value), c.item);
+            group.setValue(c.value);
+            for (int i = std::max(0, c.item - 1); i <= std::min(count - 1, c.item + 1); ++i)
+                EXPECT_EQ(buttons[static_cast<std::size_t>(i)]->getValue(), i == c.item ? 1.0f : 0.0f) << "button " << i;
+        }
+    }
 }
 
 TEST_F(ExtButtonTest, RadioGroupTiesButtonsToOneListParameter)

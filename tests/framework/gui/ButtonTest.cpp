@@ -2,6 +2,8 @@
 #include "GuiFixture.h"
 
 #include <array>
+#include <bit>
+#include <functional>
 
 namespace guitest {
 namespace {
@@ -263,6 +265,153 @@ TEST_F(FactoryTest, EveryKindMakesItsControlListedAndBound)
     EXPECT_EQ(dynamic_cast<ZAnimSlider*>(editor->getControl(17))->getHitRect(), CRect(10, 20, 30, 120));
     editor->addControlsToFrame();
     editor->getFrame()->draw();
+}
+
+// Each of the ten numbers reaches its place: the factory's control draws and answers the mouse exactly like the one
+// built by hand from the table's reading of the same numbers. The numbers differ from one another, so any two swapped
+// arguments show.
+TEST_F(FactoryTest, ArgumentsReachTheirPlaces)
+{
+    // Filmstrips with a grey square (the standard colour of index 3) in every frame, so that transparent drawing shows.
+    constexpr long kGreyStripId = 620; // 4 frames of 20 x 20
+    constexpr long kGreyButtonId = 621; // 4 frames of 30 x 16
+    auto greyed = [](int width, int frameHeight, int frames) {
+        Surface s = makeStrip(width, frameHeight, frames);
+        for (int f = 0; f < frames; ++f)
+            for (int y = 4; y < frameHeight - 4; ++y)
+                for (int x = 4; x < width - 4; ++x)
+                    s.setPixel(x, f * frameHeight + y, 0x7F7F7F);
+        return s;
+    };
+    platform::vstgui::registerBitmap(kGreyStripId, greyed(20, 20, 4));
+    platform::vstgui::registerBitmap(kGreyButtonId, greyed(30, 16, 4));
+    constexpr int kDx = 160; // the hand-built control sits this far right of the factory's
+    const CRect handRect(10 + kDx, 20, 40 + kDx, 60);
+    struct Case
+    {
+        long tag;
+        std::int32_t kind;
+        std::int32_t bitmapId;
+        std::array<std::int32_t, 10> p;
+        std::function<CControl*()> byHand;
+        std::vector<MouseStep> script; // in the factory control's coordinates
+    };
+    ZGuiEditor* ed = editor;
+    auto bmp = [ed](long id) { return ed->getBitmap(id); };
+    auto sweep = [](ZDial* d, int a, int b) {
+        d->minAngle = static_cast<std::int16_t>(a);
+        d->maxAngle = static_cast<std::int16_t>(b);
+        return d;
+    };
+    const std::vector<MouseStep> turn = {{30, 30, kLButton, 0}, {36, 45, kLButton, 5}, {14, 50, kLButton, 5}};
+    const Case cases[] = {
+        {GuiTestEffect::kLevel, 6, kDialBackId, {30, 330, 14, 18, 2, 13, 4, 1, 230, 90},
+         [&] {
+             auto* d = new ZDrawDial(handRect, ed, GuiTestEffect::kLevel, bmp(kDialBackId));
+             sweep(d, 30, 330);
+             d->setCenter(14, 18);
+             d->setLineWidth(2);
+             d->setPointerRadii(13, 4);
+             d->setDialMode(1);
+             d->setShade(230, 90);
+             return d;
+         },
+         turn},
+        {GuiTestEffect::kLevel, 9, kDialBackId, {kHandleId, 40, 320, 16, 19, 9, 0, 0, 0, 0},
+         [&] {
+             auto* d = new ZHandleDial(handRect, ed, GuiTestEffect::kLevel, bmp(kDialBackId), bmp(kHandleId));
+             sweep(d, 40, 320);
+             d->setCenter(16, 19);
+             d->setHandleRadius(9);
+             return d;
+         },
+         turn},
+        {GuiTestEffect::kMode, 10, kGreyStripId, {20, 340, 12, 17, 4, 20, 1, 1, 3, 0},
+         [&] {
+             auto* d = new ZRotarySwitch(handRect, ed, GuiTestEffect::kMode, 4, 20, bmp(kGreyStripId));
+             sweep(d, 20, 340);
+             d->setCenter(12, 17);
+             d->setDialMode(1);
+             d->setDrawMode(1);
+             d->setTransparentColorIndex(3);
+             return d;
+         },
+         turn},
+        {GuiTestEffect::kLevel, 13, kStripId, {4, 20},
+         [&] { return new CVerticalSwitch(handRect, ed, GuiTestEffect::kLevel, 4, 20, 4, bmp(kStripId), CPoint(0, 0)); },
+         {{20, 50, kLButton, 0}}},
+        {GuiTestEffect::kLevel, 14, kStripId, {4, 20},
+         [&] {
+             return new CHorizontalSwitch(handRect, ed, GuiTestEffect::kLevel, 4, 20, 4, bmp(kStripId), CPoint(0, 0));
+         },
+         {{33, 30, kLButton, 0}}},
+        {GuiTestEffect::kLevel, 15, kStripId, {3, 27, kHandleId, CSlider::kTop},
+         [&] {
+             return new CVerticalSlider(handRect, ed, GuiTestEffect::kLevel, 3, 27, bmp(kHandleId), bmp(kStripId), CPoint(0, 0),
+                                        CSlider::kTop);
+         },
+         {{25, 30, kLButton, 0}, {25, 41, kLButton, 5}}},
+        {GuiTestEffect::kLevel, 17, kGreyButtonId, {1, 3, kOnOffThreeState, 16, 0},
+         [&] {
+             auto* b = new ZOnOffButton(handRect, ed, GuiTestEffect::kLevel, bmp(kGreyButtonId), kOnOffThreeState, 16, 0);
+             b->setDrawMode(1);
+             b->setTransparentColorIndex(3);
+             return b;
+         },
+         {{25, 30, kLButton, 0}, {70, 30, kLButton, 5}, {25, 30, kLButton, 5}}},
+    };
+    // What the control shows at a few values, drawn alone over a plain fill, and what a mouse script does.
+    auto observe = [&](CControl* c, int dx, const std::vector<MouseStep>& script) {
+        std::vector<std::uint32_t> seen;
+        const CRect r = c->getViewSize();
+        CDrawContext context(editor->getFrame(), nullptr);
+        for (float v : {0.0f, 0.3f, 0.7f, 1.0f}) {
+            c->setValue(v);
+            context.setFillColor(CColor{255, 0, 255, 0});
+            context.fillRect(r);
+            c->draw(&context);
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    seen.push_back(pixel(x, y));
+        }
+        c->setValue(0.3f);
+        editor->changes.clear();
+        std::vector<MouseStep> moved = script;
+        for (MouseStep& m : moved)
+            m.x += dx;
+        play(moved);
+        for (const auto& [t, v] : editor->changes)
+            seen.push_back(std::bit_cast<std::uint32_t>(v));
+        seen.push_back(std::bit_cast<std::uint32_t>(c->getValue()));
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        editor->ZGuiEditor::open(nullptr);
+        editor->createFrame(kBackgroundId, nullptr);
+        CControl* made = make(c.kind, c.tag, c.bitmapId, c.p);
+        ASSERT_NE(made, nullptr);
+        CControl* hand = editor->addControl(c.byHand());
+        ASSERT_NE(hand, nullptr);
+        editor->addControlsToFrame();
+        if (auto* d = dynamic_cast<ZDial*>(made)) {
+            auto* h = dynamic_cast<ZDial*>(hand);
+            EXPECT_EQ(d->minAngle, h->minAngle);
+            EXPECT_EQ(d->maxAngle, h->maxAngle);
+            EXPECT_EQ(d->getCenter().x + kDx, h->getCenter().x);
+            EXPECT_EQ(d->getCenter().y, h->getCenter().y);
+            EXPECT_EQ(d->getDialMode(), h->getDialMode());
+        }
+        if (auto* sl = dynamic_cast<CSlider*>(made)) {
+            auto* h = dynamic_cast<CSlider*>(hand);
+            EXPECT_EQ(sl->getMinPos(), h->getMinPos());
+            EXPECT_EQ(sl->getMaxPos(), h->getMaxPos());
+            EXPECT_EQ(sl->getStyle(), h->getStyle());
+            EXPECT_EQ(sl->getHandle(), h->getHandle());
+        }
+        EXPECT_EQ(observe(made, 0, c.script), observe(hand, kDx, c.script));
+        editor->close();
+    }
 }
 
 TEST_F(FactoryTest, KindsOutsideTheTableMakeNothing)

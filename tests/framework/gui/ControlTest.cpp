@@ -237,6 +237,7 @@ TEST_F(AnimSliderTest, DragsRelativeToThePressAndFineWithShift)
         int dx, dy;
         int buttons;
         float value;
+        bool inverse = false;
     };
     const Case cases[] = {
         {"down by the full height", kZVertical, 0, 100, kLButton, 1.0f},
@@ -245,11 +246,17 @@ TEST_F(AnimSliderTest, DragsRelativeToThePressAndFineWithShift)
         {"up from 0 stays at 0", kZVertical, 0, -40, kLButton, 0.0f},
         {"horizontal, right by 30", kZHorizontal, 30, 0, kLButton, 0.3f},
         {"vertical ignores x", kZVertical, 60, 0, kLButton, 0.0f},
+        // Inverse: moving up or left increases the value.
+        {"inverse, up by half", kZVertical, 0, -50, kLButton, 0.5f, true},
+        {"inverse, down from 0 stays at 0", kZVertical, 0, 40, kLButton, 0.0f, true},
+        {"inverse with Shift", kZVertical, 0, -100, kLButton | kShift, 0.25f, true},
+        {"inverse horizontal, left by 30", kZHorizontal, -30, 0, kLButton, 0.3f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         editor->close();
         ZAnimSlider* s = make(c.orientation);
+        s->setInverse(c.inverse);
         play(dragScript(205, 65, 205 + c.dx, 65 + c.dy, 10, c.buttons));
         EXPECT_NEAR(s->getValue(), c.value, 1e-6);
     }

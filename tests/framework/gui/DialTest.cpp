@@ -1,6 +1,8 @@
 // The dials: angles, values in each knob mode, fine adjustment, drawing, and the rotary switch.
 #include "GuiFixture.h"
 
+#include <functional>
+
 namespace guitest {
 namespace {
 
@@ -235,6 +237,131 @@ TEST_F(DialTest, TurnedOverRotarySwitchNeedsItsOwnStepOnTheFarSide)
     // A press in the upper half drags unrotated.
     play({MouseStep{100, 85, kLButton, 0}, MouseStep{115, 101, kLButton, 10}});
     EXPECT_FLOAT_EQ(sw->getValue(), sw->angleToStepValue(86));
+}
+
+// Dial mode 1 turns the dial over: the pointer is drawn mirrored through the centre and shaded for the turned angle,
+// and a circular drag reads every angle half a turn on.
+TEST_F(DialTest, ModeOneTurnsTheDialOver)
+{
+    auto* dial = new ZDrawDial(kDialRect, editor, GuiTestEffect::kLevel, editor->getBitmap(kDialBackId));
+    editor->openWith([&](ZGuiEditor& ed) { ed.addControl(dial); });
+    dial->setPointerRadii(15, 5);
+    dial->setLineWidth(1);
+    struct DrawCase
+    {
+        int mode;
+        const char* move; // the pointer from its base to its tip, value 0.5 (angle 180)
+        const char* line;
+        int grey; // shade angle 135, or 315 turned over
+        CPoint onPointer;
+        CPoint offPointer;
+    };
+    for (const DrawCase& c : {DrawCase{0, "MoveToEx 100,95", "LineTo 100,85 pen=#", 225, {100, 90}, {100, 110}},
+                              DrawCase{1, "MoveToEx 100,105", "LineTo 100,115 pen=#", 162, {100, 110}, {100, 90}}}) {
+        SCOPED_TRACE(c.mode);
+        dial->setDialMode(static_cast<std::int16_t>(c.mode));
+        dial->setValue(0.5f);
+        EXPECT_EQ(dial->pointerGrey(), c.grey);
+        DrawLog::clear();
+        DrawLog::enable(true);
+        CDrawContext context(editor->getFrame(), nullptr);
+        dial->draw(&context);
+        DrawLog::enable(false);
+        ASSERT_EQ(DrawLog::matching("MoveToEx").size(), 1u);
+        EXPECT_EQ(DrawLog::matching("MoveToEx")[0], c.move);
+        ASSERT_EQ(DrawLog::matching("LineTo").size(), 1u);
+        EXPECT_EQ(DrawLog::matching("LineTo")[0].rfind(c.line, 0), 0u);
+        const auto g = static_cast<std::uint32_t>(c.grey);
+        EXPECT_EQ(pixel(c.onPointer.x, c.onPointer.y), (g << 16) | (g << 8) | g);
+        EXPECT_EQ(pixel(c.offPointer.x, c.offPointer.y), 0x8090A0u);
+    }
+
+    struct DragCase
+    {
+        int mode;
+        CPoint p;
+        float value;
+    };
+    // Turned over, below the centre reads as up (0.5), left as right and right as left.
+    const DragCase drags[] = {{0, {100, 140}, 1.0f}, {1, {100, 140}, 0.5f}, {1, {60, 100}, 1.0f - 75.0f / 330.0f},
+                              {1, {140, 100}, 1.0f - 255.0f / 330.0f}, {0, {140, 100}, 1.0f - 75.0f / 330.0f}};
+    editor->setKnobMode(0);
+    for (const DragCase& c : drags) {
+        dial->setDialMode(static_cast<std::int16_t>(c.mode));
+        dial->setValue(0.3f);
+        // Pressed where the dial's top is (above the centre, or below it turned over), then moved out to the point.
+        const int pressY = c.mode == 1 ? 115 : 85;
+        play({MouseStep{100, pressY, kLButton, 0}, MouseStep{c.p.x, c.p.y, kLButton, 10}});
+        EXPECT_NEAR(dial->getValue(), c.value, 1e-6) << "mode " << c.mode << " at " << c.p.x << "," << c.p.y;
+    }
+}
+
+// The disabled looks: a filmstrip dial shows its disabled bitmap (and disabled underlay) or nothing; the drawn dial its
+// disabled bitmap under the pointer or nothing; the handle dial its disabled bitmap or else the enabled look.
+TEST_F(DialTest, DisabledLooks)
+{
+    constexpr std::uint32_t kFill = 0xFF00FF;
+    struct Case
+    {
+        const char* what;
+        std::function<ZDial*()> make;
+        bool withDisabledBitmap;
+        CPoint probe;
+        std::uint32_t expected; // kFill: nothing drawn there
+    };
+    ZGuiEditor* ed = editor;
+    const Case cases[] = {
+        {"anim dial, disabled strip", [ed] {
+             auto* d = new ZAnimDial(kDialRect, ed, GuiTestEffect::kLevel, 4, 20, ed->getBitmap(kStripId));
+             d->setDisabledBitmap(ed->getBitmap(kStrip11Id));
+             return d;
+         }, true, {90, 85}, frameColor(4)}, // frame trunc(3 x 0.7) = 2, 20 pixels high: row 40 on, frame 4 there
+        {"anim dial, no disabled bitmap", [ed] {
+             return new ZAnimDial(kDialRect, ed, GuiTestEffect::kLevel, 4, 20, ed->getBitmap(kStripId));
+         }, false, {90, 85}, kFill},
+        {"anim dial, disabled underlay", [ed] {
+             auto* d = new ZAnimDial(kDialRect, ed, GuiTestEffect::kLevel, 4, 20, ed->getBitmap(kStripId));
+             d->setDisabledBitmap(ed->getBitmap(kStrip11Id));
+             d->setOverlay(ed->getBitmap(kDialBackId), CRect(80, 80, 120, 120), ZLook::kDisabled);
+             d->setOverlay(ed->getBitmap(kSwitchId), CRect(80, 80, 120, 120), ZLook::kEnabled);
+             return d;
+         }, true, {105, 105}, 0x8090A0u}, // the 20-pixel strip leaves the face of the disabled underlay here
+        {"draw dial, disabled face under the pointer", [ed] {
+             auto* d = new ZDrawDial(kDialRect, ed, GuiTestEffect::kLevel, ed->getBitmap(kDialBackId));
+             d->setDisabledBitmap(ed->getBitmap(kStripId));
+             d->setPointerRadii(15, 5);
+             return d;
+         }, true, {85, 115}, frameColor(1)}, // the whole bitmap from its top: row 35 is in frame 1
+        {"draw dial, nothing without", [ed] {
+             auto* d = new ZDrawDial(kDialRect, ed, GuiTestEffect::kLevel, ed->getBitmap(kDialBackId));
+             d->setPointerRadii(15, 5);
+             return d;
+         }, false, {85, 115}, kFill},
+        {"handle dial, disabled bitmap", [ed] {
+             auto* d = new ZHandleDial(kDialRect, ed, GuiTestEffect::kLevel, ed->getBitmap(kDialBackId),
+                                       ed->getBitmap(kHandleId));
+             d->setDisabledBitmap(ed->getBitmap(kStripId));
+             return d;
+         }, true, {85, 85}, frameColor(0)},
+        {"handle dial, the enabled look without", [ed] {
+             return new ZHandleDial(kDialRect, ed, GuiTestEffect::kLevel, ed->getBitmap(kDialBackId),
+                                    ed->getBitmap(kHandleId));
+         }, false, {85, 85}, 0x505860u}, // the face's corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->close();
+        ZDial* dial = c.make();
+        editor->openWith([&](ZGuiEditor& e) { e.addControl(dial); });
+        dial->setValue(0.7f);
+        dial->setEnabled(false);
+        CDrawContext context(editor->getFrame(), nullptr);
+        context.setFillColor(CColor{255, 0, 255, 0});
+        context.fillRect(kDialRect);
+        dial->draw(&context);
+        EXPECT_EQ(pixel(c.probe.x, c.probe.y), c.expected);
+        EXPECT_EQ(dial->getDisabledBitmap() != nullptr, c.withDisabledBitmap);
+    }
 }
 
 TEST_F(DialTest, TransparentColourByIndexReachesTheDisabledBitmapToo)

@@ -218,11 +218,17 @@ TEST_F(AboutTest, LineComesFromTheRegistryOrTheDefault)
         DWORD type;
         const char* line;
     };
+    // The buffer holds 259 characters and the terminator: the longest version that fits, and one that does not.
+    const std::string longest(259, '7');
+    const std::string tooLong(260, '8');
+    const std::string longestLine = "Ostrand Stripline V" + longest;
     const Case cases[] = {
         {"no key", false, nullptr, REG_SZ, "Ostrand Stripline V1.0.0"},
         {"key without value", true, nullptr, REG_SZ, "Ostrand Stripline V1.0.0"},
         {"value 2.3.4", true, "2.3.4", REG_SZ, "Ostrand Stripline V2.3.4"},
         {"a value that is no text", true, "xyz", REG_BINARY, "Ostrand Stripline V1.0.0"},
+        {"a version of 259 characters", true, longest.c_str(), REG_SZ, longestLine.c_str()},
+        {"a version of 260 characters", true, tooLong.c_str(), REG_SZ, "Ostrand Stripline V1.0.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // The built OstrandStripline.so driven only through the VST 2 binary interface: measured levels against what the
 // settings imply.
 #include "StriplineTables.h"
+#include "gui/ZGuiEditor.h"
 #include "VstLoader.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -216,6 +219,126 @@ TEST_F(StriplineLibrary, GateClosesOnAQuietTone)
     }
 }
 
+// The other dynamics types at steady levels, each as its curve defines it. Peak levels in, peak levels out; the curve
+// counts 6 dB per doubling and its weights sum to 255/256 (-0.03 dB): tolerance 0.3 dB.
+TEST_F(StriplineLibrary, ExpanderDuckingAndCompandersAtSteadyLevels)
+{
+    struct Setting
+    {
+        int index;
+        float plain;
+    };
+    struct Level
+    {
+        double inDb;
+        double outDb;
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        std::vector<Setting> settings; // after the type, in the records of that type
+        std::vector<Level> levels;
+    };
+    const Case cases[] = {
+        // 2:1 below a -20 dB threshold: each dB under it becomes two.
+        {"Expander 2:1 at -20 dB",
+         kExpander,
+         {{kThreshold, -200}, {kRatio, 5}, {kKnee, 0}, {kOutGain, 0}},
+         {{-26.0, -32.0}, {-32.0, -44.0}, {-8.0, -8.0}}},
+        // Out Gain raises the whole curve.
+        {"Expander 2:1 with +6 dB", kExpander, {{kThreshold, -200}, {kRatio, 5}, {kKnee, 0}, {kOutGain, 60}},
+         {{-26.0, -26.0}, {-8.0, -2.0}}},
+        // The range applies above the threshold; below it the signal passes.
+        {"Ducking -20 dB at -40 dB", kDucking, {{kThreshold, -400}, {kRange, -200}, {kHold, 0}, {kDecay, 0}},
+         {{-20.0, -40.0}, {-60.0, -60.0}}},
+        // Ratio 1:1: no compression stage; Out Gain 120 lowers by 6 dB; below W = -20 - 9 + 2 = -27 dB the
+        // expansion takes 0.5 dB (S) or 4 dB (H) per dB.
+        {"Compander(S) 1:1", kCompanderS, {{kThreshold, -200}, {kRatio, 0}, {kKnee, 9}, {kOutGain, 120}},
+         {{-18.0, -24.0}, {-36.0, -46.5}, {-42.0, -55.5}}},
+        {"Compander(H) 1:1", kCompanderH, {{kThreshold, -200}, {kRatio, 0}, {kKnee, 9}, {kOutGain, 120}},
+         {{-18.0, -24.0}, {-30.0, -48.0}}},
+        // 2:1 at -20 dB with its automatic make-up of 10 dB and no expansion (width 90 dB): levels under 0 dB are
+        // raised by the make-up less the soft-kneed reduction 0.5 x (d + 2 e^(-d/4)), d = level + 20.
+        {"Compander(S) 2:1", kCompanderS, {{kThreshold, -200}, {kRatio, 5}, {kKnee, 89}, {kOutGain, 180}},
+         {{-6.0, -3.03}, {-12.0, -6.14}, {-24.0, -14.37}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(44100);
+        set(kEqSw, 0);
+        set(kDynamicsSw, 1);
+        set(kType, static_cast<float>(c.type));
+        set(kAttack, 0);
+        set(kRelease, 0);
+        const bool compander = c.type == kCompanderH || c.type == kCompanderS;
+        for (const Setting& st : c.settings) {
+            if (compander && st.index >= kRatio && st.index <= kKnee) {
+                const ZParamDesc& d = kStriplineCompanderParams[st.index - kRatio];
+                plugin->setParameter(st.index, d.scale->toNormalized(st.plain, d.min, d.max));
+            } else {
+                set(st.index, st.plain);
+            }
+        }
+        for (const Level& l : c.levels) {
+            const Signal in = sine(1000.0, std::pow(10.0, l.inDb / 20.0), 44100, 0.5);
+            const Signal out = process(in);
+            EXPECT_NEAR(levelDb(out.left, true), l.outDb, 0.3) << l.inDb;
+            EXPECT_NEAR(levelDb(out.right, true), l.outDb, 0.3) << l.inDb;
+        }
+    }
+}
+
+// After a loud passage the gate and the ducking hold their state while the envelope falls one code step (1/256 of
+// 6 dB) every Decay count + 1 samples: with Decay 32 (33 samples a step) the envelope of a -10 dB tone needs 1280
+// steps (0.96 s) to reach a -40 dB threshold and 256 more (1.15 s in all) to leave the 6 dB below it.
+TEST_F(StriplineLibrary, GateAndDuckingReleaseAtTheDecayRate)
+{
+    struct Case
+    {
+        int type;
+        double beforeDb; // gain on the quiet tone while the envelope is still above the threshold
+        double afterDb;  // and once it has fallen 6 dB below it
+    };
+    constexpr double kRate = 44100.0;
+    const double stepsToThreshold = 1280.0 * 33.0 / kRate;
+    const double stepsToRelease = 1536.0 * 33.0 / kRate;
+    for (const Case& c : {Case{kDucking, -20.0, 0.0}, Case{kGate, 0.0, -20.0}}) {
+        SCOPED_TRACE(c.type == kGate ? "Gate" : "Ducking");
+        load(static_cast<float>(kRate));
+        set(kEqSw, 0);
+        set(kDynamicsSw, 1);
+        set(kType, static_cast<float>(c.type));
+        set(kThreshold, -400);
+        set(kRange, -200);
+        set(kAttack, 0);
+        set(kHold, 0);
+        set(kDecay, 32);
+        const Signal loud = sine(1000.0, std::pow(10.0, -10.0 / 20.0), kRate, 0.3);
+        process(loud);
+        const Signal quiet = sine(1000.0, std::pow(10.0, -60.0 / 20.0), kRate, stepsToRelease + 0.3);
+        const Signal out = process(quiet);
+        // Gain in dB over 20 ms from a time after the drop.
+        auto gainAt = [&](double t) {
+            const auto from = static_cast<std::size_t>(t * kRate);
+            const auto to = from + static_cast<std::size_t>(0.02 * kRate);
+            double o = 0.0, i = 0.0;
+            for (std::size_t n = from; n < to; ++n) {
+                o += double(out.left[n]) * out.left[n];
+                i += double(quiet.left[n]) * quiet.left[n];
+            }
+            return 10.0 * std::log10(o / i);
+        };
+        EXPECT_NEAR(gainAt(0.05), c.beforeDb, 0.3);
+        EXPECT_NEAR(gainAt(stepsToThreshold - 0.05), c.beforeDb, 0.3);
+        EXPECT_NEAR(gainAt(stepsToRelease + 0.05), c.afterDb, 0.3);
+        // Halfway through the 6 dB below the threshold the gain is on its way.
+        const double mid = gainAt((stepsToThreshold + stepsToRelease) / 2.0 - 0.01);
+        EXPECT_GT(mid, std::min(c.beforeDb, c.afterDb) + 2.0);
+        EXPECT_LT(mid, std::max(c.beforeDb, c.afterDb) - 2.0);
+    }
+}
+
 TEST_F(StriplineLibrary, PhaseAndAttenuation)
 {
     struct Case
@@ -307,6 +430,59 @@ TEST_F(StriplineLibrary, MetersOfTheLoadedLibraryReadBackAsSegments)
     }
     plugin->suspend();
     EXPECT_EQ(segments(), (std::array<std::uint32_t, 3>{0, 0, 0}));
+}
+
+// Audio through the core, the meter queue and the open editor's idle into its meter views: each view shows the
+// segments the sound lights, once its reading has come due after the host's output latency.
+TEST_F(StriplineLibrary, MeterViewsOfTheOpenEditorFollowTheAudio)
+{
+    load(44100, 256);
+    plugin->host().outputLatency = 4410; // 100 ms
+    set(kEqSw, 0);
+    set(kDynamicsSw, 1);
+    set(kType, kGate);
+    set(kThreshold, -200);
+    set(kRange, -90);
+    set(kAttack, 0);
+    static int parent = 0;
+    ASSERT_EQ(plugin->dispatch(effEditOpen, 0, 0, &parent), 1);
+    auto* editor = static_cast<ZGuiEditor*>(static_cast<AudioEffect*>(plugin->effect()->object)->getEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->getNumMeters(), 3);
+    auto shown = [&] {
+        std::array<std::uint32_t, 3> out{};
+        for (int m = 0; m < 3; ++m) {
+            CControl* view = editor->getMeterControl(m);
+            out[static_cast<std::size_t>(m)] = view != nullptr ? std::bit_cast<std::uint32_t>(view->getValue()) : 99;
+        }
+        return out;
+    };
+    // The editor reads the meters every 80 ms of the host's idle calls.
+    auto idleAfterTick = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        plugin->dispatch(effEditIdle);
+    };
+    idleAfterTick();
+    struct Case
+    {
+        float left;
+        float right;
+        std::array<std::uint32_t, 3> expected; // gain, left, right
+    };
+    // As the plug-in reads them (see above): gated quietly, then open at -6 dBFS and full scale.
+    std::array<std::uint32_t, 3> before = shown();
+    for (const Case& c : {Case{0.004f, 0.001f, {9, 0, 0}}, Case{0.5f, 1.0f, {0, 8, 10}}}) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.right);
+        // Less audio than the latency: nothing of it is due yet.
+        process(Signal{std::vector<float>(2048, c.left), std::vector<float>(2048, c.right)});
+        idleAfterTick();
+        EXPECT_EQ(shown(), before);
+        process(Signal{std::vector<float>(22050, c.left), std::vector<float>(22050, c.right)});
+        idleAfterTick();
+        EXPECT_EQ(shown(), c.expected);
+        before = c.expected;
+    }
+    plugin->dispatch(effEditClose);
 }
 
 TEST_F(StriplineLibrary, EditorOpensIdlesAndClosesThroughTheBinaryInterface)

@@ -125,13 +125,19 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
         count = 0;
     }
 
-    const auto reg = [this](std::size_t r) noexcept { return mRegs[r].load(std::memory_order_relaxed); };
+    // The registers are taken once per block into a local copy: as atomics they would be loaded again at every use
+    // in every sample, and the copy lets the compiler keep them in registers and lift the section switches out of
+    // the loops. A host's change reaches the program at the next block.
+    std::array<float, kNumFloatRegs> regs;
+    for (std::size_t r = 0; r < kNumFloatRegs; ++r) {
+        regs[r] = mRegs[r].load(std::memory_order_relaxed);
+    }
+    const auto reg = [&regs](std::size_t r) noexcept { return regs[r]; };
+    const auto delayLength = static_cast<std::uint32_t>(mIntRegs[0].load(std::memory_order_relaxed));
     const auto biquadAt = [&reg](std::size_t first) noexcept {
         return Biquad{reg(first), reg(first + 1), reg(first + 2), reg(first + 3), reg(first + 4)};
     };
 
-    // Filters use the coefficients present at the start of the block; gains, switches, thresholds and detector
-    // coefficients are read sample by sample.
     const float hpB0 = reg(1), hpB1 = reg(2), hpA1 = reg(3);
     const Biquad enhBand = biquadAt(13);
     const float enhOutB0 = reg(25), enhOutB1 = reg(26), enhOutA1 = reg(27);
@@ -344,8 +350,7 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
         for (std::uint32_t i = 0; i < n; ++i) {
             const float o = x[i];
             delay[p] = o;
-            const std::uint32_t length = static_cast<std::uint32_t>(mIntRegs[0].load(std::memory_order_relaxed));
-            out[2 * static_cast<std::size_t>(done + i)] = o + delay[(p + length) & (kDelaySize - 1)] * reg(85);
+            out[2 * static_cast<std::size_t>(done + i)] = o + delay[(p + delayLength) & (kDelaySize - 1)] * reg(85);
             p = (p - 1) & (kDelaySize - 1);
         }
 

@@ -55,6 +55,24 @@ private:
 
 inline double CButterworthFilter::process(double x)
 {
+    // The detector's filters are one second-order section or one first-order section; those two run without the
+    // loop, with the very operations of the general form below.
+    if (mEvenOrder == 2 && mOdd == 0) {
+        double* st = mSectionState.data();
+        const double* co = mSectionCoefficients.data();
+        const double y = co[0] * x + co[1] * st[0] + co[2] * st[1] + co[3] * st[2] + co[4] * st[3];
+        st[1] = st[0];
+        st[0] = x;
+        st[3] = st[2];
+        st[2] = y;
+        return y;
+    }
+    if (mEvenOrder == 0 && mOdd != 0) {
+        const double y = mFirstB0 * x + mFirstB1 * mFirstI1 + mFirstF1 * mFirstO1;
+        mFirstI1 = x;
+        mFirstO1 = y;
+        return y;
+    }
     const int sections = mEvenOrder / 2;
     double* st = mSectionState.data();
     const double* co = mSectionCoefficients.data();

@@ -33,18 +33,24 @@ inline void follow(float e, float& s1, float& s2, float attack, float release) n
 // Any gain above 2 leaves the knee at exactly 1 and lets the reduction hold simply decay; this stands for them.
 constexpr float kQuietGain = 4.0f;
 
-// The detector gain before the knee. The power function dominates the cost of a frame, so it is skipped where its
-// value cannot matter: a slope of 0 gives exactly 1, and with the knee on, a level below the one that gives 2.01
-// gives a gain above 2.
-inline float detectorGain(float level, float slope, CEmuMasteringEffect::QuietLevel& quiet) noexcept
+// The level below which the detector gain is certainly above 2: the one that gives 2.01. Kept per slope.
+inline float quietLevel(float slope, CEmuMasteringEffect::QuietLevel& quiet) noexcept
 {
-    if (slope == 0.0f)
-        return 1.0f;
     if (slope != quiet.slope) {
         quiet.slope = slope;
         quiet.level = slope > 0.0f ? static_cast<float>(std::pow(2.01, -1.0 / static_cast<double>(slope))) : -1.0f;
     }
-    if (level >= 0.0f && level < quiet.level)
+    return quiet.level;
+}
+
+// The detector gain before the knee. The power function dominates the cost of a frame, so it is skipped where its
+// value cannot matter: a slope of 0 gives exactly 1, and with the knee on, a level below the quiet level gives a
+// gain above 2.
+inline float detectorGain(float level, float slope, float quiet) noexcept
+{
+    if (slope == 0.0f)
+        return 1.0f;
+    if (level >= 0.0f && level < quiet)
         return kQuietGain;
     return powerGain(level, slope);
 }
@@ -209,6 +215,13 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
     const bool subtractMid = reg(kRegSubtractMid) == 1.0f;
     const float curve = reg(kRegSoftClip);
     const float outLevel[2] = {reg(kRegOutLevelL), reg(kRegOutLevelR)};
+    // The quiet levels of the block's slopes (a slope of 0 never asks for one).
+    float cmpQuiet[3], limQuiet[3];
+    for (int b = 0; b < 3; ++b) {
+        const auto at = static_cast<std::size_t>(b);
+        cmpQuiet[b] = cmpSlope[b] != 0.0f ? quietLevel(cmpSlope[b], mQuiet[at]) : 0.0f;
+        limQuiet[b] = limSlope[b] != 0.0f ? quietLevel(limSlope[b], mQuiet[3 + at]) : 0.0f;
+    }
 
     for (std::uint32_t frame = 0; frame < count; ++frame) {
         // A host may hand the same buffer in and out: read the whole frame before writing it.
@@ -260,8 +273,7 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b)
             if (!bypass[b])
-                gain[b] = detectorGain(s.band[static_cast<std::size_t>(b)].cmpS2, cmpSlope[b],
-                                       mQuiet[static_cast<std::size_t>(b)]);
+                gain[b] = detectorGain(s.band[static_cast<std::size_t>(b)].cmpS2, cmpSlope[b], cmpQuiet[b]);
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
             if (bypass[b])
@@ -311,7 +323,7 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             if (!limit[b])
                 continue;
             const float k = limSlope[b];
-            float g = detectorGain(s.band[static_cast<std::size_t>(b)].limS2, k, mQuiet[static_cast<std::size_t>(3 + b)]);
+            float g = detectorGain(s.band[static_cast<std::size_t>(b)].limS2, k, limQuiet[b]);
             if (k != 0.0f)
                 g = softKnee(g);
             bands[b][0] *= g;

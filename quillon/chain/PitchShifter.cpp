@@ -10,6 +10,9 @@ namespace {
 
 inline int wrap(int value, int size)
 {
+    // Nearly every index is in the ring already: no division for those.
+    if (value >= 0 && value < size)
+        return value;
     const int r = value % size;
     return r < 0 ? r + size : r;
 }

@@ -33,18 +33,24 @@ inline void follow(float e, float& s1, float& s2, float attack, float release) n
 // Any gain above 2 leaves the knee at exactly 1 and lets the reduction hold simply decay; this stands for them.
 constexpr float kQuietGain = 4.0f;
 
-// The detector gain before the knee. The power function dominates the cost of a frame, so it is skipped where its
-// value cannot matter: a slope of 0 gives exactly 1, and with the knee on, a level below the one that gives 2.01
-// gives a gain above 2.
-inline float detectorGain(float level, float slope, CEmuMasteringEffect::QuietLevel& quiet) noexcept
+// The level below which the detector gain is certainly above 2: the one that gives 2.01. Kept per slope.
+inline float quietLevel(float slope, CEmuMasteringEffect::QuietLevel& quiet) noexcept
 {
-    if (slope == 0.0f)
-        return 1.0f;
     if (slope != quiet.slope) {
         quiet.slope = slope;
         quiet.level = slope > 0.0f ? static_cast<float>(std::pow(2.01, -1.0 / static_cast<double>(slope))) : -1.0f;
     }
-    if (level >= 0.0f && level < quiet.level)
+    return quiet.level;
+}
+
+// The detector gain before the knee. The power function dominates the cost of a frame, so it is skipped where its
+// value cannot matter: a slope of 0 gives exactly 1, and with the knee on, a level below the quiet level gives a
+// gain above 2.
+inline float detectorGain(float level, float slope, float quiet) noexcept
+{
+    if (slope == 0.0f)
+        return 1.0f;
+    if (level >= 0.0f && level < quiet)
         return kQuietGain;
     return powerGain(level, slope);
 }
@@ -176,6 +182,47 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
     F4 inMeter = pair(meters[0], meters[1]);
     const F4 peakDecay = splat(kPeakDecay);
 
+    // Every register is read once per block: the registers are atomics, which the compiler would otherwise load
+    // again at every use in every frame.
+    const F4 inLevel = pair(reg(kRegInLevelL), reg(kRegInLevelR));
+    bool bypass[3], limit[3], solo[3];
+    float cmpThreshold[3], cmpAttack[3], cmpRelease[3], cmpSlope[3], cmpMakeup[3], bandGain[3][2];
+    float limThreshold[3], limAttack[3], limRelease[3], limSlope[3];
+    std::uint32_t taps[3][4];
+    for (int b = 0; b < 3; ++b) {
+        const auto at = [b](int base) { return static_cast<RegisterAddress>(base + b); };
+        bypass[b] = reg(at(kRegBypass)) == 1.0f;
+        limit[b] = reg(at(kRegLimOn)) == 1.0f && reg(at(kRegBypass)) == 0.0f;
+        solo[b] = reg(at(kRegSolo)) == 1.0f;
+        cmpThreshold[b] = std::fabs(reg(at(kRegCmpThreshold)));
+        cmpAttack[b] = reg(at(kRegCmpAttack));
+        cmpRelease[b] = reg(at(kRegCmpRelease));
+        cmpSlope[b] = reg(at(kRegCmpSlope));
+        cmpMakeup[b] = reg(at(kRegCmpMakeup));
+        bandGain[b][0] = reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b));
+        bandGain[b][1] = reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b + 1));
+        limThreshold[b] = std::fabs(reg(at(kRegLimThreshold)));
+        limAttack[b] = reg(at(kRegLimAttack));
+        limRelease[b] = reg(at(kRegLimRelease));
+        limSlope[b] = reg(at(kRegLimSlope));
+        // Taps of this band: L pair at 12 + 4b, R pair at 14 + 4b.
+        for (int t = 0; t < 4; ++t)
+            taps[b][t] = static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(kIntRegTaps + 4 * b + t)));
+    }
+    const bool autoMakeup = reg(kRegAutoMakeupOn) != 0.0f;
+    const bool lookAhead = reg(kRegLookAheadOn) != 0.0f;
+    const bool anySolo = reg(kRegSolo) != 0.0f || reg(kRegSolo + 1) != 0.0f || reg(kRegSolo + 2) != 0.0f;
+    const bool subtractMid = reg(kRegSubtractMid) == 1.0f;
+    const float curve = reg(kRegSoftClip);
+    const float outLevel[2] = {reg(kRegOutLevelL), reg(kRegOutLevelR)};
+    // The quiet levels of the block's slopes (a slope of 0 never asks for one).
+    float cmpQuiet[3], limQuiet[3];
+    for (int b = 0; b < 3; ++b) {
+        const auto at = static_cast<std::size_t>(b);
+        cmpQuiet[b] = cmpSlope[b] != 0.0f ? quietLevel(cmpSlope[b], mQuiet[at]) : 0.0f;
+        limQuiet[b] = limSlope[b] != 0.0f ? quietLevel(limSlope[b], mQuiet[3 + at]) : 0.0f;
+    }
+
     for (std::uint32_t frame = 0; frame < count; ++frame) {
         // A host may hand the same buffer in and out: read the whole frame before writing it.
         const float inL = in[0];
@@ -189,7 +236,7 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
         inPeak = x > inDecayed ? x : inDecayed;
         inMeter = inPeak > inMeter ? inPeak * inPeak : inMeter;
 
-        const F4 a = x * pair(reg(kRegInLevelL), reg(kRegInLevelR));
+        const F4 a = x * inLevel;
         const F4 cut = dc[0] * a + dc[1] * dcIn + dc[2] * dcOut;
         dcIn = a;
         dcOut = cut;
@@ -212,33 +259,27 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
 
         // The bands share nothing but the delay memory, so each stage runs for all three bands before the next:
         // the power functions of a stage then overlap instead of waiting on one another.
-        bool bypass[3];
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
-            bypass[b] = reg(static_cast<RegisterAddress>(kRegBypass + b)) == 1.0f;
             if (bypass[b])
                 continue;
             BandState& bs = s.band[static_cast<std::size_t>(b)];
             // max(|L / T|, |R / T|) with one division: dividing by |T| keeps the order of the two.
             const float aL = std::fabs(bands[b][0]);
             const float aR = std::fabs(bands[b][1]);
-            const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegCmpThreshold + b)));
-            follow((aL > aR ? aL : aR) / t, bs.cmpS1, bs.cmpS2, reg(static_cast<RegisterAddress>(kRegCmpAttack + b)),
-                   reg(static_cast<RegisterAddress>(kRegCmpRelease + b)));
+            follow((aL > aR ? aL : aR) / cmpThreshold[b], bs.cmpS1, bs.cmpS2, cmpAttack[b], cmpRelease[b]);
         }
         float gain[3] = {1.0f, 1.0f, 1.0f};
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b)
             if (!bypass[b])
-                gain[b] = detectorGain(s.band[static_cast<std::size_t>(b)].cmpS2,
-                                       reg(static_cast<RegisterAddress>(kRegCmpSlope + b)),
-                                       mQuiet[static_cast<std::size_t>(b)]);
+                gain[b] = detectorGain(s.band[static_cast<std::size_t>(b)].cmpS2, cmpSlope[b], cmpQuiet[b]);
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
             if (bypass[b])
                 continue;
             BandState& bs = s.band[static_cast<std::size_t>(b)];
-            const float k = reg(static_cast<RegisterAddress>(kRegCmpSlope + b));
+            const float k = cmpSlope[b];
             float g = gain[b];
             const float reduction = 1.0f - g;
             const float decayed = kPeakDecay * bs.cmpHold;
@@ -246,76 +287,63 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             meters[static_cast<std::size_t>(4 + b)] = 1.0f - bs.cmpHold * bs.cmpHold;
             if (k != 0.0f)
                 g = softKnee(g);
-            if (reg(kRegAutoMakeupOn) != 0.0f)
-                g *= reg(static_cast<RegisterAddress>(kRegCmpMakeup + b));
-            bands[b][0] *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b));
-            bands[b][1] *= g * reg(static_cast<RegisterAddress>(kRegBandGain + 2 * b + 1));
+            if (autoMakeup)
+                g *= cmpMakeup[b];
+            bands[b][0] *= g * bandGain[b][0];
+            bands[b][1] *= g * bandGain[b][1];
         }
 
-        const bool lookAhead = reg(kRegLookAheadOn) != 0.0f;
         float limiterIn[3];
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
             float& L = bands[b][0];
             float& R = bands[b][1];
-            // Taps of this band: L pair at 12 + 4b, R pair at 14 + 4b. Indices wrap in the ring, whatever the tap.
-            const RegisterAddress tapL = static_cast<RegisterAddress>(kIntRegTaps + 4 * b);
-            const RegisterAddress tapR = static_cast<RegisterAddress>(tapL + 2);
-            delay[(static_cast<std::uint32_t>(intReg(tapL)) + w) & kDelayMask] = L;
-            delay[(static_cast<std::uint32_t>(intReg(tapR)) + w) & kDelayMask] = R;
+            // Indices wrap in the ring, whatever the tap.
+            delay[(taps[b][0] + w) & kDelayMask] = L;
+            delay[(taps[b][2] + w) & kDelayMask] = R;
             // The limiter listens to the undelayed band and acts on the delayed one: that is the look-ahead.
             const float undelayedL = std::fabs(L);
             const float undelayedR = std::fabs(R);
             limiterIn[b] = undelayedL > undelayedR ? undelayedL : undelayedR;
             if (lookAhead) {
-                L = delay[(static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(tapL + 1))) + w) &
-                          kDelayMask];
-                R = delay[(static_cast<std::uint32_t>(intReg(static_cast<RegisterAddress>(tapR + 1))) + w) &
-                          kDelayMask];
+                L = delay[(taps[b][1] + w) & kDelayMask];
+                R = delay[(taps[b][3] + w) & kDelayMask];
             }
         }
 
-        bool limit[3];
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
-            limit[b] = reg(static_cast<RegisterAddress>(kRegLimOn + b)) == 1.0f &&
-                       reg(static_cast<RegisterAddress>(kRegBypass + b)) == 0.0f;
             if (!limit[b])
                 continue;
             BandState& bs = s.band[static_cast<std::size_t>(b)];
-            const float t = std::fabs(reg(static_cast<RegisterAddress>(kRegLimThreshold + b)));
-            follow(limiterIn[b] / t, bs.limS1, bs.limS2, reg(static_cast<RegisterAddress>(kRegLimAttack + b)),
-                   reg(static_cast<RegisterAddress>(kRegLimRelease + b)));
+            follow(limiterIn[b] / limThreshold[b], bs.limS1, bs.limS2, limAttack[b], limRelease[b]);
         }
 #pragma GCC unroll 3
         for (int b = 0; b < 3; ++b) {
             if (!limit[b])
                 continue;
-            const float k = reg(static_cast<RegisterAddress>(kRegLimSlope + b));
-            float g = detectorGain(s.band[static_cast<std::size_t>(b)].limS2, k, mQuiet[static_cast<std::size_t>(3 + b)]);
+            const float k = limSlope[b];
+            float g = detectorGain(s.band[static_cast<std::size_t>(b)].limS2, k, limQuiet[b]);
             if (k != 0.0f)
                 g = softKnee(g);
             bands[b][0] *= g;
             bands[b][1] *= g;
         }
 
-        const bool anySolo = reg(kRegSolo) != 0.0f || reg(kRegSolo + 1) != 0.0f || reg(kRegSolo + 2) != 0.0f;
         if (anySolo) {
             for (int b = 0; b < 3; ++b) {
-                if (reg(static_cast<RegisterAddress>(kRegSolo + b)) != 1.0f) {
+                if (!solo[b]) {
                     bands[b][0] = 0.0f;
                     bands[b][1] = 0.0f;
                 }
             }
         }
 
-        const bool subtractMid = reg(kRegSubtractMid) == 1.0f;
-        const float curve = reg(kRegSoftClip);
         for (int c = 0; c < 2; ++c) {
             ChannelState& ch = s.ch[static_cast<std::size_t>(c)];
             float y = subtractMid ? bands[0][c] - bands[1][c] + bands[2][c] : bands[0][c] + bands[1][c] + bands[2][c];
             y = softClip(y, curve);
-            y *= reg(static_cast<RegisterAddress>(kRegOutLevelL + c));
+            y *= outLevel[c];
             holdPeak(y, ch.outPeak, meters[static_cast<std::size_t>(2 + c)]);
             out[c] = y;
         }

@@ -30,33 +30,21 @@ inline float softKnee(float g) noexcept
 // The gain env^-slope of the compressor, enhancer and de-esser only matters up to 2: above it the knee gives 1 and
 // the hold (never negative) only decays. Below this envelope level the gain is certainly above 2, so the power,
 // the dearest step of the chain, is skipped there with exactly the result it would have given. The bound keeps a
-// 1 % margin, far wider than the power's rounding; it is recomputed only when the slope register changes.
-class KneeBound
+// 1 % margin, far wider than the power's rounding; the slope registers hold still for a block, and so does it.
+inline float kneeBound(float slope) noexcept
 {
-public:
-    float operator()(float slope) noexcept
-    {
-        if (!(slope == mSlope)) {
-            mSlope = slope;
-            mBound = slope > 0.0f ? static_cast<float>(std::exp2(-1.0 / static_cast<double>(slope)) * 0.99) : 0.0f;
-        }
-        return mBound;
-    }
-
-private:
-    float mSlope = 0.0f;
-    float mBound = 0.0f;
-};
+    return slope > 0.0f ? static_cast<float>(std::exp2(-1.0 / static_cast<double>(slope)) * 0.99) : 0.0f;
+}
 
 constexpr float kFarAboveKnee = std::numeric_limits<float>::infinity();
 
 // env^-slope where it matters; the power of an envelope of exactly 0 is +infinity, as pow gives it.
-inline float dynamicsGain(float env, float slope, KneeBound& bound) noexcept
+inline float dynamicsGain(float env, float slope, float bound) noexcept
 {
     if (slope == 0.0f) {
         return 1.0f; // pow(x, 0) is 1 for every x
     }
-    if (env >= 0.0f && env < bound(slope)) {
+    if (env >= 0.0f && env < bound) {
         return kFarAboveKnee;
     }
     return std::pow(env, -slope);
@@ -125,13 +113,19 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
         count = 0;
     }
 
-    const auto reg = [this](std::size_t r) noexcept { return mRegs[r].load(std::memory_order_relaxed); };
+    // The registers are taken once per block into a local copy: as atomics they would be loaded again at every use
+    // in every sample, and the copy lets the compiler keep them in registers and lift the section switches out of
+    // the loops. A host's change reaches the program at the next block.
+    std::array<float, kNumFloatRegs> regs;
+    for (std::size_t r = 0; r < kNumFloatRegs; ++r) {
+        regs[r] = mRegs[r].load(std::memory_order_relaxed);
+    }
+    const auto reg = [&regs](std::size_t r) noexcept { return regs[r]; };
+    const auto delayLength = static_cast<std::uint32_t>(mIntRegs[0].load(std::memory_order_relaxed));
     const auto biquadAt = [&reg](std::size_t first) noexcept {
         return Biquad{reg(first), reg(first + 1), reg(first + 2), reg(first + 3), reg(first + 4)};
     };
 
-    // Filters use the coefficients present at the start of the block; gains, switches, thresholds and detector
-    // coefficients are read sample by sample.
     const float hpB0 = reg(1), hpB1 = reg(2), hpA1 = reg(3);
     const Biquad enhBand = biquadAt(13);
     const float enhOutB0 = reg(25), enhOutB1 = reg(26), enhOutA1 = reg(27);
@@ -149,7 +143,10 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
     float desHold = mDesHold;
     std::uint32_t p = mWritePos & (kDelaySize - 1);
     float* const delay = mDelay.data();
-    KneeBound compBound, enhBound, desBound;
+    // Taken here, inside the block's rounding mode, where they were always taken.
+    const float compBound = kneeBound(reg(8));
+    const float enhBound = kneeBound(reg(22));
+    const float desBound = kneeBound(reg(59));
 
     // Each section runs over a short piece of the block before the next section takes it: every section sees its
     // samples in order, so the result is that of running the whole chain sample by sample, while the processor
@@ -344,8 +341,7 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
         for (std::uint32_t i = 0; i < n; ++i) {
             const float o = x[i];
             delay[p] = o;
-            const std::uint32_t length = static_cast<std::uint32_t>(mIntRegs[0].load(std::memory_order_relaxed));
-            out[2 * static_cast<std::size_t>(done + i)] = o + delay[(p + length) & (kDelaySize - 1)] * reg(85);
+            out[2 * static_cast<std::size_t>(done + i)] = o + delay[(p + delayLength) & (kDelaySize - 1)] * reg(85);
             p = (p - 1) & (kDelaySize - 1);
         }
 

@@ -101,28 +101,6 @@ void CButterworthFilter::design(bool highPass, int order, double cornerHz, doubl
     }
 }
 
-double CButterworthFilter::process(double x)
-{
-    const int sections = mEvenOrder / 2;
-    double* st = mSectionState.data();
-    const double* co = mSectionCoefficients.data();
-    for (int s = 0; s < sections; ++s, st += 4, co += 5) {
-        const double y = co[0] * x + co[1] * st[0] + co[2] * st[1] + co[3] * st[2] + co[4] * st[3];
-        st[1] = st[0];
-        st[0] = x;
-        st[3] = st[2];
-        st[2] = y;
-        x = y;
-    }
-    if (mOdd) {
-        const double y = mFirstB0 * x + mFirstB1 * mFirstI1 + mFirstF1 * mFirstO1;
-        mFirstI1 = x;
-        mFirstO1 = y;
-        x = y;
-    }
-    return x;
-}
-
 CButterworthFilter::SectionCoefficients CButterworthFilter::getSectionCoefficients(int section) const
 {
     if (section < 0 || section >= mEvenOrder / 2)

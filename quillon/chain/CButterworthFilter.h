@@ -30,7 +30,7 @@ public:
     void setHighPass2(double cornerHz, double sampleRateHz);
     void setLowPass2(double cornerHz, double sampleRateHz);
 
-    // Audio thread: allocates nothing.
+    // Audio thread: allocates nothing. Inline: the detector runs six of these on every sample.
     double process(double x);
 
     int getOrder() const { return mOrder; }
@@ -52,3 +52,43 @@ private:
     int mOdd = 0;
     int mOrder = 0;
 };
+
+inline double CButterworthFilter::process(double x)
+{
+    // The detector's filters are one second-order section or one first-order section; those two run without the
+    // loop, with the very operations of the general form below.
+    if (mEvenOrder == 2 && mOdd == 0) {
+        double* st = mSectionState.data();
+        const double* co = mSectionCoefficients.data();
+        const double y = co[0] * x + co[1] * st[0] + co[2] * st[1] + co[3] * st[2] + co[4] * st[3];
+        st[1] = st[0];
+        st[0] = x;
+        st[3] = st[2];
+        st[2] = y;
+        return y;
+    }
+    if (mEvenOrder == 0 && mOdd != 0) {
+        const double y = mFirstB0 * x + mFirstB1 * mFirstI1 + mFirstF1 * mFirstO1;
+        mFirstI1 = x;
+        mFirstO1 = y;
+        return y;
+    }
+    const int sections = mEvenOrder / 2;
+    double* st = mSectionState.data();
+    const double* co = mSectionCoefficients.data();
+    for (int s = 0; s < sections; ++s, st += 4, co += 5) {
+        const double y = co[0] * x + co[1] * st[0] + co[2] * st[1] + co[3] * st[2] + co[4] * st[3];
+        st[1] = st[0];
+        st[0] = x;
+        st[3] = st[2];
+        st[2] = y;
+        x = y;
+    }
+    if (mOdd) {
+        const double y = mFirstB0 * x + mFirstB1 * mFirstI1 + mFirstF1 * mFirstO1;
+        mFirstI1 = x;
+        mFirstO1 = y;
+        x = y;
+    }
+    return x;
+}

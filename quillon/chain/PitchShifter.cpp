@@ -10,9 +10,31 @@ namespace {
 
 inline int wrap(int value, int size)
 {
+    // Nearly every index is in the ring already: no division for those.
+    if (value >= 0 && value < size)
+        return value;
     const int r = value % size;
     return r < 0 ? r + size : r;
 }
+
+// Consecutive positions of a ring from `start` on: the same indices as wrap(start + k, size) for k = 0, 1, ...,
+// without a division at every step.
+class RingWalk
+{
+public:
+    RingWalk(int start, int size) : mIndex(wrap(start, size)), mSize(size) {}
+    int next()
+    {
+        const int i = mIndex;
+        if (++mIndex == mSize)
+            mIndex = 0;
+        return i;
+    }
+
+private:
+    int mIndex;
+    int mSize;
+};
 
 // The pitch at which an unvoiced stretch keeps the grain stream going (C5); also what a non-finite pitch falls back
 // to, so that nothing downstream converts a NaN to an index.
@@ -115,8 +137,9 @@ void PitchShifter::analyse(double pitch, double* dryRing, int size, int readPosi
                                     static_cast<double>(size)});
     const double half = length / 2.0;
     const int len = static_cast<int>(std::ceil(length));
+    RingWalk grainRead(readPosition, size);
     for (int k = 0; k < len; ++k)
-        mGrain[k] = dryRing[wrap(readPosition + k, size)];
+        mGrain[k] = dryRing[grainRead.next()];
 
     // Only the falling half of the window is applied: the rising half is already in the ring, left there by the
     // previous grain.
@@ -133,10 +156,13 @@ void PitchShifter::analyse(double pitch, double* dryRing, int size, int readPosi
     mGrain[len] = 0.0;
     mGrain[len + 1] = 0.0;
 
+    RingWalk cleared(readPosition, size);
     for (int k = 0; k < centre && k < len; ++k)
-        dryRing[wrap(readPosition + k, size)] = 0.0;
-    for (int k = std::max(centre, 0); k < len; ++k)
-        dryRing[wrap(readPosition + k, size)] -= mGrain[k];
+        dryRing[cleared.next()] = 0.0;
+    const int firstKept = std::max(centre, 0);
+    RingWalk kept(readPosition + firstKept, size);
+    for (int k = firstKept; k < len; ++k)
+        dryRing[kept.next()] -= mGrain[k];
 
     mGrainLength = len;
     mGrainSpan = length;
@@ -185,9 +211,10 @@ void PitchShifter::synthesise(double pitch, double target, std::uint16_t state)
     double* acc = mAccumulator.data();
     const double* res = mResampled;
     const int rlen = mResampledLength;
+    RingWalk to(mOutputPosition, mN);
     if (off == 0.0) {
         for (int e = 0; e < rlen; ++e)
-            acc[wrap(mOutputPosition + e, mN)] += res[e];
+            acc[to.next()] += res[e];
     } else {
         const double fi = std::floor(off);
         const double tau = off - fi;
@@ -203,13 +230,13 @@ void PitchShifter::synthesise(double pitch, double target, std::uint16_t state)
             const double m0d = -fi;
             const int m0 = m0d < mN ? static_cast<int>(m0d) : mN;
             for (; e < m0; ++e)
-                acc[wrap(mOutputPosition + e, mN)] += res[0] * (e - mOutputPhase) / (m0 - mOutputPhase);
+                acc[to.next()] += res[0] * (e - mOutputPhase) / (m0 - mOutputPhase);
             b = 1;
         } else {
             b = fi < rlen ? static_cast<int>(fi) + 1 : rlen;
         }
         for (; b < rlen && e < mN; ++b, ++e)
-            acc[wrap(mOutputPosition + e, mN)] += c0 * res[b - 2] + c1 * res[b - 1] + c2 * res[b] + c3 * res[b + 1];
+            acc[to.next()] += c0 * res[b - 2] + c1 * res[b - 1] + c2 * res[b] + c3 * res[b + 1];
     }
 
     if (state == 0 && !mFirstGrain) {

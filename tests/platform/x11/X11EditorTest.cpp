@@ -475,19 +475,30 @@ TEST_F(X11Editor, TwoLibrariesEditorsAtOnceEachTakeTheirOwnInput)
 
 TEST_F(X11Editor, KeysTypedInTheEditorWindowReachTheEditor)
 {
-    // Quillon takes the scale keys from the keyboard; a click gives the editor the focus, then typed keys go to
-    // it as the host's key calls would.
+    // A click gives the editor the focus; then Quillon's shortcut keys (Tab bypasses, 2 chooses the second
+    // scene) reach it as the host's key calls would bring them.
     OpenEditor e = openEditor("Quillon");
     ASSERT_TRUE(e.plugin && e.host);
+    const int bypass = paramIndex(*e.plugin, "Bypass S");
+    const int scene = paramIndex(*e.plugin, "Scene SW");
+    e.plugin->setParameter(bypass, 0.0f);
     e.plugin->host().automated.clear();
     play(*e.plugin, [&](Display* d) {
-        moveTo(d, e.width - 5, e.height - 5);
+        moveTo(d, e.width - 3, e.height - 3);
         button(d, 1, true);
         button(d, 1, false);
-        key(d, XK_Right, true);
-        key(d, XK_Right, false);
+        key(d, XK_Tab, true);
+        key(d, XK_Tab, false);
+        key(d, XK_2, true);
+        key(d, XK_2, false);
     });
-    SUCCEED();
+    const auto& sent = e.plugin->host().automated;
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], std::make_pair(bypass, 1.0f));
+    EXPECT_EQ(sent[1].first, scene);
+    char text[64] = {};
+    e.plugin->dispatch(effGetParamDisplay, scene, 0, text);
+    EXPECT_STREQ(text, "Scene2");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #ifdef VSTHOST_EDITOR
 #include "Desktop.h"
+#include "EditorWindow.h"
 #include "Surface.h"
 #endif
 
@@ -31,6 +32,7 @@ int usage()
                  "                  [--block N] [--note NOTE:VELOCITY:START_S:LENGTH_S]... [--bend VALUE:START_S]...\n"
                  "  vsthost bench LIB [--rate R] [--block N] [--seconds S] [--program N] [--set INDEX|NAME=VALUE]...\n"
                  "  vsthost editor LIB OUT.png [--program N] [--set INDEX|NAME=VALUE]... [--seconds S]\n"
+                 "  vsthost editor LIB --show [--program N] [--set INDEX|NAME=VALUE]... [--input IN.wav]\n"
                  "VALUE of --set is normalised (0..1); VALUE of --bend is 0..16383 (8192 is centre).\n");
     return 1;
 }
@@ -553,7 +555,7 @@ int main(int argc, char** argv)
         return cmdBench(argc, argv);
 #ifdef VSTHOST_EDITOR
     if (cmd == "editor")
-        return cmdEditor(argc, argv);
+        return corvan::host::editorCommand(argc, argv, cmdEditor);
 #endif
     return usage();
 }

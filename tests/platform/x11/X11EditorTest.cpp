@@ -501,4 +501,51 @@ TEST_F(X11Editor, KeysTypedInTheEditorWindowReachTheEditor)
     EXPECT_STREQ(text, "Scene2");
 }
 
+// The host program on a third-party plug-in: pictured from the screen with a display, a clear refusal without.
+TEST_F(X11Editor, VsthostPicturesAnotherMakersEditorFromTheScreenAndRefusesWithoutADisplay)
+{
+    const std::string library = "/usr/lib/vst/ZamComp-vst.so";
+    if (::access(library.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "zam-plugins is not installed";
+    const char* bin = std::getenv("CORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string vsthost = std::string(bin) + "/bin/vsthost";
+    char dir[] = "/tmp/x11editorXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string png = std::string(dir) + "/zam.png";
+
+    auto run = [](const std::string& command, int* status) {
+        std::string out;
+        FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+        char buffer[256];
+        while (p != nullptr && std::fgets(buffer, sizeof buffer, p) != nullptr)
+            out += buffer;
+        *status = p != nullptr ? ::pclose(p) : -1;
+        return out;
+    };
+    int status = 0;
+    std::string out = run(vsthost + " editor " + library + " " + png + " --seconds 0.5", &status);
+    EXPECT_EQ(status, 0) << out;
+    // The picture has the editor's size (width and height, big-endian, at bytes 16 and 20 of the file).
+    FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << out;
+    unsigned char header[24] = {};
+    EXPECT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+    std::fclose(f);
+    const int width = (header[18] << 8) | header[19];
+    const int height = (header[22] << 8) | header[23];
+    EXPECT_GT(width, 100);
+    EXPECT_GT(height, 50);
+    EXPECT_NE(out.find("written to"), std::string::npos) << out;
+
+    out = run("env -u DISPLAY " + vsthost + " editor " + library + " " + png + "2", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("needs an X display: set DISPLAY or run under xvfb-run"), std::string::npos) << out;
+    out = run("env -u DISPLAY " + vsthost + " editor " + library + " --show", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("needs an X display: set DISPLAY or run under xvfb-run"), std::string::npos) << out;
+    std::remove(png.c_str());
+    ::rmdir(dir);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #ifdef CORVAN_HAVE_X11
 #include "EditorWindow.h"
+#include "ScreenDialogs.h"
 
 // The editor on screen: the window's presses, wheel and keys become the frame's input, and while a control's loop
 // tracks a press it reads the window's live pointer.
@@ -11,11 +12,23 @@ class AEffGUIEditorScreen final : public platform::x11::WindowClient, public pla
 {
 public:
     explicit AEffGUIEditorScreen(AEffGUIEditor* editor) : mEditor(editor) {}
+    ~AEffGUIEditorScreen() override
+    {
+        if (mAnswers != nullptr)
+            platform::desktop().removeScreenInterface(mAnswers.get());
+    }
+    AEffGUIEditorScreen(const AEffGUIEditorScreen&) = delete;
+    AEffGUIEditorScreen& operator=(const AEffGUIEditorScreen&) = delete;
 
     bool open(void* parent, int width, int height)
     {
         mWindow = platform::x11::EditorWindow::open(reinterpret_cast<std::uintptr_t>(parent), width, height, this);
-        return mWindow != nullptr;
+        if (mWindow == nullptr)
+            return false;
+        // Menus, boxes, typed text and file choosers are answered on screen while the editor shows there.
+        mAnswers = platform::x11::makeScreenInterface(*mWindow);
+        platform::desktop().addScreenInterface(mAnswers.get());
+        return true;
     }
     platform::x11::EditorWindow& window() { return *mWindow; }
 
@@ -68,6 +81,7 @@ public:
 private:
     AEffGUIEditor* mEditor;
     std::unique_ptr<platform::x11::EditorWindow> mWindow;
+    std::unique_ptr<platform::UserInterface> mAnswers;
 };
 #else
 class AEffGUIEditorScreen

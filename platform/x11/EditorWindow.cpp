@@ -1,6 +1,7 @@
 #include "EditorWindow.h"
 
 #include "vst2.h"
+#include "XErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,47 +17,6 @@
 namespace platform::x11 {
 
 namespace {
-
-// X errors caused by our own requests (a host window that vanished, a foreign id) are counted here instead of
-// reaching the host's handler, whose default ends the process. The handler is ours only while one of our calls
-// runs: every trap syncs before it gives the host's handler back, so no late error of ours reaches it.
-int sErrors = 0;
-int sTrapDepth = 0;
-XErrorHandler sHostHandler = nullptr;
-
-int countError(Display* /*display*/, XErrorEvent* /*event*/)
-{
-    ++sErrors;
-    return 0;
-}
-
-class ErrorTrap
-{
-public:
-    explicit ErrorTrap(Display* display) : mDisplay(display), mStart(sErrors)
-    {
-        if (sTrapDepth++ == 0)
-            sHostHandler = XSetErrorHandler(countError);
-    }
-    ~ErrorTrap()
-    {
-        if (mDisplay != nullptr)
-            XSync(mDisplay, False);
-        if (--sTrapDepth == 0)
-            XSetErrorHandler(sHostHandler);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-    bool failed()
-    {
-        XSync(mDisplay, False);
-        return sErrors != mStart;
-    }
-
-private:
-    Display* mDisplay;
-    int mStart;
-};
 
 // Window ids have their top three bits clear; anything else (a pointer of another window system) is no window.
 constexpr std::uintptr_t kXidMask = 0x1FFFFFFF;
@@ -273,6 +233,16 @@ EditorWindow::~EditorWindow()
 std::uintptr_t EditorWindow::window() const
 {
     return static_cast<std::uintptr_t>(mImpl->window);
+}
+
+void EditorWindow::invalidate()
+{
+    mImpl->exposed = true;
+}
+
+void* EditorWindow::display() const
+{
+    return mImpl->display;
 }
 
 void EditorWindow::pump()

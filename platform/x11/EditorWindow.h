@@ -48,6 +48,10 @@ public:
     bool tracking() const { return mTracking; }
     void setTracking(bool on) { mTracking = on; }
     std::uintptr_t window() const;
+    // The next copy is of everything (after a menu or a box of ours covered the window).
+    void invalidate();
+    // The connection (a Display*), for the windows that menus and dialogs make beside this one.
+    void* display() const;
 
     struct Impl;
 

@@ -501,6 +501,71 @@ TEST_F(X11Editor, KeysTypedInTheEditorWindowReachTheEditor)
     EXPECT_STREQ(text, "Scene2");
 }
 
+TEST_F(X11Editor, ALibraryMenuOpensOnScreenAndAnItemChosenByClickApplies)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    const int type = paramIndex(*e.plugin, "Type");
+    ASSERT_EQ(e.plugin->paramDisplay(type), "Compressor");
+    // The menu opens at the pointer; its first column starts there, one row per entry: the second is "Expand".
+    constexpr int kPressX = 100, kPressY = 355, kRow = 20;
+    play(*e.plugin, [&](Display* d) {
+        moveTo(d, kPressX, kPressY);
+        button(d, 1, true);
+        button(d, 1, false);
+        pause(d, 200);
+        moveTo(d, kPressX + 40, kPressY + 3 + kRow + kRow / 2);
+        button(d, 1, true);
+        button(d, 1, false);
+        key(d, XK_Escape, true); // in case the menu is still open, so the test cannot hang
+        key(d, XK_Escape, false);
+    });
+    EXPECT_EQ(e.plugin->paramDisplay(type), "Expander");
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0)
+        << "the editor is whole again where the menu was";
+
+    // Opened again and left with Esc: nothing changes.
+    e.plugin->host().automated.clear();
+    play(*e.plugin, [&](Display* d) {
+        moveTo(d, kPressX, kPressY);
+        button(d, 1, true);
+        button(d, 1, false);
+        pause(d, 200);
+        key(d, XK_Down, true);
+        key(d, XK_Down, false);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+    });
+    EXPECT_TRUE(e.plugin->host().automated.empty());
+    EXPECT_EQ(e.plugin->paramDisplay(type), "Expander");
+}
+
+TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
+{
+    OpenEditor e = openEditor("Quillon");
+    ASSERT_TRUE(e.plugin && e.host);
+    const int detect = paramIndex(*e.plugin, "PitDetec");
+    ASSERT_EQ(e.plugin->paramDisplay(detect), "050");
+    // A double click on the field opens the edit window over it with the value; the typed text replaces it.
+    play(*e.plugin, [&](Display* d) {
+        moveTo(d, 401, 124);
+        for (int i = 0; i < 2; ++i) {
+            button(d, 1, true);
+            button(d, 1, false);
+        }
+        pause(d, 200);
+        for (int i = 0; i < 8; ++i) {
+            key(d, XK_BackSpace, true);
+            key(d, XK_BackSpace, false);
+        }
+        for (KeySym k : {XK_7, XK_5, XK_Return}) {
+            key(d, k, true);
+            key(d, k, false);
+        }
+    });
+    EXPECT_EQ(e.plugin->paramDisplay(detect), "075");
+}
+
 // The host program on a third-party plug-in: pictured from the screen with a display, a clear refusal without.
 TEST_F(X11Editor, VsthostPicturesAnotherMakersEditorFromTheScreenAndRefusesWithoutADisplay)
 {

@@ -1,0 +1,741 @@
+#include "ScreenDialogs.h"
+
+#include "Desktop.h"
+#include "Gdi.h"
+#include "Surface.h"
+#include "XErrorTrap.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace platform::x11 {
+
+namespace {
+
+using platform::gdi::Surface;
+
+constexpr COLORREF kFace = RGB(240, 240, 240);
+constexpr COLORREF kText = RGB(0, 0, 0);
+constexpr COLORREF kGrey = RGB(150, 150, 150);
+constexpr COLORREF kHighlight = RGB(0, 120, 215);
+constexpr COLORREF kHighlightText = RGB(255, 255, 255);
+constexpr COLORREF kEdge = RGB(120, 120, 120);
+constexpr int kRow = 20;
+constexpr int kSeparatorRow = 8;
+
+// Drawing through our own GDI layer, so menus and boxes use the same text as the editors.
+class Canvas
+{
+public:
+    Canvas(int width, int height)
+    {
+        mBitmap = platform::gdi::createBitmap(Surface(std::max(1, width), std::max(1, height), 0xF0F0F0));
+        mDc = CreateCompatibleDC(nullptr);
+        mOldBitmap = SelectObject(mDc, mBitmap);
+        mFont = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        mOldFont = SelectObject(mDc, mFont);
+        SetBkMode(mDc, TRANSPARENT);
+    }
+    ~Canvas()
+    {
+        SelectObject(mDc, mOldFont);
+        SelectObject(mDc, mOldBitmap);
+        DeleteDC(mDc);
+        DeleteObject(mFont);
+        DeleteObject(mBitmap);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    void fill(RECT r, COLORREF c)
+    {
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(mDc, &r, b);
+        DeleteObject(b);
+    }
+    void frame(RECT r, COLORREF c)
+    {
+        HBRUSH b = CreateSolidBrush(c);
+        FrameRect(mDc, &r, b);
+        DeleteObject(b);
+    }
+    void text(RECT r, const std::string& t, COLORREF c, UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE)
+    {
+        SetTextColor(mDc, c);
+        DrawTextA(mDc, t.c_str(), static_cast<int>(t.size()), &r, format);
+    }
+    int width(const std::string& t)
+    {
+        SIZE s{};
+        GetTextExtentPoint32A(mDc, t.c_str(), static_cast<int>(t.size()), &s);
+        return s.cx;
+    }
+    const Surface& pixels() const { return *platform::gdi::bitmapSurface(mBitmap); }
+
+private:
+    HBITMAP mBitmap = nullptr;
+    HDC mDc = nullptr;
+    HFONT mFont = nullptr;
+    HGDIOBJ mOldBitmap = nullptr;
+    HGDIOBJ mOldFont = nullptr;
+};
+
+int textWidth(const std::string& t)
+{
+    Canvas probe(1, 1);
+    return probe.width(t);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    out.push_back(line);
+    return out;
+}
+
+// A window of ours beside the editor's: a menu or a text field (override-redirect, at the pointer) or a box (a
+// transient window of the host's top-level window).
+class Popup
+{
+public:
+    Popup(Display* d, int x, int y, int w, int h, bool overrideRedirect, ::Window transientFor, const std::string& title)
+        : mDisplay(d), mWidth(w), mHeight(h)
+    {
+        const int screen = DefaultScreen(d);
+        x = std::clamp(x, 0, std::max(0, DisplayWidth(d, screen) - w));
+        y = std::clamp(y, 0, std::max(0, DisplayHeight(d, screen) - h));
+        XSetWindowAttributes a{};
+        a.override_redirect = overrideRedirect ? True : False;
+        a.background_pixel = WhitePixel(d, screen);
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                       StructureNotifyMask;
+        mWindow = XCreateWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+        if (!overrideRedirect) {
+            XStoreName(d, mWindow, title.c_str());
+            if (transientFor != 0)
+                XSetTransientForHint(d, mWindow, transientFor);
+            mDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
+            XSetWMProtocols(d, mWindow, &mDelete, 1);
+            XSizeHints* hints = XAllocSizeHints();
+            hints->flags = PPosition | PMinSize | PMaxSize;
+            hints->x = x;
+            hints->y = y;
+            hints->min_width = hints->max_width = w;
+            hints->min_height = hints->max_height = h;
+            XSetWMNormalHints(d, mWindow, hints);
+            XFree(hints);
+        }
+        XMapRaised(d, mWindow);
+        // Wait until it shows, so the grabs and the focus take.
+        for (XEvent e;;) {
+            XWindowEvent(d, mWindow, StructureNotifyMask, &e);
+            if (e.type == MapNotify)
+                break;
+        }
+        XGrabPointer(d, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+        XGrabKeyboard(d, mWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (!overrideRedirect)
+            XSetInputFocus(d, mWindow, RevertToParent, CurrentTime);
+    }
+    ~Popup()
+    {
+        XUngrabPointer(mDisplay, CurrentTime);
+        XUngrabKeyboard(mDisplay, CurrentTime);
+        XDestroyWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
+    Popup(const Popup&) = delete;
+    Popup& operator=(const Popup&) = delete;
+
+    void show(const Surface& s)
+    {
+        XWindowAttributes wa{};
+        XGetWindowAttributes(mDisplay, mWindow, &wa);
+        const int w = std::min(mWidth, s.width());
+        const int h = std::min(mHeight, s.height());
+        auto* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 4));
+        XImage* image = XCreateImage(mDisplay, wa.visual, static_cast<unsigned>(wa.depth), ZPixmap, 0, data,
+                                     static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+        if (image == nullptr) {
+            std::free(data);
+            return;
+        }
+        const unsigned long masks[3] = {wa.visual->red_mask, wa.visual->green_mask, wa.visual->blue_mask};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = s.pixel(x, y);
+                unsigned long v = 0;
+                const unsigned channels[3] = {(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu};
+                for (int c = 0; c < 3; ++c) {
+                    unsigned long m = masks[c];
+                    int shift = 0;
+                    while (m != 0 && (m & 1) == 0) {
+                        m >>= 1;
+                        ++shift;
+                    }
+                    v |= ((static_cast<unsigned long>(channels[c]) * m / 255) << shift) & masks[c];
+                }
+                XPutPixel(image, x, y, v);
+            }
+        GC gc = XCreateGC(mDisplay, mWindow, 0, nullptr);
+        XPutImage(mDisplay, mWindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XFreeGC(mDisplay, gc);
+        XDestroyImage(image);
+        XFlush(mDisplay);
+    }
+    ::Window window() const { return mWindow; }
+    bool isClose(const XEvent& e) const
+    {
+        return e.type == ClientMessage && e.xclient.window == mWindow &&
+               static_cast<Atom>(e.xclient.data.l[0]) == mDelete;
+    }
+
+private:
+    Display* mDisplay;
+    ::Window mWindow = 0;
+    Atom mDelete = 0;
+    int mWidth;
+    int mHeight;
+};
+
+KeySym keyOf(XEvent& e, std::string* text = nullptr)
+{
+    char buffer[8] = {};
+    KeySym sym = NoSymbol;
+    const int n = XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
+    if (text != nullptr)
+        *text = n == 1 && static_cast<unsigned char>(buffer[0]) >= 32 && buffer[0] != 127 ? std::string(1, buffer[0])
+                                                                                          : std::string();
+    return sym;
+}
+
+// ---- popup menus --------------------------------------------------------------------------------------------------
+
+struct MenuLayout
+{
+    struct Item
+    {
+        RECT rect;
+        int index;
+    };
+    std::vector<Item> items;
+    int width = 0;
+    int height = 0;
+};
+
+MenuLayout layOut(const std::vector<MenuEntry>& entries)
+{
+    MenuLayout l;
+    std::vector<int> columnWidths{0};
+    std::vector<std::vector<std::pair<int, int>>> columns(1); // index, height
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const MenuEntry& e = entries[static_cast<std::size_t>(i)];
+        if ((e.columnBreak || e.barBreak) && !columns.back().empty()) {
+            columns.emplace_back();
+            columnWidths.push_back(0);
+        }
+        columns.back().emplace_back(i, e.separator ? kSeparatorRow : kRow);
+        columnWidths.back() = std::max(columnWidths.back(), textWidth(e.text) + 44);
+    }
+    int x = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        int y = 2;
+        for (auto [index, h] : columns[c]) {
+            l.items.push_back({RECT{x + 2, y, x + 2 + columnWidths[c], y + h}, index});
+            y += h;
+        }
+        l.height = std::max(l.height, y + 2);
+        x += columnWidths[c];
+    }
+    l.width = x + 4;
+    return l;
+}
+
+void drawMenu(Popup& popup, const std::vector<MenuEntry>& entries, const MenuLayout& l, int highlighted)
+{
+    Canvas c(l.width, l.height);
+    c.fill(RECT{0, 0, l.width, l.height}, kFace);
+    c.frame(RECT{0, 0, l.width, l.height}, kEdge);
+    for (const auto& item : l.items) {
+        const MenuEntry& e = entries[static_cast<std::size_t>(item.index)];
+        RECT r = item.rect;
+        if (e.separator) {
+            c.fill(RECT{r.left + 4, (r.top + r.bottom) / 2, r.right - 4, (r.top + r.bottom) / 2 + 1}, kGrey);
+            continue;
+        }
+        const bool lit = item.index == highlighted && !e.greyed;
+        if (lit)
+            c.fill(r, kHighlight);
+        const COLORREF colour = e.greyed ? kGrey : (lit ? kHighlightText : kText);
+        if (e.checked)
+            c.text(RECT{r.left + 6, r.top, r.left + 20, r.bottom}, "x", colour);
+        c.text(RECT{r.left + 22, r.top, r.right - 14, r.bottom}, e.text, colour);
+        if (e.isSubmenu)
+            c.text(RECT{r.right - 14, r.top, r.right - 4, r.bottom}, ">", colour);
+    }
+    popup.show(c.pixels());
+}
+
+bool choosable(const MenuEntry& e)
+{
+    return !e.separator && !e.greyed;
+}
+
+// The positions chosen in this menu and its submenus, empty when dismissed.
+std::vector<int> runMenu(Display* d, const std::vector<MenuEntry>& entries, int x, int y)
+{
+    if (entries.empty())
+        return {};
+    const MenuLayout l = layOut(entries);
+    Popup popup(d, x, y, l.width, l.height, true, 0, "");
+    int highlighted = -1;
+    auto itemAt = [&](int px, int py) {
+        for (const auto& item : l.items)
+            if (px >= item.rect.left && px < item.rect.right && py >= item.rect.top && py < item.rect.bottom)
+                return item.index;
+        return -1;
+    };
+    auto move = [&](int step) {
+        const int n = static_cast<int>(entries.size());
+        for (int k = 1; k <= n; ++k) {
+            const int i = ((highlighted < 0 ? (step > 0 ? -1 : 0) : highlighted) + step * k + n * 2) % n;
+            if (choosable(entries[static_cast<std::size_t>(i)])) {
+                highlighted = i;
+                return;
+            }
+        }
+    };
+    auto choose = [&](int index) -> std::vector<int> {
+        const MenuEntry& e = entries[static_cast<std::size_t>(index)];
+        if (!e.isSubmenu)
+            return {index};
+        const auto& r = std::find_if(l.items.begin(), l.items.end(), [&](const auto& it) { return it.index == index; })
+                            ->rect;
+        ::Window child = 0;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(d, popup.window(), DefaultRootWindow(d), r.right, r.top, &rx, &ry, &child);
+        std::vector<int> inner = runMenu(d, e.submenu, rx, ry);
+        // The submenu had the grabs; this menu takes them back.
+        XGrabPointer(d, popup.window(), False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+        XGrabKeyboard(d, popup.window(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (inner.empty())
+            return {};
+        inner.insert(inner.begin(), index);
+        return inner;
+    };
+    drawMenu(popup, entries, l, highlighted);
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.xany.window != popup.window())
+            continue;
+        switch (e.type) {
+        case Expose:
+            drawMenu(popup, entries, l, highlighted);
+            break;
+        case MotionNotify: {
+            const int i = itemAt(e.xmotion.x, e.xmotion.y);
+            if (i != highlighted) {
+                highlighted = i;
+                drawMenu(popup, entries, l, highlighted);
+            }
+            break;
+        }
+        case ButtonPress:
+            // A press outside the menu dismisses it.
+            if (itemAt(e.xbutton.x, e.xbutton.y) < 0 &&
+                (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= l.width || e.xbutton.y >= l.height))
+                return {};
+            break;
+        case ButtonRelease: {
+            const int i = itemAt(e.xbutton.x, e.xbutton.y);
+            if (i >= 0 && choosable(entries[static_cast<std::size_t>(i)])) {
+                auto chosen = choose(i);
+                if (!chosen.empty() || !entries[static_cast<std::size_t>(i)].isSubmenu)
+                    return chosen;
+                drawMenu(popup, entries, l, highlighted);
+            }
+            break;
+        }
+        case KeyPress: {
+            const KeySym sym = keyOf(e);
+            if (sym == XK_Escape)
+                return {};
+            if (sym == XK_Down || sym == XK_Up) {
+                move(sym == XK_Down ? 1 : -1);
+                drawMenu(popup, entries, l, highlighted);
+            } else if ((sym == XK_Return || sym == XK_KP_Enter || sym == XK_Right) && highlighted >= 0 &&
+                       choosable(entries[static_cast<std::size_t>(highlighted)])) {
+                if (sym == XK_Right && !entries[static_cast<std::size_t>(highlighted)].isSubmenu)
+                    break;
+                auto chosen = choose(highlighted);
+                if (!chosen.empty() || !entries[static_cast<std::size_t>(highlighted)].isSubmenu)
+                    return chosen;
+                drawMenu(popup, entries, l, highlighted);
+            } else if (sym == XK_Left && x >= 0) {
+                return {};
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// ---- message boxes and typed text ---------------------------------------------------------------------------------
+
+struct BoxButton
+{
+    const char* text;
+    int result;
+};
+
+std::vector<BoxButton> buttonsOf(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+    case 3: // Yes, No, Cancel
+        return {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+    case MB_YESNO:
+        return {{"Yes", IDYES}, {"No", IDNO}};
+    case 5: // Retry, Cancel
+        return {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+    default:
+        return {{"OK", IDOK}};
+    }
+}
+
+// The answer that Esc and the close box give: Cancel where there is one, else No, else OK.
+int escapeAnswer(const std::vector<BoxButton>& buttons)
+{
+    for (int wanted : {IDCANCEL, IDNO})
+        for (const BoxButton& b : buttons)
+            if (b.result == wanted)
+                return wanted;
+    return buttons.front().result;
+}
+
+class Screen final : public platform::UserInterface
+{
+public:
+    explicit Screen(EditorWindow& owner) : mOwner(owner) {}
+
+    std::optional<DialogAction> nextDialogAction(int /*dialogId*/) override { return std::nullopt; }
+
+    std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) override
+    {
+        record("message box " + platform::quoteText(caption) + ": " + platform::quoteText(text));
+        Display* d = display();
+        ErrorTrap trap(d);
+        const auto buttons = buttonsOf(type);
+        const auto textLines = lines(text);
+        int w = 0;
+        for (const auto& line : textLines)
+            w = std::max(w, textWidth(line));
+        constexpr int kButtonW = 75, kButtonH = 23, kGap = 8;
+        const int buttonsW = static_cast<int>(buttons.size()) * (kButtonW + kGap) - kGap;
+        w = std::max(w, buttonsW) + 40;
+        const int h = static_cast<int>(textLines.size()) * 16 + 30 + kButtonH + 20;
+        int cx = 0, cy = 0;
+        centreOfEditor(&cx, &cy);
+        Popup box(d, cx - w / 2, cy - h / 2, w, h, false, topLevel(), caption);
+        std::vector<RECT> rects;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const int left = (w - buttonsW) / 2 + static_cast<int>(i) * (kButtonW + kGap);
+            rects.push_back(RECT{left, h - kButtonH - 14, left + kButtonW, h - 14});
+        }
+        int focus = 0;
+        auto draw = [&] {
+            Canvas c(w, h);
+            c.fill(RECT{0, 0, w, h}, kFace);
+            for (std::size_t i = 0; i < textLines.size(); ++i)
+                c.text(RECT{20, 16 + static_cast<int>(i) * 16, w - 20, 32 + static_cast<int>(i) * 16}, textLines[i],
+                       kText);
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                c.fill(rects[i], RGB(225, 225, 225));
+                c.frame(rects[i], static_cast<int>(i) == focus ? kHighlight : kEdge);
+                c.text(rects[i], buttons[i].text, kText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            }
+            box.show(c.pixels());
+        };
+        draw();
+        int pressed = -1;
+        for (;;) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (box.isClose(e))
+                return finish(escapeAnswer(buttons));
+            if (e.xany.window != box.window())
+                continue;
+            if (e.type == Expose) {
+                draw();
+            } else if (e.type == ButtonPress || e.type == ButtonRelease) {
+                int hit = -1;
+                for (std::size_t i = 0; i < rects.size(); ++i)
+                    if (e.xbutton.x >= rects[i].left && e.xbutton.x < rects[i].right &&
+                        e.xbutton.y >= rects[i].top && e.xbutton.y < rects[i].bottom)
+                        hit = static_cast<int>(i);
+                if (e.type == ButtonPress)
+                    pressed = hit;
+                else if (hit >= 0 && hit == pressed)
+                    return finish(buttons[static_cast<std::size_t>(hit)].result);
+            } else if (e.type == KeyPress) {
+                const KeySym sym = keyOf(e);
+                if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space)
+                    return finish(buttons[static_cast<std::size_t>(focus)].result);
+                if (sym == XK_Escape)
+                    return finish(escapeAnswer(buttons));
+                if (sym == XK_Tab || sym == XK_Right || sym == XK_Left) {
+                    const int n = static_cast<int>(buttons.size());
+                    focus = (focus + (sym == XK_Left ? n - 1 : 1)) % n;
+                    draw();
+                }
+            }
+        }
+    }
+
+    std::optional<FolderAnswer> browseForFolder(const std::string& /*selection*/) override
+    {
+        std::string path;
+        if (!runChooser({"--directory"}, &path))
+            return FolderAnswer{false, true, ""};
+        return FolderAnswer{true, true, path};
+    }
+
+    std::optional<MenuChoice> popupMenu(const std::vector<MenuEntry>& items, POINT /*at*/) override
+    {
+        record("menu on screen");
+        ErrorTrap trap(display());
+        // At the pointer, where the person clicked.
+        int x = 0, y = 0;
+        pointerOnRoot(&x, &y);
+        auto positions = runMenu(display(), items, x + 1, y + 1);
+        mOwner.invalidate();
+        MenuChoice choice;
+        choice.chosen = !positions.empty();
+        choice.byPosition = true;
+        choice.positions = std::move(positions);
+        return choice;
+    }
+
+    std::optional<FileAnswer> fileDialog(const FileDialogRequest& request) override
+    {
+        std::vector<std::string> args;
+        if (request.save)
+            args.insert(args.end(), {"--save", "--confirm-overwrite"});
+        if (!request.title.empty())
+            args.push_back("--title=" + request.title);
+        std::string folder = request.folder;
+        if (auto local = platform::desktop().drives().translate(folder))
+            folder = local->string();
+        if (!folder.empty())
+            args.push_back("--filename=" + folder + (folder.back() == '/' ? "" : "/") + request.proposedName);
+        for (std::size_t i = 0; i < request.filters.size(); ++i) {
+            std::string pattern = request.filters[i].second;
+            std::replace(pattern.begin(), pattern.end(), ';', ' ');
+            args.push_back("--file-filter=" + request.filters[i].first + " | " + pattern);
+        }
+        FileAnswer answer;
+        std::string path;
+        answer.chosen = runChooser(args, &path);
+        answer.path = path;
+        return answer;
+    }
+
+    std::optional<TypedText> typeText(const std::string& shownText) override
+    {
+        Display* d = display();
+        ErrorTrap trap(d);
+        int x = 0, y = 0;
+        pointerOnRoot(&x, &y);
+        constexpr int kW = 160, kH = 20;
+        Popup field(d, x - kW / 2, y - kH / 2, kW, kH, true, 0, "");
+        std::string text = shownText.substr(0, 255);
+        auto draw = [&] {
+            Canvas c(kW, kH);
+            c.fill(RECT{0, 0, kW, kH}, RGB(255, 255, 255));
+            c.frame(RECT{0, 0, kW, kH}, kEdge);
+            c.text(RECT{4, 0, kW - 4, kH}, text, kText);
+            const int caret = std::min(kW - 3, 4 + c.width(text));
+            c.fill(RECT{caret, 3, caret + 1, kH - 3}, kText);
+            field.show(c.pixels());
+        };
+        draw();
+        for (;;) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.xany.window != field.window())
+                continue;
+            if (e.type == Expose) {
+                draw();
+            } else if (e.type == ButtonPress &&
+                       (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= kW || e.xbutton.y >= kH)) {
+                mOwner.invalidate();
+                return TypedText{true, text}; // a click elsewhere ends the typing, as Enter does
+            } else if (e.type == KeyPress) {
+                std::string typed;
+                const KeySym sym = keyOf(e, &typed);
+                if (sym == XK_Return || sym == XK_KP_Enter) {
+                    mOwner.invalidate();
+                    return TypedText{true, text};
+                }
+                if (sym == XK_Escape) {
+                    mOwner.invalidate();
+                    return TypedText{false, shownText};
+                }
+                if (sym == XK_BackSpace && !text.empty())
+                    text.pop_back();
+                else if (!typed.empty() && text.size() < 255)
+                    text += typed;
+                draw();
+            }
+        }
+    }
+
+private:
+    Display* display() const { return static_cast<Display*>(mOwner.display()); }
+
+    int finish(int result)
+    {
+        mOwner.invalidate();
+        return result;
+    }
+
+    void pointerOnRoot(int* x, int* y)
+    {
+        ::Window root = 0, child = 0;
+        int wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(display(), DefaultRootWindow(display()), &root, &child, x, y, &wx, &wy, &mask);
+    }
+
+    void centreOfEditor(int* x, int* y)
+    {
+        ::Window child = 0;
+        XWindowAttributes wa{};
+        const auto w = static_cast<::Window>(mOwner.window());
+        XGetWindowAttributes(display(), w, &wa);
+        XTranslateCoordinates(display(), w, DefaultRootWindow(display()), wa.width / 2, wa.height / 2, x, y, &child);
+    }
+
+    // The host's top-level window: the ancestor of the editor's window just below the root.
+    ::Window topLevel()
+    {
+        ::Window w = static_cast<::Window>(mOwner.window());
+        for (int depth = 0; depth < 32; ++depth) {
+            ::Window root = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(display(), w, &root, &parent, &children, &n) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree(children);
+            if (parent == root || parent == 0)
+                return w;
+            w = parent;
+        }
+        return 0;
+    }
+
+    // The desktop's own chooser (zenity, else kdialog), started without a shell with a fixed argument list; the
+    // chosen path is its output. False when cancelled or when there is none.
+    bool runChooser(const std::vector<std::string>& zenityArgs, std::string* path)
+    {
+        const std::string zenity = findProgram("zenity");
+        if (zenity.empty())
+            return false;
+        std::vector<std::string> args{"zenity", "--file-selection"};
+        args.insert(args.end(), zenityArgs.begin(), zenityArgs.end());
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return false;
+        }
+        if (child == 0) {
+            ::dup2(fds[1], 1);
+            ::execv(zenity.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string out;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        mOwner.invalidate();
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty())
+            return false;
+        *path = out;
+        return true;
+    }
+
+    static std::string findProgram(const std::string& name)
+    {
+        const char* path = std::getenv("PATH");
+        std::string all = path != nullptr ? path : "/usr/bin:/bin";
+        std::size_t start = 0;
+        while (start <= all.size()) {
+            const std::size_t end = std::min(all.find(':', start), all.size());
+            const std::string candidate = all.substr(start, end - start) + "/" + name;
+            if (end > start && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            start = end + 1;
+        }
+        return {};
+    }
+
+    EditorWindow& mOwner;
+};
+
+} // namespace
+
+std::unique_ptr<platform::UserInterface> makeScreenInterface(EditorWindow& owner)
+{
+    return std::make_unique<Screen>(owner);
+}
+
+} // namespace platform::x11

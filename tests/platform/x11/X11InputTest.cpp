@@ -257,4 +257,56 @@ TEST_F(X11Input, TheWheelTurnsTheKnobUnderThePointer)
     EXPECT_TRUE(editor.recorder->presses.empty()) << "the wheel is no press";
 }
 
+// A box shows centred on the editor while the host thread waits in it, as a person answers it.
+TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
+{
+    struct Case
+    {
+        UINT type;
+        std::function<void(Display*)> gesture;
+        int answer;
+    };
+    auto keyPress = [](KeySym k) {
+        return [k](Display* d) {
+            pause(d, 200);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), False, 0);
+            pause(d, 30);
+        };
+    };
+    const Case cases[] = {
+        // One button, under the editor's centre (100, 50) at the box's foot.
+        {MB_OK | MB_ICONERROR,
+         [](Display* d) {
+             pause(d, 200);
+             XTestFakeMotionEvent(d, 0, 100, 69, 0);
+             XTestFakeButtonEvent(d, 1, True, 0);
+             pause(d, 30);
+             XTestFakeButtonEvent(d, 1, False, 0);
+             pause(d, 30);
+         },
+         IDOK},
+        {MB_YESNO, keyPress(XK_Return), IDYES},
+        {MB_YESNO, keyPress(XK_Escape), IDNO},
+        {MB_OKCANCEL, keyPress(XK_Escape), IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> done{false};
+        std::thread person([&] {
+            Display* d = XOpenDisplay(nullptr);
+            c.gesture(d);
+            XCloseDisplay(d);
+            done = true;
+        });
+        const auto answer = platform::desktop().ui().messageBox("not a scene file", "Import Error", c.type);
+        person.join();
+        EXPECT_EQ(answer, c.answer) << c.type;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(mHost, DefaultRootWindow(mHost), &root, &parent, &children, &n);
+    XFree(children);
+    EXPECT_EQ(n, 1u) << "only the host's window is left";
+}
+
 } // namespace

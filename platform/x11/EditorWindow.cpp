@@ -1,7 +1,7 @@
 #include "EditorWindow.h"
 
-#include "vst2.h"
 #include "XErrorTrap.h"
+#include "vst2.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,25 +47,63 @@ struct KeyName
 };
 
 constexpr KeyName kVirtualKeys[] = {
-    {XK_BackSpace, VKEY_BACK},    {XK_Tab, VKEY_TAB},           {XK_Clear, VKEY_CLEAR},
-    {XK_Return, VKEY_RETURN},     {XK_Pause, VKEY_PAUSE},       {XK_Escape, VKEY_ESCAPE},
-    {XK_space, VKEY_SPACE},       {XK_End, VKEY_END},           {XK_Home, VKEY_HOME},
-    {XK_Left, VKEY_LEFT},         {XK_Up, VKEY_UP},             {XK_Right, VKEY_RIGHT},
-    {XK_Down, VKEY_DOWN},         {XK_Page_Up, VKEY_PAGEUP},    {XK_Page_Down, VKEY_PAGEDOWN},
-    {XK_Select, VKEY_SELECT},     {XK_Print, VKEY_PRINT},       {XK_KP_Enter, VKEY_ENTER},
-    {XK_Insert, VKEY_INSERT},     {XK_Delete, VKEY_DELETE},     {XK_Help, VKEY_HELP},
-    {XK_KP_0, VKEY_NUMPAD0},      {XK_KP_1, VKEY_NUMPAD1},      {XK_KP_2, VKEY_NUMPAD2},
-    {XK_KP_3, VKEY_NUMPAD3},      {XK_KP_4, VKEY_NUMPAD4},      {XK_KP_5, VKEY_NUMPAD5},
-    {XK_KP_6, VKEY_NUMPAD6},      {XK_KP_7, VKEY_NUMPAD7},      {XK_KP_8, VKEY_NUMPAD8},
-    {XK_KP_9, VKEY_NUMPAD9},      {XK_KP_Multiply, VKEY_MULTIPLY}, {XK_KP_Add, VKEY_ADD},
-    {XK_KP_Separator, VKEY_SEPARATOR}, {XK_KP_Subtract, VKEY_SUBTRACT}, {XK_KP_Decimal, VKEY_DECIMAL},
-    {XK_KP_Divide, VKEY_DIVIDE},  {XK_F1, VKEY_F1},             {XK_F2, VKEY_F2},
-    {XK_F3, VKEY_F3},             {XK_F4, VKEY_F4},             {XK_F5, VKEY_F5},
-    {XK_F6, VKEY_F6},             {XK_F7, VKEY_F7},             {XK_F8, VKEY_F8},
-    {XK_F9, VKEY_F9},             {XK_F10, VKEY_F10},           {XK_F11, VKEY_F11},
-    {XK_F12, VKEY_F12},           {XK_Num_Lock, VKEY_NUMLOCK},  {XK_Scroll_Lock, VKEY_SCROLL},
-    {XK_Shift_L, VKEY_SHIFT},     {XK_Shift_R, VKEY_SHIFT},     {XK_Control_L, VKEY_CONTROL},
-    {XK_Control_R, VKEY_CONTROL}, {XK_Alt_L, VKEY_ALT},         {XK_Alt_R, VKEY_ALT},
+    {XK_BackSpace, VKEY_BACK},
+    {XK_Tab, VKEY_TAB},
+    {XK_Clear, VKEY_CLEAR},
+    {XK_Return, VKEY_RETURN},
+    {XK_Pause, VKEY_PAUSE},
+    {XK_Escape, VKEY_ESCAPE},
+    {XK_space, VKEY_SPACE},
+    {XK_End, VKEY_END},
+    {XK_Home, VKEY_HOME},
+    {XK_Left, VKEY_LEFT},
+    {XK_Up, VKEY_UP},
+    {XK_Right, VKEY_RIGHT},
+    {XK_Down, VKEY_DOWN},
+    {XK_Page_Up, VKEY_PAGEUP},
+    {XK_Page_Down, VKEY_PAGEDOWN},
+    {XK_Select, VKEY_SELECT},
+    {XK_Print, VKEY_PRINT},
+    {XK_KP_Enter, VKEY_ENTER},
+    {XK_Insert, VKEY_INSERT},
+    {XK_Delete, VKEY_DELETE},
+    {XK_Help, VKEY_HELP},
+    {XK_KP_0, VKEY_NUMPAD0},
+    {XK_KP_1, VKEY_NUMPAD1},
+    {XK_KP_2, VKEY_NUMPAD2},
+    {XK_KP_3, VKEY_NUMPAD3},
+    {XK_KP_4, VKEY_NUMPAD4},
+    {XK_KP_5, VKEY_NUMPAD5},
+    {XK_KP_6, VKEY_NUMPAD6},
+    {XK_KP_7, VKEY_NUMPAD7},
+    {XK_KP_8, VKEY_NUMPAD8},
+    {XK_KP_9, VKEY_NUMPAD9},
+    {XK_KP_Multiply, VKEY_MULTIPLY},
+    {XK_KP_Add, VKEY_ADD},
+    {XK_KP_Separator, VKEY_SEPARATOR},
+    {XK_KP_Subtract, VKEY_SUBTRACT},
+    {XK_KP_Decimal, VKEY_DECIMAL},
+    {XK_KP_Divide, VKEY_DIVIDE},
+    {XK_F1, VKEY_F1},
+    {XK_F2, VKEY_F2},
+    {XK_F3, VKEY_F3},
+    {XK_F4, VKEY_F4},
+    {XK_F5, VKEY_F5},
+    {XK_F6, VKEY_F6},
+    {XK_F7, VKEY_F7},
+    {XK_F8, VKEY_F8},
+    {XK_F9, VKEY_F9},
+    {XK_F10, VKEY_F10},
+    {XK_F11, VKEY_F11},
+    {XK_F12, VKEY_F12},
+    {XK_Num_Lock, VKEY_NUMLOCK},
+    {XK_Scroll_Lock, VKEY_SCROLL},
+    {XK_Shift_L, VKEY_SHIFT},
+    {XK_Shift_R, VKEY_SHIFT},
+    {XK_Control_L, VKEY_CONTROL},
+    {XK_Control_R, VKEY_CONTROL},
+    {XK_Alt_L, VKEY_ALT},
+    {XK_Alt_R, VKEY_ALT},
     {XK_KP_Equal, VKEY_EQUALS},
 };
 
@@ -163,8 +201,8 @@ std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int widt
             a.background_pixmap = None;
             a.border_pixel = 0;
             impl->window = XCreateWindow(display, host, 0, 0, static_cast<unsigned>(width),
-                                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                                         CopyFromParent, CWEventMask | CWBackPixmap | CWBorderPixel, &a);
+                                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWEventMask | CWBackPixmap | CWBorderPixel, &a);
             XWindowAttributes wa{};
             if (!trap.failed() && impl->window != 0 && XGetWindowAttributes(display, impl->window, &wa) != 0) {
                 Visual* visual = wa.visual;
@@ -178,8 +216,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int widt
                                            static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
                 if (impl->image == nullptr)
                     std::free(data);
-                else if (impl->image->bytes_per_line * height >
-                         static_cast<long long>(width) * height * 4) {
+                else if (impl->image->bytes_per_line * height > static_cast<long long>(width) * height * 4) {
                     // Wider rows than we allocated (more than 32 bits a pixel): nothing we can show.
                     XDestroyImage(impl->image);
                     impl->image = nullptr;
@@ -378,8 +415,8 @@ void EditorWindow::grabPointer(bool on)
         return;
     ErrorTrap trap(m.display);
     if (on)
-        XGrabPointer(m.display, m.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        XGrabPointer(m.display, m.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
     else
         XUngrabPointer(m.display, CurrentTime);
 }

@@ -6,12 +6,14 @@
 #include "XErrorTrap.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,7 +120,8 @@ std::vector<std::string> lines(const std::string& text)
 class Popup
 {
 public:
-    Popup(Display* d, int x, int y, int w, int h, bool overrideRedirect, ::Window transientFor, const std::string& title)
+    Popup(Display* d, int x, int y, int w, int h, bool overrideRedirect, ::Window transientFor,
+          const std::string& title)
         : mDisplay(d), mWidth(w), mHeight(h)
     {
         const int screen = DefaultScreen(d);
@@ -127,10 +130,10 @@ public:
         XSetWindowAttributes a{};
         a.override_redirect = overrideRedirect ? True : False;
         a.background_pixel = WhitePixel(d, screen);
-        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                       StructureNotifyMask;
-        mWindow = XCreateWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                                0, CopyFromParent, InputOutput, CopyFromParent,
+        a.event_mask =
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | StructureNotifyMask;
+        mWindow = XCreateWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                                CopyFromParent, InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
         if (!overrideRedirect) {
             XStoreName(d, mWindow, title.c_str());
@@ -332,8 +335,8 @@ std::vector<int> runMenu(Display* d, const std::vector<MenuEntry>& entries, int 
         const MenuEntry& e = entries[static_cast<std::size_t>(index)];
         if (!e.isSubmenu)
             return {index};
-        const auto& r = std::find_if(l.items.begin(), l.items.end(), [&](const auto& it) { return it.index == index; })
-                            ->rect;
+        const auto& r =
+            std::find_if(l.items.begin(), l.items.end(), [&](const auto& it) { return it.index == index; })->rect;
         ::Window child = 0;
         int rx = 0, ry = 0;
         XTranslateCoordinates(d, popup.window(), DefaultRootWindow(d), r.right, r.top, &rx, &ry, &child);
@@ -441,6 +444,210 @@ int escapeAnswer(const std::vector<BoxButton>& buttons)
     return buttons.front().result;
 }
 
+// ---- our own file chooser, where the desktop has none ---------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+bool matchesFilter(const std::string& name, const std::string& patterns)
+{
+    std::size_t start = 0;
+    while (start <= patterns.size()) {
+        const std::size_t end = std::min(patterns.find(';', start), patterns.size());
+        const std::string p = patterns.substr(start, end - start);
+        if (!p.empty() && ::fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Folders on the left (".." first), the files the filter lets through on the right, a name field and OK/Cancel.
+// A click on a folder opens it, a click on a file puts its name in the field; typing edits the field; Enter or OK
+// takes the name (a folder's name opens it), Esc, Cancel or the close box cancel.
+class Chooser
+{
+public:
+    static constexpr int kW = 460, kH = 330, kListTop = 34, kRowH = 16, kRows = 14;
+    static constexpr RECT kFolders{10, kListTop, 180, kListTop + kRows* kRowH + 4};
+    static constexpr RECT kFiles{190, kListTop, kW - 10, kListTop + kRows* kRowH + 4};
+    static constexpr RECT kName{60, kH - 66, kW - 10, kH - 46};
+    static constexpr RECT kOk{kW - 170, kH - 36, kW - 95, kH - 13};
+    static constexpr RECT kCancel{kW - 85, kH - 36, kW - 10, kH - 13};
+
+    Chooser(const FileDialogRequest& request, std::string folder)
+        : mRequest(request), mFolder(std::move(folder)), mName(request.proposedName)
+    {
+        if (mFolder.empty() || !fs::is_directory(mFolder, mError))
+            mFolder = fs::current_path(mError).string();
+        list();
+    }
+
+    // The chosen full path, empty when cancelled.
+    std::string run(Display* d, int x, int y, ::Window owner)
+    {
+        Popup window(d, x - kW / 2, y - kH / 2, kW, kH, false, owner,
+                     mRequest.title.empty() ? (mRequest.save ? "Save As" : "Open") : mRequest.title);
+        draw(window);
+        int pressedButton = -1;
+        for (;;) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (window.isClose(e))
+                return {};
+            if (e.xany.window != window.window())
+                continue;
+            if (e.type == Expose) {
+                draw(window);
+            } else if (e.type == ButtonPress && (e.xbutton.button == 4 || e.xbutton.button == 5)) {
+                const int step = e.xbutton.button == 4 ? -3 : 3;
+                if (e.xbutton.x < kFolders.right)
+                    mFolderTop =
+                        std::clamp(mFolderTop + step, 0, std::max(0, static_cast<int>(mFolders.size()) - kRows));
+                else
+                    mFileTop = std::clamp(mFileTop + step, 0, std::max(0, static_cast<int>(mFiles.size()) - kRows));
+                draw(window);
+            } else if (e.type == ButtonPress && e.xbutton.button == 1) {
+                const int px = e.xbutton.x, py = e.xbutton.y;
+                pressedButton = inside(kOk, px, py) ? IDOK : (inside(kCancel, px, py) ? IDCANCEL : -1);
+                if (const int row = rowAt(kFolders, py, mFolderTop);
+                    inside(kFolders, px, py) && row >= 0 && row < static_cast<int>(mFolders.size())) {
+                    open(mFolders[static_cast<std::size_t>(row)]);
+                    draw(window);
+                } else if (const int frow = rowAt(kFiles, py, mFileTop);
+                           inside(kFiles, px, py) && frow >= 0 && frow < static_cast<int>(mFiles.size())) {
+                    mName = mFiles[static_cast<std::size_t>(frow)];
+                    draw(window);
+                }
+            } else if (e.type == ButtonRelease && e.xbutton.button == 1 && pressedButton >= 0) {
+                const int px = e.xbutton.x, py = e.xbutton.y;
+                const int released = inside(kOk, px, py) ? IDOK : (inside(kCancel, px, py) ? IDCANCEL : -1);
+                if (released == pressedButton) {
+                    if (released == IDCANCEL)
+                        return {};
+                    if (auto chosen = accept(); !chosen.empty())
+                        return chosen;
+                    draw(window);
+                }
+                pressedButton = -1;
+            } else if (e.type == KeyPress) {
+                std::string typed;
+                const KeySym sym = keyOf(e, &typed);
+                if (sym == XK_Escape)
+                    return {};
+                if (sym == XK_Return || sym == XK_KP_Enter) {
+                    if (auto chosen = accept(); !chosen.empty())
+                        return chosen;
+                } else if (sym == XK_BackSpace) {
+                    if (!mName.empty())
+                        mName.pop_back();
+                } else if (!typed.empty() && mName.size() < 1024) {
+                    mName += typed;
+                }
+                draw(window);
+            }
+        }
+    }
+
+private:
+    static bool inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+    static int rowAt(const RECT& r, int y, int top) { return y < r.top + 2 ? -1 : (y - r.top - 2) / kRowH + top; }
+
+    void list()
+    {
+        mFolders.assign(1, "..");
+        mFiles.clear();
+        mFolderTop = mFileTop = 0;
+        const std::string patterns =
+            mRequest.filterIndex >= 0 && static_cast<std::size_t>(mRequest.filterIndex) < mRequest.filters.size()
+                ? mRequest.filters[static_cast<std::size_t>(mRequest.filterIndex)].second
+                : "*";
+        std::vector<std::string> folders;
+        for (fs::directory_iterator it(mFolder, fs::directory_options::skip_permission_denied, mError), end;
+             !mError && it != end; it.increment(mError)) {
+            const std::string name = it->path().filename().string();
+            if (name.empty() || name[0] == '.')
+                continue;
+            std::error_code ec;
+            if (it->is_directory(ec))
+                folders.push_back(name);
+            else if (matchesFilter(name, patterns))
+                mFiles.push_back(name);
+        }
+        mError.clear();
+        std::sort(folders.begin(), folders.end());
+        std::sort(mFiles.begin(), mFiles.end());
+        mFolders.insert(mFolders.end(), folders.begin(), folders.end());
+    }
+
+    void open(const std::string& name)
+    {
+        const fs::path next = name == ".." ? fs::path(mFolder).parent_path() : fs::path(mFolder) / name;
+        if (!next.empty() && fs::is_directory(next, mError)) {
+            mFolder = next.string();
+            list();
+        }
+    }
+
+    // The full path of the name in the field; a folder's name opens that folder instead.
+    std::string accept()
+    {
+        if (mName.empty())
+            return {};
+        const fs::path typed(mName);
+        const fs::path full = typed.is_absolute() ? typed : fs::path(mFolder) / typed;
+        if (fs::is_directory(full, mError)) {
+            mFolder = full.lexically_normal().string();
+            mName.clear();
+            list();
+            return {};
+        }
+        return full.string();
+    }
+
+    void draw(Popup& window)
+    {
+        Canvas c(kW, kH);
+        c.fill(RECT{0, 0, kW, kH}, kFace);
+        c.text(RECT{10, 8, kW - 10, 26}, mFolder, kText);
+        auto listBox = [&](const RECT& r, const std::vector<std::string>& rows, int top, bool folders) {
+            c.fill(r, RGB(255, 255, 255));
+            c.frame(r, kEdge);
+            for (int i = 0; i < kRows && top + i < static_cast<int>(rows.size()); ++i) {
+                const std::string& row = rows[static_cast<std::size_t>(top + i)];
+                const RECT line{r.left + 4, r.top + 2 + i * kRowH, r.right - 4, r.top + 2 + (i + 1) * kRowH};
+                const bool lit = !folders && row == mName;
+                if (lit)
+                    c.fill(line, kHighlight);
+                c.text(line, folders ? "[" + row + "]" : row, lit ? kHighlightText : kText);
+            }
+        };
+        listBox(kFolders, mFolders, mFolderTop, true);
+        listBox(kFiles, mFiles, mFileTop, false);
+        c.text(RECT{10, kName.top, kName.left - 4, kName.bottom}, "Name:", kText);
+        c.fill(kName, RGB(255, 255, 255));
+        c.frame(kName, kEdge);
+        c.text(RECT{kName.left + 4, kName.top, kName.right - 4, kName.bottom}, mName, kText);
+        const int caret =
+            std::min(static_cast<int>(kName.right) - 3, static_cast<int>(kName.left) + 4 + c.width(mName));
+        c.fill(RECT{caret, kName.top + 3, caret + 1, kName.bottom - 3}, kText);
+        for (auto [r, label] : {std::pair{kOk, mRequest.save ? "Save" : "Open"}, std::pair{kCancel, "Cancel"}}) {
+            c.fill(r, RGB(225, 225, 225));
+            c.frame(r, kEdge);
+            c.text(r, label, kText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+        window.show(c.pixels());
+    }
+
+    const FileDialogRequest& mRequest;
+    std::string mFolder;
+    std::string mName;
+    std::vector<std::string> mFolders;
+    std::vector<std::string> mFiles;
+    int mFolderTop = 0;
+    int mFileTop = 0;
+    std::error_code mError;
+};
+
 class Screen final : public platform::UserInterface
 {
 public:
@@ -498,8 +705,8 @@ public:
             } else if (e.type == ButtonPress || e.type == ButtonRelease) {
                 int hit = -1;
                 for (std::size_t i = 0; i < rects.size(); ++i)
-                    if (e.xbutton.x >= rects[i].left && e.xbutton.x < rects[i].right &&
-                        e.xbutton.y >= rects[i].top && e.xbutton.y < rects[i].bottom)
+                    if (e.xbutton.x >= rects[i].left && e.xbutton.x < rects[i].right && e.xbutton.y >= rects[i].top &&
+                        e.xbutton.y < rects[i].bottom)
                         hit = static_cast<int>(i);
                 if (e.type == ButtonPress)
                     pressed = hit;
@@ -563,7 +770,16 @@ public:
         }
         FileAnswer answer;
         std::string path;
-        answer.chosen = runChooser(args, &path);
+        if (!findProgram("zenity").empty()) {
+            answer.chosen = runChooser(args, &path);
+        } else {
+            ErrorTrap trap(display());
+            int cx = 0, cy = 0;
+            centreOfEditor(&cx, &cy);
+            path = Chooser(request, folder).run(display(), cx, cy, topLevel());
+            answer.chosen = !path.empty();
+            mOwner.invalidate();
+        }
         answer.path = path;
         return answer;
     }

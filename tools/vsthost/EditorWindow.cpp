@@ -171,8 +171,8 @@ public:
                     const auto at = static_cast<std::size_t>(mPos % mFrames) * static_cast<std::size_t>(mChannels);
                     v = mData[at + std::min<std::size_t>(c, static_cast<std::size_t>(mChannels - 1))];
                 } else {
-                    v = 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 440.0 *
-                                                           static_cast<double>(mPos) / rate));
+                    v = 0.5f * static_cast<float>(
+                                   std::sin(2.0 * 3.141592653589793 * 440.0 * static_cast<double>(mPos) / rate));
                 }
                 out[c][static_cast<std::size_t>(k)] = v;
             }
@@ -285,9 +285,9 @@ int onScreen(const ScreenOptions& o)
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, screen);
     a.event_mask = StructureNotifyMask | ExposureMask;
-    const Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWBackPixel | CWEventMask, &a);
+    const Window w =
+        XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
     const std::string title = p.effectName() + " - vsthost";
     XStoreName(d, w, title.c_str());
     Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
@@ -370,8 +370,7 @@ int onScreen(const ScreenOptions& o)
     if (!o.picture.empty()) {
         XSync(d, False);
         if (writePicture(d, w, width, height, o.picture)) {
-            std::printf("%s: editor %dx%d written to %s\n", p.effectName().c_str(), width, height,
-                        o.picture.c_str());
+            std::printf("%s: editor %dx%d written to %s\n", p.effectName().c_str(), width, height, o.picture.c_str());
         } else {
             std::fprintf(stderr, "vsthost: cannot write %s\n", o.picture.c_str());
             status = 2;

@@ -3,6 +3,7 @@
 // picture; the mouse is driven through XTest from a thread of its own while the host thread idles, as a person
 // would move it while the host runs its timer.
 #include "Desktop.h"
+#include "SceneFixture.h"
 #include "Surface.h"
 #include "VstLoader.h"
 
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -564,6 +567,110 @@ TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
         }
     });
     EXPECT_EQ(e.plugin->paramDisplay(detect), "075");
+}
+
+// Scene import on screen, with our own chooser (the desktop's is kept out of the way): the typed name of a scene
+// file loads it; a corrupt file shows "Import Error" on screen, which closes with OK.
+TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImportError)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("x11-import-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        scenetest::StoredScene a;
+        a.setName("Opening");
+        const auto bytes = scenetest::buildSceneFile({a}).bytes;
+        std::ofstream(dir / "show.QVM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dir / "broken.QVM") << "not a scene file";
+    }
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", "/nonexistent", 1);
+
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    auto typeName = [](Display* d, const std::string& text) {
+        for (char c : text) {
+            const KeySym sym =
+                c == '/' ? XK_slash
+                         : (c == '.' ? XK_period
+                                     : (c == '-' ? XK_minus : (c == '_' ? XK_underscore : static_cast<KeySym>(c))));
+            const bool shift = c == '_' || (c >= 'A' && c <= 'Z');
+            if (shift)
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, 0);
+            if (shift)
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), False, 0);
+            pause(d, 5);
+        }
+    };
+    auto clickAt = [](Display* d, int x, int y) {
+        moveTo(d, x, y);
+        button(d, 1, true);
+        button(d, 1, false);
+    };
+    // The file panel on, then Import; the chooser takes the typed full name and Enter.
+    auto& ui = platform::desktop().ui();
+    play(*e.plugin, [&](Display* d) {
+        clickAt(d, 38, 45);
+        clickAt(d, 39, 77);
+        pause(d, 300);
+        for (int i = 0; i < 40; ++i) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), False, 0);
+        }
+        typeName(d, (dir / "show.QVM").string());
+        key(d, XK_Return, true);
+        key(d, XK_Return, false);
+        pause(d, 200);
+        key(d, XK_Escape, true); // a box or chooser left open would hang the test
+        key(d, XK_Escape, false);
+    });
+    auto said = [&](const std::string& what) {
+        return std::any_of(ui.transcript().begin(), ui.transcript().end(),
+                           [&](const std::string& line) { return line.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("file typed \"" + (dir / "show.QVM").string() + "\""))
+        << ::testing::PrintToString(ui.transcript());
+    EXPECT_FALSE(said("Import Error"));
+
+    // The broken file: the box shows on screen with its caption, and OK (Enter) closes it.
+    std::string boxTitle;
+    play(*e.plugin, [&](Display* d) {
+        clickAt(d, 39, 77);
+        pause(d, 300);
+        for (int i = 0; i < 40; ++i) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), False, 0);
+        }
+        typeName(d, (dir / "broken.QVM").string());
+        key(d, XK_Return, true);
+        key(d, XK_Return, false);
+        pause(d, 300);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+        for (unsigned i = 0; i < n; ++i) {
+            char* name = nullptr;
+            if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+                boxTitle += name;
+                XFree(name);
+            }
+        }
+        XFree(children);
+        key(d, XK_Return, true);
+        key(d, XK_Return, false);
+        pause(d, 100);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+    });
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(boxTitle, "Import Error");
+    EXPECT_TRUE(said("Import Error"));
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
+    e.plugin->dispatch(effEditClose);
+    fs::remove_all(dir);
 }
 
 // The host program on a third-party plug-in: pictured from the screen with a display, a clear refusal without.

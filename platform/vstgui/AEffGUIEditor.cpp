@@ -31,6 +31,7 @@ public:
         return true;
     }
     platform::x11::EditorWindow& window() { return *mWindow; }
+    platform::x11::ScreenInterface& answers() { return *mAnswers; }
 
     void press(int x, int y, int bits) override
     {
@@ -81,7 +82,7 @@ public:
 private:
     AEffGUIEditor* mEditor;
     std::unique_ptr<platform::x11::EditorWindow> mWindow;
-    std::unique_ptr<platform::UserInterface> mAnswers;
+    std::unique_ptr<platform::x11::ScreenInterface> mAnswers;
 };
 #else
 class AEffGUIEditorScreen
@@ -152,6 +153,8 @@ void AEffGUIEditor::idle()
     if (frame != nullptr)
         frame->idle();
 #ifdef CORVAN_HAVE_X11
+    if (mScreen != nullptr)
+        mScreen->answers().tidy();
     if (mScreen != nullptr && frame != nullptr)
         mScreen->window().present(frame->surface().pixels().data(), frame->surface().width(),
                                   frame->surface().height());

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -648,12 +649,87 @@ private:
     std::error_code mError;
 };
 
-class Screen final : public platform::UserInterface
+class Screen final : public ScreenInterface
 {
 public:
     explicit Screen(EditorWindow& owner) : mOwner(owner) {}
+    ~Screen() override { mDialog.reset(); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
 
-    std::optional<DialogAction> nextDialogAction(int /*dialogId*/) override { return std::nullopt; }
+    void tidy() override
+    {
+        if (mDialog == nullptr)
+            return;
+        const platform::Window* w = platform::desktop().window(mDialogHandle);
+        if (w == nullptr || w->ended) {
+            ErrorTrap trap(display());
+            mDialog.reset();
+            mOwner.invalidate();
+        }
+    }
+
+    // A modal dialog of the dialog manager, drawn from its window and items as they stand now; the person's
+    // click on a button or check box, Enter, Esc or the close box is the next action. The dialog's timers fire
+    // while nobody acts.
+    std::optional<DialogAction> nextDialogAction(int dialogId) override
+    {
+        auto& desktop = platform::desktop();
+        HWND handle = nullptr;
+        for (HWND h : desktop.zOrder())
+            if (const platform::Window* w = desktop.window(h);
+                w != nullptr && w->isDialog && w->modal && !w->ended && w->id == dialogId && handle == nullptr)
+                handle = h;
+        if (handle == nullptr)
+            return std::nullopt;
+        Display* d = display();
+        ErrorTrap trap(d);
+        if (handle != mDialogHandle || mDialog == nullptr) {
+            mDialog.reset();
+            const platform::Window* w = desktop.window(handle);
+            const int width = std::max(40, static_cast<int>(w->rect.right - w->rect.left));
+            const int height = std::max(30, static_cast<int>(w->rect.bottom - w->rect.top));
+            int cx = 0, cy = 0;
+            centreOfEditor(&cx, &cy);
+            mDialog =
+                std::make_unique<Popup>(d, cx - width / 2, cy - height / 2, width, height, false, topLevel(), w->text);
+            mDialogHandle = handle;
+        }
+        drawDialog();
+        int pressed = -1;
+        for (;;) {
+            const platform::Window* w = desktop.window(handle);
+            if (w == nullptr)
+                return std::nullopt;
+            if (XPending(d) == 0 && !w->timers.empty()) {
+                pollfd p{ConnectionNumber(d), POLLIN, 0};
+                if (::poll(&p, 1, 100) == 0)
+                    return DialogAction{DialogActionKind::Timer, static_cast<int>(*w->timers.begin()), 0, 0};
+            }
+            XEvent e;
+            XNextEvent(d, &e);
+            if (mDialog->isClose(e))
+                return DialogAction{DialogActionKind::Close, 0, 0, 0};
+            if (e.xany.window != mDialog->window())
+                continue;
+            if (e.type == Expose) {
+                drawDialog();
+            } else if (e.type == ButtonPress && e.xbutton.button == 1) {
+                pressed = itemAt(*w, e.xbutton.x, e.xbutton.y);
+            } else if (e.type == ButtonRelease && e.xbutton.button == 1) {
+                const int released = itemAt(*w, e.xbutton.x, e.xbutton.y);
+                if (released >= 0 && released == pressed)
+                    return DialogAction{DialogActionKind::Click, released, 0, 0};
+                pressed = -1;
+            } else if (e.type == KeyPress) {
+                const KeySym sym = keyOf(e);
+                if (sym == XK_Return || sym == XK_KP_Enter)
+                    return DialogAction{DialogActionKind::Enter, 0, 0, 0};
+                if (sym == XK_Escape)
+                    return DialogAction{DialogActionKind::Escape, 0, 0, 0};
+            }
+        }
+    }
 
     std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) override
     {
@@ -837,6 +913,75 @@ public:
 private:
     Display* display() const { return static_cast<Display*>(mOwner.display()); }
 
+    // The id of the button or check box under the point, -1 for none.
+    static int itemAt(const platform::Window& dialog, int x, int y)
+    {
+        for (HWND child : dialog.children)
+            if (const platform::Window* c = platform::desktop().window(child);
+                c != nullptr && c->visible && c->kind == DlgItemKind::Button && c->id >= 0 && x >= c->rect.left &&
+                x < c->rect.right && y >= c->rect.top && y < c->rect.bottom)
+                return c->id;
+        return -1;
+    }
+
+    void drawDialog()
+    {
+        const platform::Window* w = platform::desktop().window(mDialogHandle);
+        if (w == nullptr || mDialog == nullptr)
+            return;
+        const int width = static_cast<int>(w->rect.right - w->rect.left);
+        const int height = static_cast<int>(w->rect.bottom - w->rect.top);
+        Canvas c(width, height);
+        c.fill(RECT{0, 0, width, height}, kFace);
+        for (HWND child : w->children) {
+            const platform::Window* item = platform::desktop().window(child);
+            if (item == nullptr || !item->visible)
+                continue;
+            const RECT r = item->rect;
+            const DWORD type = item->style & BS_TYPEMASK;
+            switch (item->kind) {
+            case DlgItemKind::Static:
+                c.text(r, item->text, kText,
+                       ((item->style & SS_CENTER) != 0 ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
+                break;
+            case DlgItemKind::Button:
+                if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+                    const int mid = (r.top + r.bottom) / 2;
+                    const RECT box{r.left, mid - 6, r.left + 12, mid + 6};
+                    c.fill(box, RGB(255, 255, 255));
+                    c.frame(box, kEdge);
+                    if (item->check == BST_CHECKED)
+                        c.fill(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3}, kText);
+                    c.text(RECT{r.left + 16, r.top, r.right, r.bottom}, item->text, kText);
+                } else {
+                    c.fill(r, RGB(225, 225, 225));
+                    c.frame(r, type == BS_DEFPUSHBUTTON ? kHighlight : kEdge);
+                    c.text(r, item->text, kText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                }
+                break;
+            case DlgItemKind::Edit:
+                c.fill(r, RGB(255, 255, 255));
+                c.frame(r, kEdge);
+                c.text(RECT{r.left + 3, r.top, r.right - 3, r.bottom}, item->text, kText);
+                break;
+            case DlgItemKind::ListView: {
+                c.fill(r, RGB(255, 255, 255));
+                c.frame(r, kEdge);
+                int y = r.top + 2;
+                for (const auto& entry : item->items) {
+                    if (y + 16 > r.bottom)
+                        break;
+                    c.text(RECT{r.left + 4, y, r.right - 4, y + 16}, (entry.checked ? "[x] " : "[ ] ") + entry.text,
+                           kText);
+                    y += 16;
+                }
+                break;
+            }
+            }
+        }
+        mDialog->show(c.pixels());
+    }
+
     int finish(int result)
     {
         mOwner.invalidate();
@@ -945,11 +1090,13 @@ private:
     }
 
     EditorWindow& mOwner;
+    std::unique_ptr<Popup> mDialog;
+    HWND mDialogHandle = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<platform::UserInterface> makeScreenInterface(EditorWindow& owner)
+std::unique_ptr<ScreenInterface> makeScreenInterface(EditorWindow& owner)
 {
     return std::make_unique<Screen>(owner);
 }

@@ -10,6 +10,13 @@
 
 namespace platform::x11 {
 
-std::unique_ptr<platform::UserInterface> makeScreenInterface(EditorWindow& owner);
+class ScreenInterface : public platform::UserInterface
+{
+public:
+    // Takes down the window of a modal dialog that has ended; the editor calls it on every idle.
+    virtual void tidy() = 0;
+};
+
+std::unique_ptr<ScreenInterface> makeScreenInterface(EditorWindow& owner);
 
 } // namespace platform::x11

@@ -569,6 +569,86 @@ TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
     EXPECT_EQ(e.plugin->paramDisplay(detect), "075");
 }
 
+// The top-level windows on the screen with their titles.
+std::vector<std::pair<::Window, std::string>> titledWindows(Display* d)
+{
+    std::vector<std::pair<::Window, std::string>> out;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+            out.emplace_back(children[i], name);
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return out;
+}
+
+TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    std::vector<std::string> titlesWhileOpen;
+    bool clicked = false;
+    play(*e.plugin, [&](Display* d) {
+        moveTo(d, 20, 10);
+        button(d, 1, true);
+        button(d, 1, false);
+        pause(d, 300);
+        for (const auto& [window, title] : titledWindows(d)) {
+            titlesWhileOpen.push_back(title);
+            if (title != "About")
+                continue;
+            // The OK button is the one framed as the default button; a person finds it by looking.
+            XWindowAttributes wa{};
+            XGetWindowAttributes(d, window, &wa);
+            XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(wa.width),
+                                      static_cast<unsigned>(wa.height), AllPlanes, ZPixmap);
+            int left = wa.width, top = wa.height, right = -1, bottom = -1;
+            for (int y = 0; y < wa.height; ++y)
+                for (int x = 0; x < wa.width; ++x)
+                    if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0x0078D7) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            XDestroyImage(image);
+            if (right < 0)
+                continue;
+            ::Window child = 0;
+            int rx = 0, ry = 0;
+            XTranslateCoordinates(d, window, DefaultRootWindow(d), (left + right) / 2, (top + bottom) / 2, &rx, &ry,
+                                  &child);
+            moveTo(d, rx, ry);
+            button(d, 1, true);
+            button(d, 1, false);
+            clicked = true;
+        }
+        pause(d, 100);
+        if (!clicked) {
+            key(d, XK_Escape, true); // so the test cannot hang
+            key(d, XK_Escape, false);
+        }
+    });
+    EXPECT_TRUE(clicked) << ::testing::PrintToString(titlesWhileOpen);
+    const auto& transcript = platform::desktop().ui().transcript();
+    EXPECT_TRUE(std::any_of(transcript.begin(), transcript.end(), [](const std::string& line) {
+        return line.find("Ostrand Stripline V1.0.0") != std::string::npos;
+    })) << ::testing::PrintToString(transcript);
+    EXPECT_TRUE(std::any_of(transcript.begin(), transcript.end(), [](const std::string& line) {
+        return line.rfind("end ", 0) == 0 && line.find(" = 1") != std::string::npos;
+    })) << ::testing::PrintToString(transcript);
+    Display* d = e.host->display();
+    for (const auto& [window, title] : titledWindows(d))
+        EXPECT_NE(title, "About") << "the box is gone";
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
+}
+
 // Scene import on screen, with our own chooser (the desktop's is kept out of the way): the typed name of a scene
 // file loads it; a corrupt file shows "Import Error" on screen, which closes with OK.
 TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImportError)

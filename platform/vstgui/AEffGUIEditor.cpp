@@ -39,6 +39,7 @@ public:
         if (frame == nullptr)
             return;
         auto& input = platform::vstgui::Input::get();
+        mPressButtons = bits & 7;
         input.setLive(this, x, y);
         mWindow->setTracking(true);
         mWindow->grabPointer(true);
@@ -50,6 +51,7 @@ public:
         }
         mWindow->grabPointer(false);
         mWindow->setTracking(false);
+        mPressButtons = 0;
         input.setLive(nullptr);
     }
 
@@ -76,13 +78,20 @@ public:
         platform::desktop().setModifierKeys(0);
     }
 
-    int read(int* x, int* y) override { return mWindow->pointer(x, y); }
-    void pass() override { mWindow->trackingPass(); }
+    // A quick click (a tap) can be over before the press is read: until the control's loop has made one pass, the
+    // pressed button reads as held, so every control sees its press.
+    int read(int* x, int* y) override { return mWindow->pointer(x, y) | mPressButtons; }
+    void pass() override
+    {
+        mPressButtons = 0;
+        mWindow->trackingPass();
+    }
 
 private:
     AEffGUIEditor* mEditor;
     std::unique_ptr<platform::x11::EditorWindow> mWindow;
     std::unique_ptr<platform::x11::ScreenInterface> mAnswers;
+    int mPressButtons = 0;
 };
 #else
 class AEffGUIEditorScreen

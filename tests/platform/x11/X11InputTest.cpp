@@ -240,6 +240,18 @@ TEST_F(X11Input, RightButtonCtrlClickAndADoubleClickEachReachTheView)
     EXPECT_EQ(editor.recorder->pressBits[2], kLButton);
 }
 
+TEST_F(X11Input, AClickOverBeforeTheHostIdlesStillReadsAsAPress)
+{
+    play([](Display* d) {
+        XTestFakeMotionEvent(d, 0, 40, 40, 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XTestFakeButtonEvent(d, 1, False, 0);
+        pause(d, 50);
+    });
+    ASSERT_EQ(editor.recorder->pressBits.size(), 1u);
+    EXPECT_EQ(editor.recorder->pressBits[0], kLButton);
+}
+
 TEST_F(X11Input, TheWheelTurnsTheKnobUnderThePointer)
 {
     play([](Display* d) {

@@ -40,6 +40,8 @@ public:
             return;
         auto& input = platform::vstgui::Input::get();
         mPressButtons = bits & 7;
+        mPressX = x;
+        mPressY = y;
         input.setLive(this, x, y);
         mWindow->setTracking(true);
         mWindow->grabPointer(true);
@@ -78,9 +80,18 @@ public:
         platform::desktop().setModifierKeys(0);
     }
 
-    // A quick click (a tap) can be over before the press is read: until the control's loop has made one pass, the
-    // pressed button reads as held, so every control sees its press.
-    int read(int* x, int* y) override { return mWindow->pointer(x, y) | mPressButtons; }
+    // The press may be read some time after it happened (a quick tap can be over already, a drag under way): until
+    // the control's loop has made one pass, the pressed button reads as held at the press's place, so every control
+    // sees its press where it was and then follows the pointer from there.
+    int read(int* x, int* y) override
+    {
+        const int live = mWindow->pointer(x, y);
+        if (mPressButtons == 0)
+            return live;
+        *x = mPressX;
+        *y = mPressY;
+        return live | mPressButtons;
+    }
     void pass() override
     {
         mPressButtons = 0;
@@ -92,6 +103,8 @@ private:
     std::unique_ptr<platform::x11::EditorWindow> mWindow;
     std::unique_ptr<platform::x11::ScreenInterface> mAnswers;
     int mPressButtons = 0;
+    int mPressX = 0;
+    int mPressY = 0;
 };
 #else
 class AEffGUIEditorScreen

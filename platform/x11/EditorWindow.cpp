@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace platform::x11 {
@@ -23,6 +24,9 @@ constexpr std::uintptr_t kXidMask = 0x1FFFFFFF;
 
 // Changed parts are found tile by tile against a copy of what the window last got.
 constexpr int kTile = 32;
+
+// Input kept while a control tracks a press; a person cannot make more in that time.
+constexpr std::size_t kMaxPending = 64;
 
 // A control's modal loop waits this long for the next event on each pass.
 constexpr int kTrackingWaitMs = 4;
@@ -138,6 +142,7 @@ struct EditorWindow::Impl
     int height = 0;
     bool exposed = true;
     std::vector<std::uint32_t> shown; // what the window last got
+    std::deque<XEvent> pending;       // input not yet given to the client
     bool fastPath = false;            // the visual takes 0x00RRGGBB pixels as they are
     unsigned long masks[3] = {};
     unsigned long alpha = 0; // bits outside the colour masks that an ARGB visual wants set
@@ -285,7 +290,7 @@ void* EditorWindow::display() const
 void EditorWindow::pump()
 {
     Display* display = mImpl->display;
-    std::vector<XEvent> events;
+    std::deque<XEvent>& pending = mImpl->pending;
     {
         ErrorTrap trap(display);
         while (XPending(display) > 0) {
@@ -295,14 +300,17 @@ void EditorWindow::pump()
                 mImpl->exposed = true;
             else if (e.type == DestroyNotify && e.xdestroywindow.window == mImpl->window)
                 mImpl->window = 0;
-            else if (!mTracking && (e.type == ButtonPress || e.type == KeyPress || e.type == KeyRelease))
-                events.push_back(e);
+            // Presses and keys that come while a control tracks a press wait for it to end, as the person made
+            // them (the second click of a double click, a key typed during a drag).
+            else if ((e.type == ButtonPress || e.type == KeyPress || e.type == KeyRelease) &&
+                     pending.size() < kMaxPending)
+                pending.push_back(e);
         }
     }
     // The client runs without our error handler: it may call the host, and the host its own X code.
-    for (XEvent& e : events) {
-        if (mImpl->window == 0 || mTracking)
-            break;
+    while (!pending.empty() && mImpl->window != 0 && !mTracking) {
+        XEvent e = pending.front();
+        pending.pop_front();
         if (e.type == ButtonPress) {
             const XButtonEvent& b = e.xbutton;
             const int mods = bitsOf(b.state) & ~7;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ public:
         if (mPid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
+            // The server goes with the test, even when the test is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
@@ -228,33 +231,72 @@ OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, 
 
 // Plays a gesture through XTest on a thread of its own while the host thread keeps calling idle, as a host's
 // timer does; a control's loop that tracks the press runs inside one of those idle calls.
+// A menu or box the gesture left open would hold the host thread for ever; once the gesture is over the person
+// presses Esc until the host thread is back, so such a test fails instead of hanging.
 void play(Plugin& plugin, const std::function<void(Display*)>& gesture)
 {
     std::atomic<bool> done{false};
+    std::atomic<bool> hostBack{false};
     std::thread person([&] {
         Display* d = XOpenDisplay(nullptr);
-        if (d != nullptr) {
+        if (d != nullptr)
             gesture(d);
-            XSync(d, False);
-            XCloseDisplay(d);
-        }
         done = true;
+        while (d != nullptr && !hostBack) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!hostBack) {
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
+                XFlush(d);
+            }
+        }
+        if (d != nullptr)
+            XCloseDisplay(d);
     });
     while (!done) {
         plugin.dispatch(effEditIdle);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    person.join();
     for (int i = 0; i < 5; ++i) {
         plugin.dispatch(effEditIdle);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    hostBack = true;
+    person.join();
 }
 
 void pause(Display* d, int ms)
 {
     XFlush(d);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Top-level windows that show.
+int shownWindows(Display* d)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    int shown = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes wa{};
+        if (XGetWindowAttributes(d, children[i], &wa) != 0 && wa.map_state == IsViewable)
+            ++shown;
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
+// Waits (at most a few seconds, however busy the machine) until the given number of windows show.
+bool waitForWindows(Display* d, int count)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (shownWindows(d) == count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 void moveTo(Display* d, int x, int y)
@@ -513,15 +555,15 @@ TEST_F(X11Editor, ALibraryMenuOpensOnScreenAndAnItemChosenByClickApplies)
     // The menu opens at the pointer; its first column starts there, one row per entry: the second is "Expand".
     constexpr int kPressX = 100, kPressY = 355, kRow = 20;
     play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
         moveTo(d, kPressX, kPressY);
         button(d, 1, true);
         button(d, 1, false);
-        pause(d, 200);
+        waitForWindows(d, before + 1);
         moveTo(d, kPressX + 40, kPressY + 3 + kRow + kRow / 2);
         button(d, 1, true);
         button(d, 1, false);
-        key(d, XK_Escape, true); // in case the menu is still open, so the test cannot hang
-        key(d, XK_Escape, false);
+        waitForWindows(d, before);
     });
     EXPECT_EQ(e.plugin->paramDisplay(type), "Expander");
     EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0)
@@ -530,10 +572,11 @@ TEST_F(X11Editor, ALibraryMenuOpensOnScreenAndAnItemChosenByClickApplies)
     // Opened again and left with Esc: nothing changes.
     e.plugin->host().automated.clear();
     play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
         moveTo(d, kPressX, kPressY);
         button(d, 1, true);
         button(d, 1, false);
-        pause(d, 200);
+        waitForWindows(d, before + 1);
         key(d, XK_Down, true);
         key(d, XK_Down, false);
         key(d, XK_Escape, true);
@@ -551,12 +594,13 @@ TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
     ASSERT_EQ(e.plugin->paramDisplay(detect), "050");
     // A double click on the field opens the edit window over it with the value; the typed text replaces it.
     play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
         moveTo(d, 401, 124);
         for (int i = 0; i < 2; ++i) {
             button(d, 1, true);
             button(d, 1, false);
         }
-        pause(d, 200);
+        waitForWindows(d, before + 1);
         for (int i = 0; i < 8; ++i) {
             key(d, XK_BackSpace, true);
             key(d, XK_BackSpace, false);
@@ -565,6 +609,7 @@ TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
             key(d, k, true);
             key(d, k, false);
         }
+        waitForWindows(d, before);
     });
     EXPECT_EQ(e.plugin->paramDisplay(detect), "075");
 }
@@ -595,10 +640,11 @@ TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
     std::vector<std::string> titlesWhileOpen;
     bool clicked = false;
     play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
         moveTo(d, 20, 10);
         button(d, 1, true);
         button(d, 1, false);
-        pause(d, 300);
+        waitForWindows(d, before + 1);
         for (const auto& [window, title] : titledWindows(d)) {
             titlesWhileOpen.push_back(title);
             if (title != "About")
@@ -629,11 +675,7 @@ TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
             button(d, 1, false);
             clicked = true;
         }
-        pause(d, 100);
-        if (!clicked) {
-            key(d, XK_Escape, true); // so the test cannot hang
-            key(d, XK_Escape, false);
-        }
+        waitForWindows(d, before);
     });
     EXPECT_TRUE(clicked) << ::testing::PrintToString(titlesWhileOpen);
     const auto& transcript = platform::desktop().ui().transcript();
@@ -693,9 +735,10 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
     // The file panel on, then Import; the chooser takes the typed full name and Enter.
     auto& ui = platform::desktop().ui();
     play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
         clickAt(d, 38, 45);
         clickAt(d, 39, 77);
-        pause(d, 300);
+        waitForWindows(d, before + 1);
         for (int i = 0; i < 40; ++i) {
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), False, 0);
@@ -703,9 +746,7 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
         typeName(d, (dir / "show.QVM").string());
         key(d, XK_Return, true);
         key(d, XK_Return, false);
-        pause(d, 200);
-        key(d, XK_Escape, true); // a box or chooser left open would hang the test
-        key(d, XK_Escape, false);
+        waitForWindows(d, before);
     });
     auto said = [&](const std::string& what) {
         return std::any_of(ui.transcript().begin(), ui.transcript().end(),
@@ -718,8 +759,9 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
     // The broken file: the box shows on screen with its caption, and OK (Enter) closes it.
     std::string boxTitle;
     play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
         clickAt(d, 39, 77);
-        pause(d, 300);
+        waitForWindows(d, before + 1);
         for (int i = 0; i < 40; ++i) {
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), False, 0);
@@ -727,23 +769,15 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
         typeName(d, (dir / "broken.QVM").string());
         key(d, XK_Return, true);
         key(d, XK_Return, false);
-        pause(d, 300);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
-        for (unsigned i = 0; i < n; ++i) {
-            char* name = nullptr;
-            if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-                boxTitle += name;
-                XFree(name);
-            }
+        for (int i = 0; i < 500 && boxTitle.empty(); ++i) {
+            for (const auto& [window, title] : titledWindows(d))
+                if (title == "Import Error")
+                    boxTitle = title;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        XFree(children);
         key(d, XK_Return, true);
         key(d, XK_Return, false);
-        pause(d, 100);
-        key(d, XK_Escape, true);
-        key(d, XK_Escape, false);
+        waitForWindows(d, before);
     });
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(boxTitle, "Import Error");

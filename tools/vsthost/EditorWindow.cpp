@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -49,25 +50,42 @@ bool haveDisplay()
     return name != nullptr && *name != '\0';
 }
 
-// The in-memory picture in a child process: a plug-in whose editor needs X crashes there, not here.
+// The in-memory picture in a child process: a plug-in whose editor needs X crashes there, not here. The child
+// reports its own end through a pipe, so a crash is told apart from a failure even where a sanitizer turns the
+// crash into an ordinary exit.
 int guardedHeadless(int argc, char** argv, int (*headless)(int, char**))
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t child = ::fork();
-    if (child < 0)
+    int fds[2];
+    if (::pipe(fds) != 0)
         return headless(argc, argv);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return headless(argc, argv);
+    }
     if (child == 0) {
+        ::close(fds[0]);
         const int status = headless(argc, argv);
         std::fflush(stdout);
         std::fflush(stderr);
+        const unsigned char code = static_cast<unsigned char>(status);
+        [[maybe_unused]] const auto written = ::write(fds[1], &code, 1);
         ::_exit(status);
     }
+    ::close(fds[1]);
+    unsigned char code = 0;
+    ssize_t got = 0;
+    while ((got = ::read(fds[0], &code, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fds[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
+    if (got == 1 && WIFEXITED(status))
+        return code;
     std::fprintf(stderr, "vsthost: the editor of %s %s\n", argc > 2 ? argv[2] : "the plug-in", kNeedsDisplay);
     return 2;
 }

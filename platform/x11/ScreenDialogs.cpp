@@ -475,8 +475,8 @@ public:
     static constexpr RECT kOk{kW - 170, kH - 36, kW - 95, kH - 13};
     static constexpr RECT kCancel{kW - 85, kH - 36, kW - 10, kH - 13};
 
-    Chooser(const FileDialogRequest& request, std::string folder)
-        : mRequest(request), mFolder(std::move(folder)), mName(request.proposedName)
+    Chooser(const FileDialogRequest& request, std::string folder, bool pickFolder = false)
+        : mRequest(request), mFolder(std::move(folder)), mName(request.proposedName), mPickFolder(pickFolder)
     {
         if (mFolder.empty() || !fs::is_directory(mFolder, mError))
             mFolder = fs::current_path(mError).string();
@@ -571,7 +571,7 @@ private:
             std::error_code ec;
             if (it->is_directory(ec))
                 folders.push_back(name);
-            else if (matchesFilter(name, patterns))
+            else if (!mPickFolder && matchesFilter(name, patterns))
                 mFiles.push_back(name);
         }
         mError.clear();
@@ -589,14 +589,17 @@ private:
         }
     }
 
-    // The full path of the name in the field; a folder's name opens that folder instead.
+    // The full path of the name in the field; a folder's name opens that folder instead. Choosing a folder, an
+    // empty field takes the folder shown.
     std::string accept()
     {
         if (mName.empty())
-            return {};
+            return mPickFolder ? mFolder : std::string();
         const fs::path typed(mName);
         const fs::path full = typed.is_absolute() ? typed : fs::path(mFolder) / typed;
         if (fs::is_directory(full, mError)) {
+            if (mPickFolder)
+                return full.lexically_normal().string();
             mFolder = full.lexically_normal().string();
             mName.clear();
             list();
@@ -646,6 +649,7 @@ private:
     std::vector<std::string> mFiles;
     int mFolderTop = 0;
     int mFileTop = 0;
+    bool mPickFolder = false;
     std::error_code mError;
 };
 
@@ -803,12 +807,30 @@ public:
         }
     }
 
-    std::optional<FolderAnswer> browseForFolder(const std::string& /*selection*/) override
+    // The desktop's chooser (zenity, else kdialog), else ours.
+    std::optional<FolderAnswer> browseForFolder(const std::string& selection) override
     {
+        std::string start = selection;
+        if (auto local = platform::desktop().drives().translate(start))
+            start = local->string();
         std::string path;
-        if (!runChooser({"--directory"}, &path))
-            return FolderAnswer{false, true, ""};
-        return FolderAnswer{true, true, path};
+        bool chosen = false;
+        if (const std::string zenity = findProgram("zenity"); !zenity.empty()) {
+            chosen =
+                runChooser(zenity, {"zenity", "--file-selection", "--directory", "--filename=" + start + "/"}, &path);
+        } else if (const std::string kdialog = findProgram("kdialog"); !kdialog.empty()) {
+            chosen = runChooser(kdialog, {"kdialog", "--getexistingdirectory", start}, &path);
+        } else {
+            ErrorTrap trap(display());
+            int cx = 0, cy = 0;
+            centreOfEditor(&cx, &cy);
+            FileDialogRequest request;
+            request.title = "Browse for Folder";
+            path = Chooser(request, start, true).run(display(), cx, cy, topLevel());
+            chosen = !path.empty();
+            mOwner.invalidate();
+        }
+        return FolderAnswer{chosen, true, chosen ? path : ""};
     }
 
     std::optional<MenuChoice> popupMenu(const std::vector<MenuEntry>& items, POINT /*at*/) override
@@ -829,25 +851,42 @@ public:
 
     std::optional<FileAnswer> fileDialog(const FileDialogRequest& request) override
     {
-        std::vector<std::string> args;
-        if (request.save)
-            args.insert(args.end(), {"--save", "--confirm-overwrite"});
-        if (!request.title.empty())
-            args.push_back("--title=" + request.title);
         std::string folder = request.folder;
         if (auto local = platform::desktop().drives().translate(folder))
             folder = local->string();
-        if (!folder.empty())
-            args.push_back("--filename=" + folder + (folder.back() == '/' ? "" : "/") + request.proposedName);
-        for (std::size_t i = 0; i < request.filters.size(); ++i) {
-            std::string pattern = request.filters[i].second;
+        const std::string start =
+            folder.empty() ? request.proposedName : folder + (folder.back() == '/' ? "" : "/") + request.proposedName;
+        std::vector<std::string> patterns;
+        for (const auto& filter : request.filters) {
+            std::string pattern = filter.second;
             std::replace(pattern.begin(), pattern.end(), ';', ' ');
-            args.push_back("--file-filter=" + request.filters[i].first + " | " + pattern);
+            patterns.push_back(pattern);
         }
         FileAnswer answer;
         std::string path;
-        if (!findProgram("zenity").empty()) {
-            answer.chosen = runChooser(args, &path);
+        if (const std::string zenity = findProgram("zenity"); !zenity.empty()) {
+            std::vector<std::string> args{"zenity", "--file-selection"};
+            if (request.save)
+                args.insert(args.end(), {"--save", "--confirm-overwrite"});
+            if (!request.title.empty())
+                args.push_back("--title=" + request.title);
+            if (!start.empty())
+                args.push_back("--filename=" + start);
+            for (std::size_t i = 0; i < request.filters.size(); ++i)
+                args.push_back("--file-filter=" + request.filters[i].first + " | " + patterns[i]);
+            answer.chosen = runChooser(zenity, args, &path);
+        } else if (const std::string kdialog = findProgram("kdialog"); !kdialog.empty()) {
+            std::string filter;
+            for (std::size_t i = 0; i < request.filters.size(); ++i)
+                filter += (i == 0 ? "" : "\n") + patterns[i] + "|" + request.filters[i].first;
+            std::vector<std::string> args{"kdialog"};
+            if (!request.title.empty())
+                args.insert(args.end(), {"--title", request.title});
+            args.insert(args.end(),
+                        {request.save ? "--getsavefilename" : "--getopenfilename", start.empty() ? "." : start});
+            if (!filter.empty())
+                args.push_back(filter);
+            answer.chosen = runChooser(kdialog, args, &path);
         } else {
             ErrorTrap trap(display());
             int cx = 0, cy = 0;
@@ -1024,15 +1063,12 @@ private:
         return 0;
     }
 
-    // The desktop's own chooser (zenity, else kdialog), started without a shell with a fixed argument list; the
-    // chosen path is its output. False when cancelled or when there is none.
-    bool runChooser(const std::vector<std::string>& zenityArgs, std::string* path)
+    // The desktop's own chooser, started without a shell with a fixed argument list (the program's name first); the
+    // chosen path is its output. False when cancelled or when it cannot start.
+    bool runChooser(const std::string& program, std::vector<std::string> args, std::string* path)
     {
-        const std::string zenity = findProgram("zenity");
-        if (zenity.empty())
+        if (program.empty())
             return false;
-        std::vector<std::string> args{"zenity", "--file-selection"};
-        args.insert(args.end(), zenityArgs.begin(), zenityArgs.end());
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return false;
@@ -1048,7 +1084,7 @@ private:
         }
         if (child == 0) {
             ::dup2(fds[1], 1);
-            ::execv(zenity.c_str(), argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -322,6 +323,34 @@ TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
     XQueryTree(mHost, DefaultRootWindow(mHost), &root, &parent, &children, &n);
     XFree(children);
     EXPECT_EQ(n, 1u) << "only the host's window is left";
+}
+
+// Without a desktop chooser our own one answers: Enter on an empty name takes the folder shown.
+TEST_F(X11Input, OurFolderChooserTakesTheFolderShownWithEnter)
+{
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    // Enter until the chooser has taken it, however long it takes to show.
+    std::atomic<bool> answered{false};
+    std::thread person([&] {
+        Display* d = XOpenDisplay(nullptr);
+        while (!answered) {
+            pause(d, 300);
+            if (!answered) {
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, 0);
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, 0);
+            }
+        }
+        XCloseDisplay(d);
+    });
+    const auto answer = platform::desktop().ui().browseForFolder("/tmp");
+    answered = true;
+    person.join();
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->chosen);
+    EXPECT_EQ(answer->path, "/tmp");
 }
 
 } // namespace

@@ -284,7 +284,6 @@ TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
     };
     auto keyPress = [](KeySym k) {
         return [k](Display* d) {
-            pause(d, 200);
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, 0);
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), False, 0);
             pause(d, 30);
@@ -294,7 +293,6 @@ TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
         // One button, under the editor's centre (100, 50) at the box's foot.
         {MB_OK | MB_ICONERROR,
          [](Display* d) {
-             pause(d, 200);
              XTestFakeMotionEvent(d, 0, 100, 69, 0);
              XTestFakeButtonEvent(d, 1, True, 0);
              pause(d, 30);
@@ -307,14 +305,19 @@ TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
         {MB_OKCANCEL, keyPress(XK_Escape), IDCANCEL},
     };
     for (const Case& c : cases) {
-        std::atomic<bool> done{false};
+        // The person answers again and again until the box has taken it, however long it takes to show.
+        std::atomic<bool> answered{false};
         std::thread person([&] {
             Display* d = XOpenDisplay(nullptr);
-            c.gesture(d);
+            while (!answered) {
+                pause(d, 250);
+                if (!answered)
+                    c.gesture(d);
+            }
             XCloseDisplay(d);
-            done = true;
         });
         const auto answer = platform::desktop().ui().messageBox("not a scene file", "Import Error", c.type);
+        answered = true;
         person.join();
         EXPECT_EQ(answer, c.answer) << c.type;
     }

@@ -6,6 +6,9 @@
 #include "vstgui.h"
 
 #include <atomic>
+#include <memory>
+
+class AEffGUIEditorScreen;
 
 class AEffGUIEditor : public AEffEditor
 {
@@ -15,10 +18,12 @@ public:
     ~AEffGUIEditor() override;
 
     bool getRect(ERect** rect) override;
-    // Stores the parent window and marks the editor for an update.
+    // Stores the parent window and marks the editor for an update. When the parent is a window on the X display,
+    // the editor also shows itself on screen in a child window of it; otherwise it stays in memory.
     bool open(void* ptr) override;
     void close() override;
-    // GUI thread: runs a pending update, then lets the frame redraw what changed.
+    // GUI thread: reads the screen's input, runs a pending update, lets the frame redraw what changed and copies
+    // that to the screen.
     void idle() override;
     virtual void update() {}
     // Any thread: only sets the update flag.
@@ -36,6 +41,8 @@ public:
     static VstInt32 getKnobMode() { return sKnobMode; }
     CFrame* getFrame() const { return frame; }
     bool updatePending() const { return mUpdateFlag.load(std::memory_order_acquire); }
+    // The editor's window on the X display, 0 when it shows in memory only.
+    std::uintptr_t screenWindow() const;
 
 protected:
     ERect rect{};
@@ -45,4 +52,5 @@ protected:
 
 private:
     static inline VstInt32 sKnobMode = 0;
+    std::unique_ptr<AEffGUIEditorScreen> mScreen;
 };

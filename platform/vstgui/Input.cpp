@@ -83,8 +83,31 @@ void Input::applyFront()
     }
 }
 
+void Input::setLive(LivePointer* live, int x, int y)
+{
+    mLive = live;
+    if (live != nullptr) {
+        mX = x;
+        mY = y;
+    } else {
+        platform::desktop().setModifierKeys(0);
+    }
+}
+
+void Input::refresh()
+{
+    if (mLive != nullptr)
+        buttons();
+}
+
 int Input::buttons()
 {
+    if (mLive != nullptr) {
+        const int bits = mLive->read(&mX, &mY);
+        // The held modifier keys are the desktop's while the loop runs, for GetKeyState.
+        platform::desktop().setModifierKeys(static_cast<unsigned>(bits & (kShift | kControl | kAlt)));
+        return bits;
+    }
     if (mSteps.empty())
         return 0;
     if (++mPollsWithoutStep > kMaxPollsWithoutStep) {
@@ -96,6 +119,10 @@ int Input::buttons()
 
 void Input::step()
 {
+    if (mLive != nullptr) {
+        mLive->pass();
+        return;
+    }
     mPollsWithoutStep = 0;
     if (mSteps.empty())
         return;

@@ -22,6 +22,17 @@ enum MouseBits : int {
     kApple = 64,
 };
 
+// The pointer of a window on screen, read live while a control's loop tracks a press there.
+class LivePointer
+{
+public:
+    virtual ~LivePointer() = default;
+    // Held buttons and modifiers (MouseBits) now, and the position in frame coordinates.
+    virtual int read(int* x, int* y) = 0;
+    // One pass of the loop: the window's own events are read, and a short wait keeps the loop from spinning.
+    virtual void pass() = 0;
+};
+
 struct MouseStep
 {
     int x = 0;
@@ -62,6 +73,13 @@ public:
     int stepsTaken() const { return mTaken; }
     void clear();
 
+    // While a press on a window on screen is tracked, the buttons, position and modifiers are the live ones of
+    // that window's pointer instead of the script's; the press's position is current at the start.
+    void setLive(LivePointer* live, int x = 0, int y = 0);
+    bool live() const { return mLive != nullptr; }
+    // Reads the live position now (a loop may ask where the mouse is before it asks for the buttons).
+    void refresh();
+
 private:
     void applyFront();
 
@@ -71,6 +89,7 @@ private:
     int mTaken = 0;
     int mPollsWithoutStep = 0;
     bool mHeldModifiers = false; // the script holds modifier keys on the desktop
+    LivePointer* mLive = nullptr;
 };
 
 // Builds a drag: press at `from`, then `steps` moves in equal parts to `to`, all with the given buttons; the

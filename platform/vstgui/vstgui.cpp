@@ -145,6 +145,7 @@ long CDrawContext::getMouseButtons()
 
 void CDrawContext::getMouseLocation(CPoint& where)
 {
+    Input::get().refresh();
     where = CPoint(Input::get().x(), Input::get().y());
 }
 

@@ -93,7 +93,11 @@ public:
     // registered resource modules stay (they belong to loaded libraries).
     void reset();
 
-    UserInterface& ui() { return *mUi; }
+    UserInterface& ui() { return mScreenUi.empty() ? *mUi : *mScreenUi.back(); }
+    // While an editor shows on screen, the person answers on screen: the newest such driver is asked first. The
+    // editor that gave it takes it back (in any order) before it goes.
+    void addScreenInterface(UserInterface* ui) { mScreenUi.push_back(ui); }
+    void removeScreenInterface(UserInterface* ui) { std::erase(mScreenUi, ui); }
     // The desktop keeps the driver; a null driver restores the scripted one.
     void setUserInterface(std::unique_ptr<UserInterface> ui);
     // The scripted driver, or null when another one is in place.
@@ -175,6 +179,7 @@ public:
 
 private:
     std::unique_ptr<UserInterface> mUi;
+    std::vector<UserInterface*> mScreenUi;
     bool mScripted = true;
     Registry mRegistry;
     ResourceStore mResources;

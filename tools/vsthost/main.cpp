@@ -3,6 +3,7 @@
 
 #ifdef VSTHOST_EDITOR
 #include "Desktop.h"
+#include "EditorWindow.h"
 #include "Surface.h"
 #endif
 
@@ -31,6 +32,7 @@ int usage()
                  "  vsthost bench LIB... [--chain LIB,LIB...]... [--rate R] [--block N] [--seconds S] [--repeat N]\n"
                  "                  [--program N] [--set PARAM=VALUE]...\n"
                  "  vsthost editor LIB OUT.png [--program N] [--set PARAM=VALUE]... [--seconds S]\n"
+                 "  vsthost editor LIB --show [--program N] [--set PARAM=VALUE]... [--input IN.wav]\n"
                  "LIB without a slash is the file in the current folder.\n"
                  "PARAM is an index or a name (any case, or a unique beginning of it); VALUE is normalised (a number\n"
                  "0..1) or as the parameter displays it (-20dB, -20, On, 4.0kHz). --rate converts the input to that\n"
@@ -102,8 +104,8 @@ bool parseOptions(int argc, char** argv, int first, std::initializer_list<const 
             continue;
         }
         if (std::find_if(allowed.begin(), allowed.end(), [&](const char* n) { return a == n; }) == allowed.end()) {
-            static const char* const kKnown[] = {"--program", "--set",   "--rate", "--block", "--seconds",
-                                                 "--repeat",  "--chain", "--note", "--bend",  "--format"};
+            static const char* const kKnown[] = {"--program", "--set",  "--rate",   "--block", "--seconds", "--repeat",
+                                                 "--chain",   "--note", "--bend",   "--format", "--show",   "--input"};
             const bool known = std::find_if(std::begin(kKnown), std::end(kKnown),
                                             [&](const char* n) { return a == n; }) != std::end(kKnown);
             if (known)
@@ -148,6 +150,14 @@ bool parseOptions(int argc, char** argv, int first, std::initializer_list<const 
                 std::fprintf(stderr, "vsthost: --repeat needs a count of 1..1000\n");
                 return false;
             }
+        } else if (a == "--show") {
+            o->show = true;
+        } else if (a == "--input") {
+            if ((v = next()) == nullptr) {
+                std::fprintf(stderr, "vsthost: --input needs a sound file\n");
+                return false;
+            }
+            o->input = v;
         } else if (a == "--chain") {
             if ((v = next()) == nullptr || std::strchr(v, ',') == nullptr) {
                 std::fprintf(stderr, "vsthost: --chain needs two or more libraries separated by commas\n");
@@ -371,7 +381,7 @@ int main(int argc, char** argv)
         return vsthost::cmdBench(argc, argv);
 #ifdef VSTHOST_EDITOR
     if (cmd == "editor")
-        return cmdEditor(argc, argv);
+        return corvan::host::editorCommand(argc, argv, cmdEditor);
 #endif
     return vsthost::usage();
 }

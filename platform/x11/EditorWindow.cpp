@@ -1,0 +1,432 @@
+#include "EditorWindow.h"
+
+#include "XErrorTrap.h"
+#include "vst2.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace platform::x11 {
+
+namespace {
+
+// Window ids have their top three bits clear; anything else (a pointer of another window system) is no window.
+constexpr std::uintptr_t kXidMask = 0x1FFFFFFF;
+
+// Changed parts are found tile by tile against a copy of what the window last got.
+constexpr int kTile = 32;
+
+// Input kept while a control tracks a press; a person cannot make more in that time.
+constexpr std::size_t kMaxPending = 64;
+
+// A control's modal loop waits this long for the next event on each pass.
+constexpr int kTrackingWaitMs = 4;
+
+int bitsOf(unsigned int state)
+{
+    return ((state & Button1Mask) != 0 ? 1 : 0) | ((state & Button2Mask) != 0 ? 2 : 0) |
+           ((state & Button3Mask) != 0 ? 4 : 0) | ((state & ShiftMask) != 0 ? 8 : 0) |
+           ((state & ControlMask) != 0 ? 16 : 0) | ((state & Mod1Mask) != 0 ? 32 : 0);
+}
+
+int keyModifiersOf(unsigned int state)
+{
+    return ((state & ShiftMask) != 0 ? MODIFIER_SHIFT : 0) | ((state & Mod1Mask) != 0 ? MODIFIER_ALTERNATE : 0) |
+           ((state & ControlMask) != 0 ? MODIFIER_CONTROL : 0);
+}
+
+struct KeyName
+{
+    KeySym sym;
+    unsigned char virt;
+};
+
+constexpr KeyName kVirtualKeys[] = {
+    {XK_BackSpace, VKEY_BACK},
+    {XK_Tab, VKEY_TAB},
+    {XK_Clear, VKEY_CLEAR},
+    {XK_Return, VKEY_RETURN},
+    {XK_Pause, VKEY_PAUSE},
+    {XK_Escape, VKEY_ESCAPE},
+    {XK_space, VKEY_SPACE},
+    {XK_End, VKEY_END},
+    {XK_Home, VKEY_HOME},
+    {XK_Left, VKEY_LEFT},
+    {XK_Up, VKEY_UP},
+    {XK_Right, VKEY_RIGHT},
+    {XK_Down, VKEY_DOWN},
+    {XK_Page_Up, VKEY_PAGEUP},
+    {XK_Page_Down, VKEY_PAGEDOWN},
+    {XK_Select, VKEY_SELECT},
+    {XK_Print, VKEY_PRINT},
+    {XK_KP_Enter, VKEY_ENTER},
+    {XK_Insert, VKEY_INSERT},
+    {XK_Delete, VKEY_DELETE},
+    {XK_Help, VKEY_HELP},
+    {XK_KP_0, VKEY_NUMPAD0},
+    {XK_KP_1, VKEY_NUMPAD1},
+    {XK_KP_2, VKEY_NUMPAD2},
+    {XK_KP_3, VKEY_NUMPAD3},
+    {XK_KP_4, VKEY_NUMPAD4},
+    {XK_KP_5, VKEY_NUMPAD5},
+    {XK_KP_6, VKEY_NUMPAD6},
+    {XK_KP_7, VKEY_NUMPAD7},
+    {XK_KP_8, VKEY_NUMPAD8},
+    {XK_KP_9, VKEY_NUMPAD9},
+    {XK_KP_Multiply, VKEY_MULTIPLY},
+    {XK_KP_Add, VKEY_ADD},
+    {XK_KP_Separator, VKEY_SEPARATOR},
+    {XK_KP_Subtract, VKEY_SUBTRACT},
+    {XK_KP_Decimal, VKEY_DECIMAL},
+    {XK_KP_Divide, VKEY_DIVIDE},
+    {XK_F1, VKEY_F1},
+    {XK_F2, VKEY_F2},
+    {XK_F3, VKEY_F3},
+    {XK_F4, VKEY_F4},
+    {XK_F5, VKEY_F5},
+    {XK_F6, VKEY_F6},
+    {XK_F7, VKEY_F7},
+    {XK_F8, VKEY_F8},
+    {XK_F9, VKEY_F9},
+    {XK_F10, VKEY_F10},
+    {XK_F11, VKEY_F11},
+    {XK_F12, VKEY_F12},
+    {XK_Num_Lock, VKEY_NUMLOCK},
+    {XK_Scroll_Lock, VKEY_SCROLL},
+    {XK_Shift_L, VKEY_SHIFT},
+    {XK_Shift_R, VKEY_SHIFT},
+    {XK_Control_L, VKEY_CONTROL},
+    {XK_Control_R, VKEY_CONTROL},
+    {XK_Alt_L, VKEY_ALT},
+    {XK_Alt_R, VKEY_ALT},
+    {XK_KP_Equal, VKEY_EQUALS},
+};
+
+int shiftOf(unsigned long mask)
+{
+    int s = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+int widthOf(unsigned long mask)
+{
+    int w = 0;
+    for (; mask != 0; mask >>= 1)
+        w += static_cast<int>(mask & 1);
+    return w;
+}
+
+} // namespace
+
+struct EditorWindow::Impl
+{
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    WindowClient* client = nullptr;
+    int width = 0;
+    int height = 0;
+    bool exposed = true;
+    std::vector<std::uint32_t> shown; // what the window last got
+    std::deque<XEvent> pending;       // input not yet given to the client
+    bool fastPath = false;            // the visual takes 0x00RRGGBB pixels as they are
+    unsigned long masks[3] = {};
+    unsigned long alpha = 0; // bits outside the colour masks that an ARGB visual wants set
+
+    unsigned long convert(std::uint32_t p) const
+    {
+        unsigned long v = alpha;
+        const std::uint32_t channels[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+        for (int c = 0; c < 3; ++c) {
+            const int w = widthOf(masks[c]);
+            const unsigned long scaled = w >= 8 ? static_cast<unsigned long>(channels[c]) << (w - 8)
+                                                : static_cast<unsigned long>(channels[c]) >> (8 - w);
+            v |= (scaled << shiftOf(masks[c])) & masks[c];
+        }
+        return v;
+    }
+
+    void put(const std::uint32_t* pixels, int x, int y, int w, int h)
+    {
+        for (int row = y; row < y + h; ++row) {
+            const std::uint32_t* src = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+            if (fastPath) {
+                auto* dst = reinterpret_cast<std::uint32_t*>(image->data + row * image->bytes_per_line) + x;
+                for (int i = 0; i < w; ++i)
+                    dst[i] = src[x + i] | static_cast<std::uint32_t>(alpha);
+            } else {
+                for (int i = x; i < x + w; ++i)
+                    XPutPixel(image, i, row, convert(src[i]));
+            }
+            std::memcpy(shown.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + x, src + x,
+                        static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+        }
+        XPutImage(display, window, gc, image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    }
+};
+
+EditorWindow::EditorWindow(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+
+std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int width, int height, WindowClient* client)
+{
+    const char* name = std::getenv("DISPLAY");
+    if (parent == 0 || (parent & ~kXidMask) != 0 || name == nullptr || *name == '\0' || width <= 0 || height <= 0)
+        return nullptr;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->display = display;
+    impl->client = client;
+    impl->width = width;
+    impl->height = height;
+    bool ok = false;
+    {
+        ErrorTrap trap(display);
+        XWindowAttributes pa{};
+        const Window host = static_cast<Window>(parent);
+        if (XGetWindowAttributes(display, host, &pa) != 0 && !trap.failed()) {
+            XSetWindowAttributes a{};
+            a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                           KeyReleaseMask | StructureNotifyMask;
+            a.background_pixmap = None;
+            a.border_pixel = 0;
+            impl->window = XCreateWindow(display, host, 0, 0, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWEventMask | CWBackPixmap | CWBorderPixel, &a);
+            XWindowAttributes wa{};
+            if (!trap.failed() && impl->window != 0 && XGetWindowAttributes(display, impl->window, &wa) != 0) {
+                Visual* visual = wa.visual;
+                impl->masks[0] = visual->red_mask;
+                impl->masks[1] = visual->green_mask;
+                impl->masks[2] = visual->blue_mask;
+                const unsigned long all = wa.depth >= 32 ? 0xFFFFFFFFul : ((1ul << wa.depth) - 1);
+                impl->alpha = all & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+                auto* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(width) * height, 4));
+                impl->image = XCreateImage(display, visual, static_cast<unsigned>(wa.depth), ZPixmap, 0, data,
+                                           static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+                if (impl->image == nullptr)
+                    std::free(data);
+                else if (impl->image->bytes_per_line * height > static_cast<long long>(width) * height * 4) {
+                    // Wider rows than we allocated (more than 32 bits a pixel): nothing we can show.
+                    XDestroyImage(impl->image);
+                    impl->image = nullptr;
+                }
+                if (impl->image != nullptr) {
+                    impl->fastPath = impl->image->bits_per_pixel == 32 && impl->image->byte_order == LSBFirst &&
+                                     visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                                     visual->blue_mask == 0xFF;
+                    impl->gc = XCreateGC(display, impl->window, 0, nullptr);
+                    // The editor has one size.
+                    XSizeHints* hints = XAllocSizeHints();
+                    hints->flags = PSize | PMinSize | PMaxSize;
+                    hints->width = hints->min_width = hints->max_width = width;
+                    hints->height = hints->min_height = hints->max_height = height;
+                    XSetWMNormalHints(display, impl->window, hints);
+                    XFree(hints);
+                    XMapWindow(display, impl->window);
+                    impl->shown.assign(static_cast<std::size_t>(width) * height, 0);
+                    ok = !trap.failed();
+                }
+            }
+        }
+    }
+    if (!ok) {
+        EditorWindow failed(std::move(impl));
+        return nullptr; // the destructor frees what was made
+    }
+    return std::unique_ptr<EditorWindow>(new EditorWindow(std::move(impl)));
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (!mImpl || mImpl->display == nullptr)
+        return;
+    Display* display = mImpl->display;
+    {
+        ErrorTrap trap(display);
+        if (mTracking)
+            XUngrabPointer(display, CurrentTime);
+        if (mImpl->image != nullptr)
+            XDestroyImage(mImpl->image); // frees the pixels too
+        if (mImpl->gc != nullptr)
+            XFreeGC(display, mImpl->gc);
+        // The host may have destroyed its window, and ours with it, already.
+        if (mImpl->window != 0)
+            XDestroyWindow(display, mImpl->window);
+    }
+    XCloseDisplay(display);
+}
+
+std::uintptr_t EditorWindow::window() const
+{
+    return static_cast<std::uintptr_t>(mImpl->window);
+}
+
+void EditorWindow::invalidate()
+{
+    mImpl->exposed = true;
+}
+
+void* EditorWindow::display() const
+{
+    return mImpl->display;
+}
+
+void EditorWindow::pump()
+{
+    Display* display = mImpl->display;
+    std::deque<XEvent>& pending = mImpl->pending;
+    {
+        ErrorTrap trap(display);
+        while (XPending(display) > 0) {
+            XEvent e;
+            XNextEvent(display, &e);
+            if (e.type == Expose || e.type == MapNotify)
+                mImpl->exposed = true;
+            else if (e.type == DestroyNotify && e.xdestroywindow.window == mImpl->window)
+                mImpl->window = 0;
+            // Presses and keys that come while a control tracks a press wait for it to end, as the person made
+            // them (the second click of a double click, a key typed during a drag).
+            else if ((e.type == ButtonPress || e.type == KeyPress || e.type == KeyRelease) &&
+                     pending.size() < kMaxPending)
+                pending.push_back(e);
+        }
+    }
+    // The client runs without our error handler: it may call the host, and the host its own X code.
+    while (!pending.empty() && mImpl->window != 0 && !mTracking) {
+        XEvent e = pending.front();
+        pending.pop_front();
+        if (e.type == ButtonPress) {
+            const XButtonEvent& b = e.xbutton;
+            const int mods = bitsOf(b.state) & ~7;
+            if (b.button >= 4 && b.button <= 7) {
+                // Wheel up and right turn values up.
+                const float distance = (b.button == 4 || b.button == 7) ? 1.0f : -1.0f;
+                mImpl->client->wheel(b.x, b.y, distance, mods);
+            } else if (b.button <= 3) {
+                const int button = b.button == 1 ? 1 : (b.button == 2 ? 2 : 4);
+                {
+                    // Keys typed after a click belong to the editor.
+                    ErrorTrap trap(display);
+                    XSetInputFocus(display, mImpl->window, RevertToParent, CurrentTime);
+                }
+                mImpl->client->press(b.x, b.y, button | mods);
+            }
+        } else {
+            XKeyEvent& k = e.xkey;
+            char text[8] = {};
+            KeySym sym = NoSymbol;
+            const int n = XLookupString(&k, text, sizeof text, &sym, nullptr);
+            int virt = 0;
+            for (const KeyName& kn : kVirtualKeys)
+                if (kn.sym == sym)
+                    virt = kn.virt;
+            int character = 0;
+            if (virt == 0 && n == 1 && static_cast<unsigned char>(text[0]) >= 32)
+                character = static_cast<unsigned char>(text[0]);
+            // Letters come lower case, as the host's key calls give them; Shift is in the modifiers.
+            if (character >= 'A' && character <= 'Z')
+                character += 'a' - 'A';
+            if (virt != 0 || character != 0)
+                mImpl->client->key(e.type == KeyPress, character, virt, keyModifiersOf(k.state));
+        }
+    }
+}
+
+void EditorWindow::trackingPass()
+{
+    Display* display = mImpl->display;
+    {
+        ErrorTrap trap(display);
+        XFlush(display);
+    }
+    if (XPending(display) == 0) {
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&p, 1, kTrackingWaitMs);
+    }
+    pump();
+}
+
+void EditorWindow::present(const std::uint32_t* pixels, int width, int height)
+{
+    Impl& m = *mImpl;
+    if (m.window == 0 || m.image == nullptr || pixels == nullptr || width != m.width || height != m.height)
+        return;
+    ErrorTrap trap(m.display);
+    if (m.exposed) {
+        m.exposed = false;
+        m.put(pixels, 0, 0, width, height);
+        XFlush(m.display);
+        return;
+    }
+    // Runs of changed tiles in each band of rows go out as one rectangle.
+    for (int ty = 0; ty < height; ty += kTile) {
+        const int th = std::min(kTile, height - ty);
+        int runStart = -1;
+        for (int tx = 0; tx <= width; tx += kTile) {
+            bool changed = false;
+            if (tx < width) {
+                const int tw = std::min(kTile, width - tx);
+                for (int row = ty; row < ty + th && !changed; ++row) {
+                    const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + tx;
+                    changed = std::memcmp(pixels + at, m.shown.data() + at, static_cast<std::size_t>(tw) * 4) != 0;
+                }
+            }
+            if (changed && runStart < 0)
+                runStart = tx;
+            if (!changed && runStart >= 0) {
+                m.put(pixels, runStart, ty, std::min(tx, width) - runStart, th);
+                runStart = -1;
+            }
+        }
+    }
+    XFlush(m.display);
+}
+
+int EditorWindow::pointer(int* x, int* y)
+{
+    Impl& m = *mImpl;
+    if (m.window == 0)
+        return 0;
+    ErrorTrap trap(m.display);
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(m.display, m.window, &root, &child, &rx, &ry, &wx, &wy, &mask) == 0 && mask == 0)
+        return 0; // on another screen: nothing held that we can see
+    if (trap.failed())
+        return 0;
+    *x = wx;
+    *y = wy;
+    return bitsOf(mask);
+}
+
+void EditorWindow::grabPointer(bool on)
+{
+    Impl& m = *mImpl;
+    if (m.window == 0)
+        return;
+    ErrorTrap trap(m.display);
+    if (on)
+        XGrabPointer(m.display, m.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+    else
+        XUngrabPointer(m.display, CurrentTime);
+}
+
+} // namespace platform::x11

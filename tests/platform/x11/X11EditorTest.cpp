@@ -1,0 +1,840 @@
+// The editors on screen, as a Linux host shows them: a small host of our own makes a window on an X server of the
+// test's own, opens each built library's editor in it, runs idle, and compares the screen with the editor's memory
+// picture; the mouse is driven through XTest from a thread of its own while the host thread idles, as a person
+// would move it while the host runs its timer.
+#include "Desktop.h"
+#include "SceneFixture.h"
+#include "Surface.h"
+#include "VstLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using corvan::host::Plugin;
+
+// An X server of the test's own: Xvfb picks a free display number itself and tells it through a pipe; it is
+// stopped by its process id.
+class XServer : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        mPid = ::fork();
+        if (mPid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            // The server goes with the test, even when the test is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty())
+            return;
+        mName = ":" + number;
+        ::setenv("DISPLAY", mName.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        ::unsetenv("DISPLAY");
+    }
+    static bool running() { return !mName.empty(); }
+
+private:
+    pid_t mPid = -1;
+    static inline std::string mName;
+};
+
+const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer);
+
+std::string libraryPath(const std::string& name)
+{
+    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/" + name + ".so";
+}
+
+int windowCount(Display* d, Window w)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n) == 0)
+        return 0;
+    int count = 1;
+    for (unsigned i = 0; i < n; ++i)
+        count += windowCount(d, children[i]);
+    if (children != nullptr)
+        XFree(children);
+    return count;
+}
+
+// The host's side: its own connection and a top-level window where it puts the editor, placed at the screen's
+// corner so screen and window coordinates differ only by the offset.
+class HostWindow
+{
+public:
+    HostWindow(int width, int height, int x = 0, int y = 0) : mX(x), mY(y), mWidth(width), mHeight(height)
+    {
+        mDisplay = XOpenDisplay(nullptr);
+        if (mDisplay == nullptr)
+            return;
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.background_pixel = 0x123456;
+        a.event_mask = StructureNotifyMask;
+        mWindow = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), x, y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+        XMapWindow(mDisplay, mWindow);
+        XEvent e;
+        do
+            XNextEvent(mDisplay, &e);
+        while (e.type != MapNotify);
+    }
+    ~HostWindow()
+    {
+        if (mDisplay != nullptr) {
+            XDestroyWindow(mDisplay, mWindow);
+            XCloseDisplay(mDisplay);
+        }
+    }
+    void* handle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(mWindow)); }
+    Display* display() const { return mDisplay; }
+    Window window() const { return mWindow; }
+    int x() const { return mX; }
+    int y() const { return mY; }
+    // What the screen shows in the window, children included, as 0x00RRGGBB.
+    platform::gdi::Surface grab()
+    {
+        XSync(mDisplay, False);
+        platform::gdi::Surface s(mWidth, mHeight);
+        XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(mWidth),
+                                  static_cast<unsigned>(mHeight), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return s;
+        for (int y = 0; y < mHeight; ++y)
+            for (int x = 0; x < mWidth; ++x)
+                s.setPixel(x, y, static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return s;
+    }
+    int windows() { return windowCount(mDisplay, mWindow); }
+
+private:
+    Display* mDisplay = nullptr;
+    Window mWindow = 0;
+    int mX;
+    int mY;
+    int mWidth;
+    int mHeight;
+};
+
+// The newest memory picture of the given size that a library's editor drew on the desktop it shares with us.
+const platform::gdi::Surface* memoryPicture(int width, int height)
+{
+    auto& d = platform::desktop();
+    for (HWND h : d.zOrder())
+        if (const platform::Window* w = d.window(h); w != nullptr && w->surface != nullptr) {
+            const auto* s = static_cast<const platform::gdi::Surface*>(w->surface);
+            if (s->width() == width && s->height() == height)
+                return s;
+        }
+    return nullptr;
+}
+
+int differingPixels(const platform::gdi::Surface& a, const platform::gdi::Surface& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels().size(); ++i)
+        n += a.pixels()[i] != b.pixels()[i] ? 1 : 0;
+    return n;
+}
+
+struct OpenEditor
+{
+    std::unique_ptr<Plugin> plugin;
+    std::unique_ptr<HostWindow> host;
+    int width = 0;
+    int height = 0;
+};
+
+OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, int y = 0)
+{
+    OpenEditor e;
+    std::string error;
+    e.plugin = Plugin::load(libraryPath(library), &error);
+    if (!e.plugin) {
+        ADD_FAILURE() << error;
+        return e;
+    }
+    e.plugin->start(44100.0f, 256);
+    ERect* rect = nullptr;
+    e.plugin->dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr) {
+        ADD_FAILURE() << "no editor size";
+        return e;
+    }
+    e.width = rect->right - rect->left;
+    e.height = rect->bottom - rect->top;
+    if (knobMode >= 0)
+        e.plugin->dispatch(effSetEditKnobMode, 0, knobMode);
+    e.host = std::make_unique<HostWindow>(e.width, e.height, x, y);
+    e.plugin->dispatch(effEditOpen, 0, 0, e.host->handle());
+    for (int i = 0; i < 5; ++i)
+        e.plugin->dispatch(effEditIdle);
+    return e;
+}
+
+// Plays a gesture through XTest on a thread of its own while the host thread keeps calling idle, as a host's
+// timer does; a control's loop that tracks the press runs inside one of those idle calls.
+// A menu or box the gesture left open would hold the host thread for ever; once the gesture is over the person
+// presses Esc until the host thread is back, so such a test fails instead of hanging.
+void play(Plugin& plugin, const std::function<void(Display*)>& gesture)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> hostBack{false};
+    std::thread person([&] {
+        Display* d = XOpenDisplay(nullptr);
+        if (d != nullptr)
+            gesture(d);
+        done = true;
+        while (d != nullptr && !hostBack) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!hostBack) {
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
+                XFlush(d);
+            }
+        }
+        if (d != nullptr)
+            XCloseDisplay(d);
+    });
+    while (!done) {
+        plugin.dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 5; ++i) {
+        plugin.dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    hostBack = true;
+    person.join();
+}
+
+void pause(Display* d, int ms)
+{
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Top-level windows that show.
+int shownWindows(Display* d)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    int shown = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes wa{};
+        if (XGetWindowAttributes(d, children[i], &wa) != 0 && wa.map_state == IsViewable)
+            ++shown;
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
+// Waits (at most a few seconds, however busy the machine) until the given number of windows show.
+bool waitForWindows(Display* d, int count)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (shownWindows(d) == count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void moveTo(Display* d, int x, int y)
+{
+    XTestFakeMotionEvent(d, 0, x, y, 0);
+    pause(d, 30);
+}
+
+void button(Display* d, unsigned which, bool down)
+{
+    XTestFakeButtonEvent(d, which, down ? True : False, 0);
+    pause(d, 60);
+}
+
+void key(Display* d, KeySym sym, bool down)
+{
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, 0);
+    pause(d, 30);
+}
+
+void drag(Display* d, int fromX, int fromY, int toX, int toY, int steps = 8)
+{
+    moveTo(d, fromX, fromY);
+    button(d, 1, true);
+    for (int i = 1; i <= steps; ++i)
+        moveTo(d, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    button(d, 1, false);
+}
+
+int paramIndex(Plugin& p, const std::string& name)
+{
+    for (int i = 0; i < p.numParams(); ++i)
+        if (p.paramName(i) == name)
+            return i;
+    ADD_FAILURE() << "no parameter " << name;
+    return -1;
+}
+
+class X11Editor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!XServer::running())
+            GTEST_SKIP() << "no Xvfb";
+        platform::desktop().driveClock(1000);
+    }
+};
+
+TEST_F(X11Editor, EachEditorShowsItsMemoryPictureInTheHostWindow)
+{
+    for (const char* library : {"OstrandStripline", "Larkspur", "Brassica", "Quillon"}) {
+        SCOPED_TRACE(library);
+        OpenEditor e = openEditor(library);
+        ASSERT_TRUE(e.plugin && e.host);
+        EXPECT_EQ(e.host->windows(), 2) << "one child window of ours in the host's window";
+        const platform::gdi::Surface* memory = memoryPicture(e.width, e.height);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(differingPixels(e.host->grab(), *memory), 0);
+        // A change reaches the screen at the next idle, without an exposure.
+        e.plugin->setParameter(0, e.plugin->getParameter(0) < 0.5f ? 1.0f : 0.0f);
+        for (int i = 0; i < 3; ++i)
+            e.plugin->dispatch(effEditIdle);
+        EXPECT_EQ(differingPixels(e.host->grab(), *memory), 0);
+        // Covered and uncovered: the exposure copies everything again.
+        XClearArea(e.host->display(), e.host->window(), 0, 0, 0, 0, False);
+        XUnmapSubwindows(e.host->display(), e.host->window());
+        XMapSubwindows(e.host->display(), e.host->window());
+        XSync(e.host->display(), False);
+        for (int i = 0; i < 3; ++i)
+            e.plugin->dispatch(effEditIdle);
+        EXPECT_EQ(differingPixels(e.host->grab(), *memory), 0);
+        e.plugin->dispatch(effEditClose);
+        EXPECT_EQ(e.host->windows(), 1) << "close leaves no window of ours";
+    }
+}
+
+TEST_F(X11Editor, WithoutAWindowOfTheDisplayTheEditorStaysInMemory)
+{
+    std::string error;
+    auto plugin = Plugin::load(libraryPath("OstrandStripline"), &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    plugin->start(44100.0f, 256);
+    // A null parent, an id that names no window, and a pointer of another window system: no X error reaches us.
+    static bool hostHandlerCalled = false;
+    const XErrorHandler hostHandler = [](Display*, XErrorEvent*) {
+        hostHandlerCalled = true;
+        return 0;
+    };
+    const XErrorHandler previous = XSetErrorHandler(hostHandler);
+    for (std::uintptr_t parent : {std::uintptr_t{0}, std::uintptr_t{0x1fffff0}, std::uintptr_t{0x7ffd12345678}}) {
+        EXPECT_NE(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 0);
+        plugin->dispatch(effEditIdle);
+        plugin->dispatch(effEditClose);
+    }
+    EXPECT_FALSE(hostHandlerCalled);
+    EXPECT_EQ(XSetErrorHandler(previous), hostHandler) << "the host's handler was given back";
+}
+
+TEST_F(X11Editor, DraggingADialSendsItsParameterAndReleaseOutsideEndsTheDrag)
+{
+    OpenEditor e = openEditor("OstrandStripline", 2); // linear: up raises
+    ASSERT_TRUE(e.plugin && e.host);
+    const int att = paramIndex(*e.plugin, "Att");
+    e.plugin->setParameter(att, 0.2f);
+    e.plugin->dispatch(effEditIdle);
+    e.plugin->host().automated.clear();
+    play(*e.plugin, [&](Display* d) { drag(d, 232, 160, 232, 100); });
+    ASSERT_FALSE(e.plugin->host().automated.empty());
+    for (const auto& [index, value] : e.plugin->host().automated)
+        EXPECT_EQ(index, att);
+    const float raised = e.plugin->getParameter(att);
+    EXPECT_GT(raised, 0.2f);
+    EXPECT_FLOAT_EQ(e.plugin->host().automated.back().second, raised);
+
+    // Dragged down past the window's bottom and let go out there: the loop ends and the editor goes on idling.
+    e.plugin->host().automated.clear();
+    play(*e.plugin, [&](Display* d) { drag(d, 232, 160, 232, e.height + 80); });
+    ASSERT_FALSE(e.plugin->host().automated.empty());
+    EXPECT_LT(e.plugin->getParameter(att), raised);
+    e.plugin->host().automated.clear();
+    play(*e.plugin, [&](Display* d) { moveTo(d, 232, 100); });
+    EXPECT_TRUE(e.plugin->host().automated.empty()) << "no button is held any more";
+}
+
+TEST_F(X11Editor, ClickOnASwitchAndDragOnASliderSendTheirValues)
+{
+    {
+        OpenEditor e = openEditor("OstrandStripline");
+        ASSERT_TRUE(e.plugin && e.host);
+        const int dynamics = paramIndex(*e.plugin, "Dynamics");
+        const float before = e.plugin->getParameter(dynamics);
+        e.plugin->host().automated.clear();
+        play(*e.plugin, [&](Display* d) {
+            moveTo(d, 30, 356);
+            button(d, 1, true);
+            button(d, 1, false);
+        });
+        ASSERT_FALSE(e.plugin->host().automated.empty());
+        EXPECT_EQ(e.plugin->host().automated.back().first, dynamics);
+        EXPECT_FLOAT_EQ(e.plugin->host().automated.back().second, before < 0.5f ? 1.0f : 0.0f);
+    }
+    {
+        OpenEditor e = openEditor("Brassica");
+        ASSERT_TRUE(e.plugin && e.host);
+        const int delay = paramIndex(*e.plugin, "LookHd D");
+        e.plugin->setParameter(delay, 0.0f);
+        e.plugin->dispatch(effEditIdle);
+        e.plugin->host().automated.clear();
+        // Across the whole track of the slider, left to right: the value ends at the top.
+        play(*e.plugin, [&](Display* d) { drag(d, 88, 418, 186 + 40, 418); });
+        ASSERT_FALSE(e.plugin->host().automated.empty());
+        EXPECT_EQ(e.plugin->host().automated.back().first, delay);
+        EXPECT_FLOAT_EQ(e.plugin->getParameter(delay), 1.0f);
+    }
+}
+
+TEST_F(X11Editor, OpenAndCloseFiftyTimesLeavesNoWindowBehind)
+{
+    std::string error;
+    auto plugin = Plugin::load(libraryPath("Larkspur"), &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    plugin->start(44100.0f, 256);
+    HostWindow host(800, 600);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_NE(plugin->dispatch(effEditOpen, 0, 0, host.handle()), 0);
+        plugin->dispatch(effEditIdle);
+        ASSERT_EQ(host.windows(), 2);
+        plugin->dispatch(effEditClose);
+        ASSERT_EQ(host.windows(), 1);
+    }
+    // The host destroys its window first, then closes the editor, then the effect while the editor is open.
+    {
+        HostWindow gone(800, 600);
+        plugin->dispatch(effEditOpen, 0, 0, gone.handle());
+        plugin->dispatch(effEditIdle);
+    }
+    plugin->dispatch(effEditIdle);
+    plugin->dispatch(effEditClose);
+    plugin->dispatch(effEditOpen, 0, 0, host.handle());
+    plugin->dispatch(effEditIdle);
+    EXPECT_EQ(host.windows(), 2);
+    plugin.reset(); // effClose with the editor open
+    EXPECT_EQ(host.windows(), 1);
+}
+
+TEST_F(X11Editor, TwoLibrariesEditorsAtOnceEachTakeTheirOwnInput)
+{
+    OpenEditor a = openEditor("OstrandStripline", 2);
+    OpenEditor b = openEditor("Quillon", -1, 600, 0);
+    ASSERT_TRUE(a.plugin && a.host && b.plugin && b.host);
+    const platform::gdi::Surface* pictureB = memoryPicture(b.width, b.height);
+    ASSERT_NE(pictureB, nullptr);
+    EXPECT_EQ(differingPixels(b.host->grab(), *pictureB), 0);
+    const int att = paramIndex(*a.plugin, "Att");
+    a.plugin->setParameter(att, 0.2f);
+    a.plugin->host().automated.clear();
+    b.plugin->host().automated.clear();
+    std::atomic<bool> done{false};
+    std::thread person([&] {
+        Display* d = XOpenDisplay(nullptr);
+        drag(d, 232, 160, 232, 100);
+        XCloseDisplay(d);
+        done = true;
+    });
+    while (!done) {
+        a.plugin->dispatch(effEditIdle);
+        b.plugin->dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    a.plugin->dispatch(effEditIdle);
+    b.plugin->dispatch(effEditIdle);
+    EXPECT_GT(a.plugin->getParameter(att), 0.2f);
+    EXPECT_TRUE(b.plugin->host().automated.empty());
+    a.plugin->dispatch(effEditClose);
+    b.plugin->dispatch(effEditIdle);
+    EXPECT_EQ(differingPixels(b.host->grab(), *pictureB), 0);
+    b.plugin->dispatch(effEditClose);
+}
+
+TEST_F(X11Editor, KeysTypedInTheEditorWindowReachTheEditor)
+{
+    // A click gives the editor the focus; then Quillon's shortcut keys (Tab bypasses, 2 chooses the second
+    // scene) reach it as the host's key calls would bring them.
+    OpenEditor e = openEditor("Quillon");
+    ASSERT_TRUE(e.plugin && e.host);
+    const int bypass = paramIndex(*e.plugin, "Bypass S");
+    const int scene = paramIndex(*e.plugin, "Scene SW");
+    e.plugin->setParameter(bypass, 0.0f);
+    e.plugin->host().automated.clear();
+    play(*e.plugin, [&](Display* d) {
+        moveTo(d, e.width - 3, e.height - 3);
+        button(d, 1, true);
+        button(d, 1, false);
+        key(d, XK_Tab, true);
+        key(d, XK_Tab, false);
+        key(d, XK_2, true);
+        key(d, XK_2, false);
+    });
+    const auto& sent = e.plugin->host().automated;
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], std::make_pair(bypass, 1.0f));
+    EXPECT_EQ(sent[1].first, scene);
+    char text[64] = {};
+    e.plugin->dispatch(effGetParamDisplay, scene, 0, text);
+    EXPECT_STREQ(text, "Scene2");
+}
+
+TEST_F(X11Editor, ALibraryMenuOpensOnScreenAndAnItemChosenByClickApplies)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    const int type = paramIndex(*e.plugin, "Type");
+    ASSERT_EQ(e.plugin->paramDisplay(type), "Compressor");
+    // The menu opens at the pointer; its first column starts there, one row per entry: the second is "Expand".
+    constexpr int kPressX = 100, kPressY = 355, kRow = 20;
+    play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
+        moveTo(d, kPressX, kPressY);
+        button(d, 1, true);
+        button(d, 1, false);
+        waitForWindows(d, before + 1);
+        moveTo(d, kPressX + 40, kPressY + 3 + kRow + kRow / 2);
+        button(d, 1, true);
+        button(d, 1, false);
+        waitForWindows(d, before);
+    });
+    EXPECT_EQ(e.plugin->paramDisplay(type), "Expander");
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0)
+        << "the editor is whole again where the menu was";
+
+    // Opened again and left with Esc: nothing changes.
+    e.plugin->host().automated.clear();
+    play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
+        moveTo(d, kPressX, kPressY);
+        button(d, 1, true);
+        button(d, 1, false);
+        waitForWindows(d, before + 1);
+        key(d, XK_Down, true);
+        key(d, XK_Down, false);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+    });
+    EXPECT_TRUE(e.plugin->host().automated.empty());
+    EXPECT_EQ(e.plugin->paramDisplay(type), "Expander");
+}
+
+TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
+{
+    OpenEditor e = openEditor("Quillon");
+    ASSERT_TRUE(e.plugin && e.host);
+    const int detect = paramIndex(*e.plugin, "PitDetec");
+    ASSERT_EQ(e.plugin->paramDisplay(detect), "050");
+    // A double click on the field opens the edit window over it with the value; the typed text replaces it.
+    play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
+        moveTo(d, 401, 124);
+        for (int i = 0; i < 2; ++i) {
+            button(d, 1, true);
+            button(d, 1, false);
+        }
+        waitForWindows(d, before + 1);
+        for (int i = 0; i < 8; ++i) {
+            key(d, XK_BackSpace, true);
+            key(d, XK_BackSpace, false);
+        }
+        for (KeySym k : {XK_7, XK_5, XK_Return}) {
+            key(d, k, true);
+            key(d, k, false);
+        }
+        waitForWindows(d, before);
+    });
+    EXPECT_EQ(e.plugin->paramDisplay(detect), "075");
+}
+
+// The top-level windows on the screen with their titles.
+std::vector<std::pair<::Window, std::string>> titledWindows(Display* d)
+{
+    std::vector<std::pair<::Window, std::string>> out;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+            out.emplace_back(children[i], name);
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return out;
+}
+
+TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    std::vector<std::string> titlesWhileOpen;
+    bool clicked = false;
+    play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
+        moveTo(d, 20, 10);
+        button(d, 1, true);
+        button(d, 1, false);
+        waitForWindows(d, before + 1);
+        for (const auto& [window, title] : titledWindows(d)) {
+            titlesWhileOpen.push_back(title);
+            if (title != "About")
+                continue;
+            // The OK button is the one framed as the default button; a person finds it by looking.
+            XWindowAttributes wa{};
+            XGetWindowAttributes(d, window, &wa);
+            XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(wa.width),
+                                      static_cast<unsigned>(wa.height), AllPlanes, ZPixmap);
+            int left = wa.width, top = wa.height, right = -1, bottom = -1;
+            for (int y = 0; y < wa.height; ++y)
+                for (int x = 0; x < wa.width; ++x)
+                    if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0x0078D7) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            XDestroyImage(image);
+            if (right < 0)
+                continue;
+            ::Window child = 0;
+            int rx = 0, ry = 0;
+            XTranslateCoordinates(d, window, DefaultRootWindow(d), (left + right) / 2, (top + bottom) / 2, &rx, &ry,
+                                  &child);
+            moveTo(d, rx, ry);
+            button(d, 1, true);
+            button(d, 1, false);
+            clicked = true;
+        }
+        waitForWindows(d, before);
+    });
+    EXPECT_TRUE(clicked) << ::testing::PrintToString(titlesWhileOpen);
+    const auto& transcript = platform::desktop().ui().transcript();
+    EXPECT_TRUE(std::any_of(transcript.begin(), transcript.end(), [](const std::string& line) {
+        return line.find("Ostrand Stripline V1.0.0") != std::string::npos;
+    })) << ::testing::PrintToString(transcript);
+    EXPECT_TRUE(std::any_of(transcript.begin(), transcript.end(), [](const std::string& line) {
+        return line.rfind("end ", 0) == 0 && line.find(" = 1") != std::string::npos;
+    })) << ::testing::PrintToString(transcript);
+    Display* d = e.host->display();
+    for (const auto& [window, title] : titledWindows(d))
+        EXPECT_NE(title, "About") << "the box is gone";
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
+}
+
+// Scene import on screen, with our own chooser (the desktop's is kept out of the way): the typed name of a scene
+// file loads it; a corrupt file shows "Import Error" on screen, which closes with OK.
+TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImportError)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("x11-import-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        scenetest::StoredScene a;
+        a.setName("Opening");
+        const auto bytes = scenetest::buildSceneFile({a}).bytes;
+        std::ofstream(dir / "show.QVM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dir / "broken.QVM") << "not a scene file";
+    }
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", "/nonexistent", 1);
+
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    auto typeName = [](Display* d, const std::string& text) {
+        for (char c : text) {
+            const KeySym sym =
+                c == '/' ? XK_slash
+                         : (c == '.' ? XK_period
+                                     : (c == '-' ? XK_minus : (c == '_' ? XK_underscore : static_cast<KeySym>(c))));
+            const bool shift = c == '_' || (c >= 'A' && c <= 'Z');
+            if (shift)
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, 0);
+            if (shift)
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), False, 0);
+            pause(d, 5);
+        }
+    };
+    auto clickAt = [](Display* d, int x, int y) {
+        moveTo(d, x, y);
+        button(d, 1, true);
+        button(d, 1, false);
+    };
+    // The file panel on, then Import; the chooser takes the typed full name and Enter.
+    auto& ui = platform::desktop().ui();
+    play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
+        clickAt(d, 38, 45);
+        clickAt(d, 39, 77);
+        waitForWindows(d, before + 1);
+        for (int i = 0; i < 40; ++i) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), False, 0);
+        }
+        typeName(d, (dir / "show.QVM").string());
+        key(d, XK_Return, true);
+        key(d, XK_Return, false);
+        waitForWindows(d, before);
+    });
+    auto said = [&](const std::string& what) {
+        return std::any_of(ui.transcript().begin(), ui.transcript().end(),
+                           [&](const std::string& line) { return line.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("file typed \"" + (dir / "show.QVM").string() + "\""))
+        << ::testing::PrintToString(ui.transcript());
+    EXPECT_FALSE(said("Import Error"));
+
+    // The broken file: the box shows on screen with its caption, and OK (Enter) closes it.
+    std::string boxTitle;
+    play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
+        clickAt(d, 39, 77);
+        waitForWindows(d, before + 1);
+        for (int i = 0; i < 40; ++i) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), False, 0);
+        }
+        typeName(d, (dir / "broken.QVM").string());
+        key(d, XK_Return, true);
+        key(d, XK_Return, false);
+        for (int i = 0; i < 500 && boxTitle.empty(); ++i) {
+            for (const auto& [window, title] : titledWindows(d))
+                if (title == "Import Error")
+                    boxTitle = title;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        key(d, XK_Return, true);
+        key(d, XK_Return, false);
+        waitForWindows(d, before);
+    });
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(boxTitle, "Import Error");
+    EXPECT_TRUE(said("Import Error"));
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
+    e.plugin->dispatch(effEditClose);
+    fs::remove_all(dir);
+}
+
+// The host program on a third-party plug-in: pictured from the screen with a display, a clear refusal without.
+TEST_F(X11Editor, VsthostPicturesAnotherMakersEditorFromTheScreenAndRefusesWithoutADisplay)
+{
+    const std::string library = "/usr/lib/vst/ZamComp-vst.so";
+    if (::access(library.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "zam-plugins is not installed";
+    const char* bin = std::getenv("CORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string vsthost = std::string(bin) + "/bin/vsthost";
+    char dir[] = "/tmp/x11editorXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string png = std::string(dir) + "/zam.png";
+
+    auto run = [](const std::string& command, int* status) {
+        std::string out;
+        FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+        char buffer[256];
+        while (p != nullptr && std::fgets(buffer, sizeof buffer, p) != nullptr)
+            out += buffer;
+        *status = p != nullptr ? ::pclose(p) : -1;
+        return out;
+    };
+    int status = 0;
+    // What the other maker's library leaks is not ours to find.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string theirs = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0 ";
+    std::string out = run(theirs + vsthost + " editor " + library + " " + png + " --seconds 0.5", &status);
+    EXPECT_EQ(status, 0) << out;
+    // The picture has the editor's size (width and height, big-endian, at bytes 16 and 20 of the file).
+    FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << out;
+    unsigned char header[24] = {};
+    EXPECT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+    std::fclose(f);
+    const int width = (header[18] << 8) | header[19];
+    const int height = (header[22] << 8) | header[23];
+    EXPECT_GT(width, 100);
+    EXPECT_GT(height, 50);
+    EXPECT_NE(out.find("written to"), std::string::npos) << out;
+
+    out = run(theirs + "env -u DISPLAY " + vsthost + " editor " + library + " " + png + "2", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("needs an X display: set DISPLAY or run under xvfb-run"), std::string::npos) << out;
+    out = run(theirs + "env -u DISPLAY " + vsthost + " editor " + library + " --show", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("needs an X display: set DISPLAY or run under xvfb-run"), std::string::npos) << out;
+    std::remove(png.c_str());
+    ::rmdir(dir);
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+// The window layer's input on screen: what a view's mouse loop reads while a press is tracked (buttons, modifiers,
+// the live position), the wheel, and a double click, with a small editor of the test's own in a window on an X
+// server the test starts.
+#include "AEffGUIEditor.h"
+#include "Desktop.h"
+#include "vstgui.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace platform::vstgui;
+
+class XServer : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        mPid = ::fork();
+        if (mPid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            // The server goes with the test, even when the test is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty()) {
+            sRunning = true;
+            ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        }
+    }
+    void TearDown() override
+    {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+        }
+    }
+    static inline bool sRunning = false;
+
+private:
+    pid_t mPid = -1;
+};
+
+const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer);
+
+// A view that writes down what its mouse loop saw.
+class Recorder : public CView
+{
+public:
+    using CView::CView;
+    void mouse(CDrawContext* context, CPoint& where) override
+    {
+        presses.push_back(where);
+        pressBits.push_back(context->getMouseButtons());
+        shiftAtPress.push_back(GetKeyState(VK_SHIFT) < 0);
+        while ((context->getMouseButtons() & kLButton) != 0) {
+            CPoint p;
+            context->getMouseLocation(p);
+            last = p;
+            doIdle();
+        }
+    }
+    void doIdle() { getFrame()->doIdleStuff(); }
+    std::vector<CPoint> presses;
+    std::vector<long> pressBits;
+    std::vector<bool> shiftAtPress;
+    CPoint last;
+};
+
+class Listener : public CControlListener
+{
+public:
+    void valueChanged(CDrawContext*, CControl* control) override { values.push_back(control->getValue()); }
+    std::vector<float> values;
+};
+
+class Editor : public AEffGUIEditor
+{
+public:
+    Editor() : AEffGUIEditor(nullptr)
+    {
+        rect.right = 200;
+        rect.bottom = 100;
+    }
+    bool open(void* ptr) override
+    {
+        AEffGUIEditor::open(ptr);
+        frame = new CFrame(CRect(0, 0, 200, 100), ptr, this);
+        recorder = new Recorder(CRect(0, 0, 100, 100));
+        knob = new CKnob(CRect(100, 0, 200, 100), &listener, 1, nullptr, nullptr);
+        knob->setValue(0.5f);
+        frame->addView(recorder);
+        frame->addView(knob);
+        return true;
+    }
+    void close() override
+    {
+        delete frame;
+        frame = nullptr;
+        AEffGUIEditor::close();
+    }
+    Recorder* recorder = nullptr;
+    CKnob* knob = nullptr;
+    Listener listener;
+};
+
+void pause(Display* d, int ms)
+{
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class X11Input : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!XServer::sRunning)
+            GTEST_SKIP() << "no Xvfb";
+        mHost = XOpenDisplay(nullptr);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.event_mask = StructureNotifyMask;
+        mWindow = XCreateWindow(mHost, DefaultRootWindow(mHost), 0, 0, 200, 100, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+        XMapWindow(mHost, mWindow);
+        XEvent e;
+        do
+            XNextEvent(mHost, &e);
+        while (e.type != MapNotify);
+        editor.open(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mWindow)));
+        ASSERT_NE(editor.screenWindow(), 0u);
+    }
+    void TearDown() override
+    {
+        if (mHost == nullptr)
+            return;
+        editor.close();
+        XDestroyWindow(mHost, mWindow);
+        XCloseDisplay(mHost);
+    }
+    // The person's gesture on a thread of its own; the host thread idles meanwhile.
+    void play(const std::function<void(Display*)>& gesture)
+    {
+        std::atomic<bool> done{false};
+        std::thread person([&] {
+            Display* d = XOpenDisplay(nullptr);
+            gesture(d);
+            XSync(d, False);
+            XCloseDisplay(d);
+            done = true;
+        });
+        while (!done) {
+            editor.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        person.join();
+        for (int i = 0; i < 3; ++i)
+            editor.idle();
+    }
+
+    Editor editor;
+    Display* mHost = nullptr;
+    Window mWindow = 0;
+};
+
+TEST_F(X11Input, APressIsTrackedWithItsModifiersAndTheLivePointerUntilReleasedOutside)
+{
+    play([](Display* d) {
+        XTestFakeMotionEvent(d, 0, 20, 30, 0);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), True, 0);
+        pause(d, 20);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        pause(d, 60);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), False, 0);
+        XTestFakeMotionEvent(d, 0, 300, 250, 0); // far outside the window
+        pause(d, 60);
+        XTestFakeButtonEvent(d, 1, False, 0);
+        pause(d, 30);
+    });
+    ASSERT_EQ(editor.recorder->presses.size(), 1u);
+    EXPECT_EQ(editor.recorder->presses[0], CPoint(20, 30));
+    EXPECT_EQ(editor.recorder->pressBits[0], kLButton | kShift);
+    EXPECT_TRUE(editor.recorder->shiftAtPress[0]);
+    EXPECT_EQ(editor.recorder->last, CPoint(300, 250)) << "the loop followed the pointer outside the window";
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "no modifier stays held after the press";
+}
+
+TEST_F(X11Input, RightButtonCtrlClickAndADoubleClickEachReachTheView)
+{
+    play([](Display* d) {
+        XTestFakeMotionEvent(d, 0, 50, 50, 0);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_L), True, 0);
+        XTestFakeButtonEvent(d, 3, True, 0);
+        pause(d, 40);
+        XTestFakeButtonEvent(d, 3, False, 0);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_L), False, 0);
+        pause(d, 40);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(d, 1, True, 0);
+            pause(d, 30);
+            XTestFakeButtonEvent(d, 1, False, 0);
+            pause(d, 30);
+        }
+    });
+    ASSERT_EQ(editor.recorder->pressBits.size(), 3u);
+    EXPECT_EQ(editor.recorder->pressBits[0], kRButton | kControl);
+    EXPECT_EQ(editor.recorder->pressBits[1], kLButton);
+    EXPECT_EQ(editor.recorder->pressBits[2], kLButton);
+}
+
+TEST_F(X11Input, AClickOverBeforeTheHostIdlesStillReadsAsAPress)
+{
+    play([](Display* d) {
+        XTestFakeMotionEvent(d, 0, 40, 40, 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XTestFakeButtonEvent(d, 1, False, 0);
+        pause(d, 50);
+    });
+    ASSERT_EQ(editor.recorder->pressBits.size(), 1u);
+    EXPECT_EQ(editor.recorder->pressBits[0], kLButton);
+}
+
+TEST_F(X11Input, TheWheelTurnsTheKnobUnderThePointer)
+{
+    play([](Display* d) {
+        XTestFakeMotionEvent(d, 0, 150, 50, 0);
+        for (unsigned b : {4u, 4u, 5u}) {
+            XTestFakeButtonEvent(d, b, True, 0);
+            XTestFakeButtonEvent(d, b, False, 0);
+            pause(d, 30);
+        }
+    });
+    ASSERT_EQ(editor.listener.values.size(), 3u);
+    EXPECT_FLOAT_EQ(editor.listener.values[0], 0.6f);
+    EXPECT_FLOAT_EQ(editor.listener.values[1], 0.7f);
+    EXPECT_FLOAT_EQ(editor.listener.values[2], 0.6f);
+    EXPECT_TRUE(editor.recorder->presses.empty()) << "the wheel is no press";
+}
+
+// A box shows centred on the editor while the host thread waits in it, as a person answers it.
+TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
+{
+    struct Case
+    {
+        UINT type;
+        std::function<void(Display*)> gesture;
+        int answer;
+    };
+    auto keyPress = [](KeySym k) {
+        return [k](Display* d) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), False, 0);
+            pause(d, 30);
+        };
+    };
+    const Case cases[] = {
+        // One button, under the editor's centre (100, 50) at the box's foot.
+        {MB_OK | MB_ICONERROR,
+         [](Display* d) {
+             XTestFakeMotionEvent(d, 0, 100, 69, 0);
+             XTestFakeButtonEvent(d, 1, True, 0);
+             pause(d, 30);
+             XTestFakeButtonEvent(d, 1, False, 0);
+             pause(d, 30);
+         },
+         IDOK},
+        {MB_YESNO, keyPress(XK_Return), IDYES},
+        {MB_YESNO, keyPress(XK_Escape), IDNO},
+        {MB_OKCANCEL, keyPress(XK_Escape), IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        // The person answers again and again until the box has taken it, however long it takes to show.
+        std::atomic<bool> answered{false};
+        std::thread person([&] {
+            Display* d = XOpenDisplay(nullptr);
+            while (!answered) {
+                pause(d, 250);
+                if (!answered)
+                    c.gesture(d);
+            }
+            XCloseDisplay(d);
+        });
+        const auto answer = platform::desktop().ui().messageBox("not a scene file", "Import Error", c.type);
+        answered = true;
+        person.join();
+        EXPECT_EQ(answer, c.answer) << c.type;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(mHost, DefaultRootWindow(mHost), &root, &parent, &children, &n);
+    XFree(children);
+    EXPECT_EQ(n, 1u) << "only the host's window is left";
+}
+
+// Without a desktop chooser our own one answers: Enter on an empty name takes the folder shown.
+TEST_F(X11Input, OurFolderChooserTakesTheFolderShownWithEnter)
+{
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    // Enter until the chooser has taken it, however long it takes to show.
+    std::atomic<bool> answered{false};
+    std::thread person([&] {
+        Display* d = XOpenDisplay(nullptr);
+        while (!answered) {
+            pause(d, 300);
+            if (!answered) {
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, 0);
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, 0);
+            }
+        }
+        XCloseDisplay(d);
+    });
+    const auto answer = platform::desktop().ui().browseForFolder("/tmp");
+    answered = true;
+    person.join();
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->chosen);
+    EXPECT_EQ(answer->path, "/tmp");
+}
+
+} // namespace

@@ -1,7 +1,33 @@
 // Parameter declarations, run-time parameter records and the framework's standard scales.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+// A float that one thread writes while others read it: one relaxed word, never seen half written. Reads and writes
+// look like a plain float's.
+class ZSharedFloat
+{
+public:
+    ZSharedFloat(float v = 0.0f) noexcept : bits(v) {}
+    ZSharedFloat(const ZSharedFloat& other) noexcept : bits(other.load()) {}
+    ZSharedFloat& operator=(const ZSharedFloat& other) noexcept
+    {
+        store(other.load());
+        return *this;
+    }
+    ZSharedFloat& operator=(float v) noexcept
+    {
+        store(v);
+        return *this;
+    }
+    operator float() const noexcept { return load(); }
+    float load() const noexcept { return bits.load(std::memory_order_relaxed); }
+    void store(float v) noexcept { bits.store(v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> bits;
+};
 
 // The three functions of a scale: text of a plain value, normalised to plain, plain to normalised.
 // The display signature is the one a parameter display control takes as its string converter.
@@ -44,8 +70,9 @@ struct ZParamInfo
     float (*toNormalizedFn)(float plain, float min, float max);
     float (*toPlainFn)(float normalized, float min, float max);
     const char* const* strings;
-    float value;
-    float defaultValue;
+    // Written where the plug-in's logic runs (the audio thread while processing), read by the editor and the host.
+    ZSharedFloat value;
+    ZSharedFloat defaultValue;
 };
 
 // Builds the record of one declaration (list records get the 0.001-grid functions and, with texts, count and step).

@@ -314,7 +314,7 @@ VstInt32 TemplatePlugin::processEvents(VstEvents* events)
         if ((status & 0xF0) != 0xB0 || number != controller)
             continue;
         std::uint8_t controllerValue = static_cast<std::uint8_t>(midi.midiData[2]) & 0x7F;
-        notifyEditor(kSceneController, &controllerValue);
+        notifyEditor(kSceneController, &controllerValue, 1);
     }
     return result;
 }

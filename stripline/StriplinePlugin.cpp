@@ -165,10 +165,7 @@ void StriplinePlugin::applyDynamicsType(int type)
             }
         }
     }
-    if (auto* ed = guiEditor()) {
-        ed->applyDefaultValues();
-        ed->setChangedTag(0xFFFF);
-    }
+    refreshEditorDefaults();
 }
 
 void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
@@ -194,9 +191,22 @@ void StriplinePlugin::setProgram(VstInt32 program)
         return;
     }
     ZAudioEffect::setProgram(program);
-    // A program is no library setting: the editor's library menus lose their check marks.
-    if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
+    // A program is no library setting: the editor's library menus lose their check marks (on its idle when the
+    // program loads on the audio thread).
+    if (onAudioThread()) {
+        raiseEditorFlag(kProgramChangedFlag);
+    } else if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
         ed->programChanged(program);
+    }
+}
+
+void StriplinePlugin::onEditorFlags(std::uint32_t flags)
+{
+    ZAudioEffect::onEditorFlags(flags);
+    if ((flags & kProgramChangedFlag) != 0) {
+        if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
+            ed->programChanged(curProgram);
+        }
     }
 }
 

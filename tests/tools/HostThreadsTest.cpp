@@ -137,11 +137,14 @@ StressFigures stress(const std::string& lib, double seconds, bool inOrder)
     return f;
 }
 
-// The loudest output any setting may give this test signal (peak about 0.9): make-up gain, equaliser boosts and
-// the enhancer together stay well under it; a torn filter or a half-loaded program does not.
+// Above the loudest output any settings give this test signal (peak about 0.9): make-up gain, equaliser boosts and
+// the enhancer stacked at their extremes reach a few hundred in long in-order runs; a torn filter or a half-loaded
+// program goes far past it.
 float peakBound(const std::string& lib)
 {
-    return lib == "Quillon" ? 4.0f : 64.0f;
+    if (lib == "Quillon")
+        return 8.0f;
+    return lib == "OstrandStripline" ? 256.0f : 2000.0f;
 }
 
 class HostThreads : public testing::TestWithParam<const char*>

@@ -1,7 +1,9 @@
 // Writes or checks the hashes of the standard renders: every factory program of every plug-in library at three
 // rates and three block sizes, with changes between blocks. A change that must leave the sound alone (speed work,
 // the parameter path) is checked against hashes written before it:
-//   renderhash --write FILE     renderhash --check FILE     [--frames N] [--library NAME]
+//   renderhash --write FILE     renderhash --check FILE     [--frames N] [--library NAME] [--rate R]
+//                                                            [--block N] [--program N]
+// The filters pick single renders, e.g. to render each in a process of its own.
 #include "RenderScript.h"
 
 #include <cstdio>
@@ -16,6 +18,8 @@ int main(int argc, char** argv)
 {
     std::string mode, file, only;
     long frames = 16384;
+    float onlyRate = 0.0f;
+    int onlyBlock = 0, onlyProgram = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--write" || a == "--check") && i + 1 < argc) {
@@ -25,6 +29,12 @@ int main(int argc, char** argv)
             frames = std::atol(argv[++i]);
         } else if (a == "--library" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--rate" && i + 1 < argc) {
+            onlyRate = static_cast<float>(std::atof(argv[++i]));
+        } else if (a == "--block" && i + 1 < argc) {
+            onlyBlock = std::atoi(argv[++i]);
+        } else if (a == "--program" && i + 1 < argc) {
+            onlyProgram = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr, "usage: renderhash --write|--check FILE [--frames N] [--library NAME]\n");
             return 2;
@@ -64,6 +74,9 @@ int main(int argc, char** argv)
                     }
                     if (program >= p->numPrograms())
                         break;
+                    if ((onlyRate > 0.0f && rate != onlyRate) || (onlyBlock > 0 && block != onlyBlock) ||
+                        (onlyProgram >= 0 && program != onlyProgram))
+                        continue;
                     const auto changes = scriptFor(p->numParams(), p->numPrograms(), program,
                                                    (frames + block - 1) / block, static_cast<std::uint32_t>(block));
                     const RenderResult r = renderThrough(*p, rate, block, program, frames, changes);
@@ -85,6 +98,10 @@ int main(int argc, char** argv)
                     }
                 }
             }
+    }
+    if (mode == "--write" && file == "-") {
+        std::fputs(written.str().c_str(), stdout);
+        return 0;
     }
     if (mode == "--write") {
         std::ofstream f(file);

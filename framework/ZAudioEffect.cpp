@@ -271,7 +271,7 @@ void ZAudioEffect::hostSetProgram(VstInt32 program)
     hostProgram.store(program, std::memory_order_release);
     // The host reads the program's values back at once.
     for (int i = 0; i < numParamsDeclared && i < static_cast<int>(params.size()); ++i)
-        hostValues[static_cast<std::size_t>(i)].store(packValue(seq, programs[program].values[i]),
+        hostValues[static_cast<std::size_t>(i)].store(packValue(seq, programs[program].valueAt(i)),
                                                       std::memory_order_release);
     programsInFlight.fetch_add(1, std::memory_order_acq_rel);
     if (commands.push({kCommandProgram, program, 0.0f, seq}))
@@ -455,13 +455,19 @@ bool ZAudioEffect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
 void ZAudioEffect::getParameterLabel(VstInt32 index, char* text)
 {
     const ZParamInfo* p = paramAt(index);
-    copyText(text, p != nullptr ? p->label : "", 8);
+    char label[sizeof(p->label)] = {};
+    if (p != nullptr)
+        loadParamText(label, p->label, sizeof(label));
+    copyText(text, label, 8);
 }
 
 void ZAudioEffect::getParameterName(VstInt32 index, char* text)
 {
     const ZParamInfo* p = paramAt(index);
-    copyText(text, p != nullptr ? p->name : "", 8);
+    char name[sizeof(p->name)] = {};
+    if (p != nullptr)
+        loadParamText(name, p->name, sizeof(name));
+    copyText(text, name, 8);
 }
 
 void ZAudioEffect::getParameterDisplay(VstInt32 index, char* text)
@@ -600,7 +606,7 @@ void ZAudioEffect::setParamValue(short index, float value)
         return;
     p->value = value;
     if (curProgram >= 0 && curProgram < numPrograms && index < numParamsDeclared)
-        programs[curProgram].values[index] = value;
+        programs[curProgram].storeValue(index, value);
 }
 
 void ZAudioEffect::endOfBlock(int frames)

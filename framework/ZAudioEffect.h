@@ -44,6 +44,9 @@ public:
     ZPluginProgram& operator=(const ZPluginProgram&) = delete;
 
     virtual void setName(const char* text);
+    // A value the audio thread may be writing while the host's thread reads it: one relaxed word.
+    float valueAt(int index) const { return std::atomic_ref<float>(values[index]).load(std::memory_order_relaxed); }
+    void storeValue(int index, float v) { std::atomic_ref<float>(values[index]).store(v, std::memory_order_relaxed); }
 
     float* values = nullptr;
     float* defaults = nullptr;

@@ -174,15 +174,25 @@ void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
     if (old == nullptr) {
         return;
     }
-    ZParamInfo info = makeParamInfo(desc);
-    info.value = old->value;
+    const ZParamInfo info = makeParamInfo(desc);
     const int program = std::clamp(static_cast<int>(curProgram), 0, kNumPrograms - 1);
     const float def = normalizeParamValue(info, kStriplinePrograms[program].values[index]);
-    info.defaultValue = def;
     if (ZPluginProgram* prog = getProgramAt(curProgram)) {
         prog->defaults[index] = def;
     }
-    *old = info;
+    // Field by field: the host and the editor may be reading the record on their thread while this runs on the
+    // audio thread. The value stays.
+    old->type = info.type;
+    old->min = info.min;
+    old->max = info.max;
+    old->step = info.step;
+    storeParamText(old->name, info.name, sizeof(old->name));
+    storeParamText(old->label, info.label, sizeof(old->label));
+    old->display = info.display;
+    old->toNormalizedFn = info.toNormalizedFn;
+    old->toPlainFn = info.toPlainFn;
+    old->strings = info.strings;
+    old->defaultValue = def;
 }
 
 void StriplinePlugin::setProgram(VstInt32 program)

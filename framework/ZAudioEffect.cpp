@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -288,22 +287,6 @@ VstInt32 ZAudioEffect::getProgram()
                                                                  : curProgram.load();
 }
 
-void ZAudioEffect::postCommand(std::int32_t kind, std::int32_t index, float value)
-{
-    const ZHostCommand command{kind, index, value, nextSeq()};
-    if (isSuspended()) {
-        applyCommand(command);
-        publishHostValues();
-        return;
-    }
-    // A plug-in command has no slot of its own to wait in; the queue holds a thousand, so the caller (the editor,
-    // at a person's pace) gets room by the next block.
-    while (!commands.push(command))
-        std::this_thread::yield();
-}
-
-void ZAudioEffect::applyCommand(const ZHostCommand&) {}
-
 void ZAudioEffect::applyHostCommand(const ZHostCommand& c)
 {
     if (c.kind == kCommandParameter) {
@@ -316,8 +299,6 @@ void ZAudioEffect::applyHostCommand(const ZHostCommand& c)
         setProgram(c.index);
         appliedProgramSeq = c.seq;
         programsInFlight.fetch_sub(1, std::memory_order_acq_rel);
-    } else {
-        applyCommand(c);
     }
 }
 

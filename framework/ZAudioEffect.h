@@ -73,7 +73,7 @@ struct MeterEntry
 // the audio thread before its next block, in the order the calls were made.
 struct ZHostCommand
 {
-    std::int32_t kind = 0; // kCommandParameter, kCommandProgram, or a plug-in's own kind from kCommandPluginFirst
+    std::int32_t kind = 0; // kCommandParameter or kCommandProgram
     std::int32_t index = 0;
     float value = 0.0f;
     std::uint32_t seq = 0;
@@ -82,7 +82,6 @@ struct ZHostCommand
 enum : std::int32_t {
     kCommandParameter = 0,
     kCommandProgram = 1,
-    kCommandPluginFirst = 16,
 };
 
 // A bounded queue of commands: any number of producers, one consumer (the audio thread). Fixed storage; a push
@@ -132,8 +131,6 @@ public:
     float hostGetParameter(VstInt32 index) override;
     void hostSetProgram(VstInt32 program) override;
     VstInt32 getProgram() override;
-    // Any thread: a plug-in command of its own kind goes the same way as a host change (see applyCommand).
-    void postCommand(std::int32_t kind, std::int32_t index, float value);
     // GUI thread, from the editor's idle: hands the editor what the audio thread left for it.
     virtual void serviceEditor();
     // True on the thread inside processReplacing / process / processEvents.
@@ -203,8 +200,6 @@ protected:
     // The attached editor when it is an editor base, else null.
     ZGuiEditor* guiEditor();
     ZEditorLink* editorLink();
-    // A plug-in command popped from the queue, audio thread.
-    virtual void applyCommand(const ZHostCommand& command);
     // The editor's controls take the records' defaults and all refresh: at once off the audio thread, else on the
     // editor's next idle.
     void refreshEditorDefaults();

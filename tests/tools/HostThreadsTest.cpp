@@ -18,6 +18,14 @@ using corvan::host::Plugin;
 
 namespace {
 
+// Sanitizer builds open an editor some fifty times slower; their presets ask for fewer rounds.
+int editorRounds()
+{
+    const char* s = std::getenv("CORVAN_EDITOR_ROUNDS");
+    const int v = s != nullptr ? std::atoi(s) : 0;
+    return v > 0 ? v : 3000;
+}
+
 double stressSeconds()
 {
     const char* s = std::getenv("CORVAN_STRESS_SECONDS");
@@ -234,7 +242,7 @@ TEST(HostThreadsQuillon, EditorOpenedAndClosedWhileDisplayEventsFlow)
         }
     });
     static int parent = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0, rounds = editorRounds(); round < rounds; ++round) {
         e->dispatcher(e, effEditOpen, 0, 0, &parent, 0.0f);
         for (int k = 0; k < 2; ++k)
             e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.0f);

@@ -315,9 +315,15 @@ void ZAudioEffect::drainCommands()
         // Parked changes came after everything the queue held when it filled: the program first, then each
         // parameter's latest value unless something newer for it has been applied already.
         const std::uint64_t prog = parkedProgram.exchange(0, std::memory_order_acq_rel);
-        if (prog != 0)
-            applyHostCommand({kCommandProgram, static_cast<std::int32_t>(prog & 0xFFFFFFFFu), 0.0f,
-                              static_cast<std::uint32_t>(prog >> 32)});
+        if (prog != 0) {
+            const auto progSeq = static_cast<std::uint32_t>(prog >> 32);
+            applyHostCommand({kCommandProgram, static_cast<std::int32_t>(prog & 0xFFFFFFFFu), 0.0f, progSeq});
+            // A value the host set after the program, that the queue took while this block drained it, wins again.
+            for (int i = 0; i < numParamsDeclared; ++i)
+                if (appliedSeq[static_cast<std::size_t>(i)] != 0 && newer(appliedSeq[static_cast<std::size_t>(i)], progSeq))
+                    setParameter(i, floatOf(static_cast<std::uint32_t>(
+                                        hostValues[static_cast<std::size_t>(i)].load(std::memory_order_acquire))));
+        }
         for (int i = 0; i < numParamsDeclared; ++i) {
             const std::uint64_t v = parked[static_cast<std::size_t>(i)].exchange(0, std::memory_order_acq_rel);
             if (v == 0)

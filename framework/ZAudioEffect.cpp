@@ -222,10 +222,10 @@ float ZAudioEffect::hostValue(int index) const
     if (index >= 0 && index < numParamsDeclared && index < static_cast<int>(params.size()) &&
         (inFlight[static_cast<std::size_t>(index)].load(std::memory_order_acquire) > 0 ||
          programsInFlight.load(std::memory_order_acquire) > 0))
-        return floatOf(static_cast<std::uint32_t>(hostValues[static_cast<std::size_t>(index)].load(
-            std::memory_order_acquire)));
+        return floatOf(
+            static_cast<std::uint32_t>(hostValues[static_cast<std::size_t>(index)].load(std::memory_order_acquire)));
     return index >= 0 && index < static_cast<int>(params.size()) ? params[static_cast<std::size_t>(index)].value.load()
-                                                                  : 0.0f;
+                                                                 : 0.0f;
 }
 
 void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
@@ -284,7 +284,7 @@ void ZAudioEffect::hostSetProgram(VstInt32 program)
 VstInt32 ZAudioEffect::getProgram()
 {
     return programsInFlight.load(std::memory_order_acquire) > 0 ? hostProgram.load(std::memory_order_acquire)
-                                                                 : curProgram.load();
+                                                                : curProgram.load();
 }
 
 void ZAudioEffect::applyHostCommand(const ZHostCommand& c)
@@ -320,7 +320,8 @@ void ZAudioEffect::drainCommands()
             applyHostCommand({kCommandProgram, static_cast<std::int32_t>(prog & 0xFFFFFFFFu), 0.0f, progSeq});
             // A value the host set after the program, that the queue took while this block drained it, wins again.
             for (int i = 0; i < numParamsDeclared; ++i)
-                if (appliedSeq[static_cast<std::size_t>(i)] != 0 && newer(appliedSeq[static_cast<std::size_t>(i)], progSeq))
+                if (appliedSeq[static_cast<std::size_t>(i)] != 0 &&
+                    newer(appliedSeq[static_cast<std::size_t>(i)], progSeq))
                     setParameter(i, floatOf(static_cast<std::uint32_t>(
                                         hostValues[static_cast<std::size_t>(i)].load(std::memory_order_acquire))));
         }

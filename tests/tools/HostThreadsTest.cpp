@@ -113,8 +113,8 @@ StressFigures stress(const std::string& lib, double seconds, bool inOrder)
     const long totalBlocks = static_cast<long>(seconds * kRate / kBlock);
     const auto start = std::chrono::steady_clock::now();
     long n = 0;
-    for (long b = 0; b < totalBlocks || (!inOrder && std::chrono::steady_clock::now() - start <
-                                                         std::chrono::duration<double>(seconds));
+    for (long b = 0; b < totalBlocks ||
+                     (!inOrder && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds));
          ++b) {
         if (inOrder)
             for (int k = 0; k < 4; ++k)
@@ -165,8 +165,7 @@ TEST_P(HostThreads, GuiThreadCallsWhileAudioRunsKeepTheOutputFiniteAndBounded)
     for (bool inOrder : {true, false}) {
         const StressFigures f = stress(lib, stressSeconds(), inOrder);
         std::printf("%-17s %-9s blocks %ld, NaN blocks %ld, peak %g, host calls %ld\n", lib.c_str(),
-                    inOrder ? "in order" : "threads", f.blocks, f.nanBlocks, static_cast<double>(f.peak),
-                    f.hostCalls);
+                    inOrder ? "in order" : "threads", f.blocks, f.nanBlocks, static_cast<double>(f.peak), f.hostCalls);
         EXPECT_GT(f.blocks, 0);
         EXPECT_EQ(f.nanBlocks, 0) << (inOrder ? "in order" : "threads");
         EXPECT_LT(f.peak, peakBound(lib)) << (inOrder ? "in order" : "threads");
@@ -202,8 +201,8 @@ TEST_P(HostThreads, ParallelInstancesMatchARenderAlone)
         for (int i = 0; i < count; ++i)
             threads.emplace_back([&, i]() {
                 Plugin& p = *plugins[static_cast<std::size_t>(i)];
-                together[static_cast<std::size_t>(i)] = renderThrough(p, 48000.0f, kBlock, i % p.numPrograms(),
-                                                                      kFrames, scripts[static_cast<std::size_t>(i)])
+                together[static_cast<std::size_t>(i)] = renderThrough(p, 48000.0f, kBlock, i % p.numPrograms(), kFrames,
+                                                                      scripts[static_cast<std::size_t>(i)])
                                                             .hash;
             });
         for (auto& t : threads)

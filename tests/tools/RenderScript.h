@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,9 +73,9 @@ inline float signalAt(int c, long n, float rate)
 // One change made between two blocks.
 struct Change
 {
-    long block;   // made before this block
-    int param;    // -1: a program change
-    float value;  // normalised value, or the program number
+    long block;  // made before this block
+    int param;   // -1: a program change
+    float value; // normalised value, or the program number
 };
 
 // The changes of one render: a parameter every few blocks and one program change in the middle.
@@ -112,8 +112,10 @@ inline RenderResult renderThrough(corvan::host::Plugin& p, float rate, int block
     p.resume();
     const int ni = p.numInputs();
     const int no = p.numOutputs();
-    std::vector<std::vector<float>> in(static_cast<std::size_t>(ni), std::vector<float>(static_cast<std::size_t>(block)));
-    std::vector<std::vector<float>> out(static_cast<std::size_t>(no), std::vector<float>(static_cast<std::size_t>(block)));
+    std::vector<std::vector<float>> in(static_cast<std::size_t>(ni),
+                                       std::vector<float>(static_cast<std::size_t>(block)));
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(no),
+                                        std::vector<float>(static_cast<std::size_t>(block)));
     std::vector<float*> ins(static_cast<std::size_t>(ni)), outs(static_cast<std::size_t>(no));
     if (keepOutput)
         r.output.assign(static_cast<std::size_t>(no), {});

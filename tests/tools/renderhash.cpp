@@ -81,8 +81,8 @@ int main(int argc, char** argv)
                                                    (frames + block - 1) / block, static_cast<std::uint32_t>(block));
                     const RenderResult r = renderThrough(*p, rate, block, program, frames, changes);
                     char key[128], hex[32];
-                    std::snprintf(key, sizeof(key), "%s %.0f %d %d %ld", lib, static_cast<double>(rate), block,
-                                  program, frames);
+                    std::snprintf(key, sizeof(key), "%s %.0f %d %d %ld", lib, static_cast<double>(rate), block, program,
+                                  frames);
                     std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(r.hash));
                     written << key << ' ' << hex << '\n';
                     if (mode == "--check") {

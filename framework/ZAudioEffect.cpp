@@ -527,6 +527,15 @@ void ZAudioEffect::resume()
     }
 }
 
+VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (opcode == effProcessEvents) {
+        AudioThreadScope scope;
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
 VstInt32 ZAudioEffect::processEvents(VstEvents* events)
 {
     if (midiTracker == nullptr || events == nullptr)

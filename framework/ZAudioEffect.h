@@ -150,6 +150,8 @@ public:
     void suspend() override;
     void resume() override;
     VstInt32 processEvents(VstEvents* events) override;
+    // The host sends a block's events from the audio thread: what they tell the editor is queued as from a block.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     void setBlockSizeAndSampleRate(VstInt32 blockSize, float rate) override;
     VstInt32 canDo(char* text) override;

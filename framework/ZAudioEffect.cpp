@@ -231,9 +231,16 @@ float ZAudioEffect::hostValue(int index) const
 void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
 {
     const bool mirrored = index >= 0 && index < numParamsDeclared && index < static_cast<int>(params.size());
-    if (!mirrored || isSuspended()) {
+    if (isSuspended()) {
         setParameter(index, value);
         publishHostValues();
+        return;
+    }
+    if (!mirrored) {
+        // An editor's own tag: no host value to keep, but the plug-in's logic still runs on the audio thread
+        // (at once only if the queue has no room, as before).
+        if (!commands.push({kCommandParameter, index, value, nextSeq()}))
+            setParameter(index, value);
         return;
     }
     const auto i = static_cast<std::size_t>(index);

@@ -122,6 +122,16 @@ StressFigures stress(const std::string& lib, double seconds, bool inOrder)
         for (int c = 0; c < ni; ++c)
             for (int i = 0; i < kBlock; ++i)
                 in[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = signalAt(c, n + i, kRate);
+        // Now and then a block's MIDI: a controller the scene selector may listen to, and a pitch bend.
+        if (b % 16 == 0) {
+            VstMidiEvent midi[2] = {Plugin::midi(0, 0xB0, static_cast<unsigned char>((b / 16) % 4), 64),
+                                    Plugin::midi(kBlock / 2, 0xE0, 0, static_cast<unsigned char>((b / 16) % 128))};
+            VstEvents events{};
+            events.numEvents = 2;
+            events.events[0] = reinterpret_cast<VstEvent*>(&midi[0]);
+            events.events[1] = reinterpret_cast<VstEvent*>(&midi[1]);
+            e->dispatcher(e, effProcessEvents, 0, 0, &events, 0.0f);
+        }
         e->processReplacing(e, ins.data(), outs.data(), kBlock);
         n += kBlock;
         bool nan = false;

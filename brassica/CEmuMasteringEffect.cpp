@@ -11,6 +11,8 @@ namespace {
 using F4 = float __attribute__((vector_size(16)));
 
 constexpr float kPeakDecay = 0.9998f;
+// A gain-reduction hold under this shows nothing: its square is below half a step under 1.0f.
+constexpr float kHoldFloor = 1e-4f;
 
 // The knee turns the rise of the gain below the threshold back into unity, and rounds the corner above it.
 inline float softKnee(float g) noexcept
@@ -228,8 +230,8 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
         const float inL = in[0];
         const float inR = stride == 2 ? in[1] : in[0];
         in += stride;
-        const float noiseL = nextDenormalNoise();
-        const float noiseR = nextDenormalNoise();
+        const float noiseL = noise.next();
+        const float noiseR = noise.next();
         const F4 x = pair(inL + noiseL, inR + noiseR);
 
         const F4 inDecayed = peakDecay * inPeak;
@@ -282,7 +284,10 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             const float k = cmpSlope[b];
             float g = gain[b];
             const float reduction = 1.0f - g;
-            const float decayed = kPeakDecay * bs.cmpHold;
+            // Below kHoldFloor the meter shows 1 - hold^2 == 1.0f exactly, so the hold stops at 0 there instead of
+            // decaying into denormal numbers in silence.
+            const float held = kPeakDecay * bs.cmpHold;
+            const float decayed = held < kHoldFloor ? 0.0f : held;
             bs.cmpHold = reduction > decayed ? reduction : decayed;
             meters[static_cast<std::size_t>(4 + b)] = 1.0f - bs.cmpHold * bs.cmpHold;
             if (k != 0.0f)

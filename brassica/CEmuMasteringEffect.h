@@ -2,6 +2,8 @@
 // limiter per band, band solo, soft clip and output level, run per frame over interleaved stereo.
 #pragma once
 
+#include "emulation/DenormalNoise.h"
+
 #include "emulation/CLogicalRegs.h"
 
 #include <array>
@@ -75,6 +77,8 @@ public:
     };
 
 private:
+    // This instance's own anti-denormal sequence.
+    DenormalNoiseSequence noise;
     struct BandState
     {
         float cmpS1 = 0, cmpS2 = 0, cmpHold = 0; // compressor follower stages, gain-reduction hold

@@ -30,8 +30,8 @@ MEffectPluginEdit::MEffectPluginEdit(audioMasterCallback host) : MEffectPlugin(h
 void MEffectPluginEdit::setParameter(VstInt32 index, float value)
 {
     MEffectPlugin::setParameter(index, value);
-    if (auto* ed = dynamic_cast<MEffectPluginEditor*>(getEditor()))
-        ed->setParameter(index, value);
+    if (dynamic_cast<MEffectPluginEditor*>(getEditor()) != nullptr)
+        tellEditorParameter(index, value);
 }
 
 namespace brassica {

@@ -4,14 +4,33 @@
 #include <atomic>
 #include <cstdint>
 
-// The anti-denormal noise source shared by every effect core of a library: one process-wide sequence of tiny
-// values (about 1e-13) added to the input so that filter and envelope states never decay into denormal numbers.
+// The anti-denormal noise: a sequence of tiny values (about 1e-13) added to the input so that filter and envelope
+// states never decay into denormal numbers. Every effect core draws from a sequence of its own
+// (DenormalNoiseSequence), all from the same start, so that what one instance outputs does not depend on what
+// other instances in the process drew, nor on the order threads ran them in.
 
 extern const std::array<float, 128> kDenormalNoise;
 // Order in which the noise entries are drawn; 127 entries, so the two counters drift against each other.
 extern const std::array<std::uint8_t, 127> kDenormalNoiseOffsets;
 
-// The two counters of the sequence, shared without a lock by all instances and channels. Relaxed loads and
+// One core's sequence: the two counters, the same walk through the tables as the shared sequence below. Used only
+// by the thread that processes the core.
+struct DenormalNoiseSequence
+{
+    std::uint32_t step = 0;  // 0..126
+    std::uint32_t index = 0; // 0..127
+
+    float next() noexcept
+    {
+        const float noise = kDenormalNoise[(kDenormalNoiseOffsets[step] + index) & 0x7Fu];
+        step = step + 1 == 127u ? 0u : step + 1;
+        index = (index + 1) & 0x7Fu;
+        return noise;
+    }
+};
+
+// A process-wide sequence for tests and offline tools that compute what a core adds. The two counters, shared
+// without a lock by all instances and channels. Relaxed loads and
 // stores keep concurrent draws defined (they may repeat or skip an entry, which is harmless) and cost no more
 // than plain moves; every table index is reduced at the point of use, so even a torn sequence stays in range.
 extern std::atomic<std::uint32_t> gNoiseStep;  // 0..126

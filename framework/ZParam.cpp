@@ -32,6 +32,24 @@ int countStrings(const char* const* strings)
 
 } // namespace
 
+void storeParamText(char* dst, const char* src, std::size_t n) noexcept
+{
+    bool ended = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = ended || i + 1 == n ? 0 : src[i];
+        ended = ended || c == 0;
+        std::atomic_ref<char>(dst[i]).store(c, std::memory_order_relaxed);
+    }
+}
+
+void loadParamText(char* dst, const char* src, std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = std::atomic_ref<char>(const_cast<char&>(src[i])).load(std::memory_order_relaxed);
+    if (n > 0)
+        dst[n - 1] = 0;
+}
+
 ZParamInfo makeParamInfo(const ZParamDesc& desc)
 {
     ZParamInfo r{};

@@ -1,7 +1,42 @@
 // Parameter declarations, run-time parameter records and the framework's standard scales.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include <cstddef>
+
+// A field that one thread writes while others read it: one relaxed word, never seen half written. Reads and writes
+// look like a plain value's (a function pointer is called as one).
+template <typename T> class ZShared
+{
+public:
+    ZShared(T v = T{}) noexcept : word(v) {}
+    ZShared(const ZShared& other) noexcept : word(other.load()) {}
+    ZShared& operator=(const ZShared& other) noexcept
+    {
+        store(other.load());
+        return *this;
+    }
+    ZShared& operator=(T v) noexcept
+    {
+        store(v);
+        return *this;
+    }
+    operator T() const noexcept { return load(); }
+    T load() const noexcept { return word.load(std::memory_order_relaxed); }
+    void store(T v) noexcept { word.store(v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> word;
+};
+
+using ZSharedFloat = ZShared<float>;
+
+// Texts of a record that the plug-in may rename while processing (one relaxed character at a time; a reader may see
+// a mix for one call, never anything outside the buffer). `n` counts the terminator.
+void storeParamText(char* dst, const char* src, std::size_t n) noexcept;
+void loadParamText(char* dst, const char* src, std::size_t n) noexcept;
 
 // The three functions of a scale: text of a plain value, normalised to plain, plain to normalised.
 // The display signature is the one a parameter display control takes as its string converter.
@@ -32,20 +67,25 @@ enum ZParamType : std::int16_t {
 };
 
 // The run-time record the effect keeps per parameter; its index is the parameter index and the control tag.
+// The description fields are shared words too: a plug-in may switch a record's scale while processing.
 struct ZParamInfo
 {
-    std::int16_t type;
-    float min;
-    float max;
-    float step;
+    using DisplayFn = void (*)(float plain, char* text);
+    using ScaleFn = float (*)(float value, float min, float max);
+
+    ZShared<std::int16_t> type;
+    ZSharedFloat min;
+    ZSharedFloat max;
+    ZSharedFloat step;
     char name[32];
     char label[12];
-    void (*display)(float plain, char* text);
-    float (*toNormalizedFn)(float plain, float min, float max);
-    float (*toPlainFn)(float normalized, float min, float max);
-    const char* const* strings;
-    float value;
-    float defaultValue;
+    ZShared<DisplayFn> display;
+    ZShared<ScaleFn> toNormalizedFn;
+    ZShared<ScaleFn> toPlainFn;
+    ZShared<const char* const*> strings;
+    // Written where the plug-in's logic runs (the audio thread while processing), read by the editor and the host.
+    ZSharedFloat value;
+    ZSharedFloat defaultValue;
 };
 
 // Builds the record of one declaration (list records get the 0.001-grid functions and, with texts, count and step).

@@ -161,7 +161,7 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
         {
             float a1 = s[0], h1 = s[1];
             for (std::uint32_t i = 0; i < n; ++i) {
-                const float a = (in[static_cast<std::size_t>(done + i) * stride] + nextDenormalNoise()) * reg(0);
+                const float a = (in[static_cast<std::size_t>(done + i) * stride] + noise.next()) * reg(0);
                 const float h = hpB0 * a + hpB1 * a1 + hpA1 * h1;
                 a1 = a;
                 h1 = h;

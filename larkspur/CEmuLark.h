@@ -2,6 +2,8 @@
 // de-esser, gate and delay, run sample by sample over the registers its calculator writes.
 #pragma once
 
+#include "emulation/DenormalNoise.h"
+
 #include "emulation/CLogicalRegs.h"
 
 #include <array>
@@ -34,6 +36,8 @@ public:
     float deEsserHold() const noexcept { return mDesHold; }
 
 private:
+    // This instance's own anti-denormal sequence.
+    DenormalNoiseSequence noise;
     std::array<FloatRegister, kNumFloatRegs> mRegs{};
     std::array<IntRegister, kNumIntRegs> mIntRegs{};
     std::array<float, kNumMeters> mMeters{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};

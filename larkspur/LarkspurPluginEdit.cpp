@@ -36,8 +36,8 @@ LarkspurPluginEditor* LarkspurPluginEdit::getLarkspurEditor() const
 void LarkspurPluginEdit::setParameter(VstInt32 index, float value)
 {
     LarkspurPlugin::setParameter(index, value);
-    if (LarkspurPluginEditor* ed = getLarkspurEditor())
-        ed->setParameter(index, value);
+    if (getLarkspurEditor() != nullptr)
+        tellEditorParameter(index, value);
 }
 
 AudioEffect* createLarkspurEffect(audioMasterCallback host)

@@ -242,7 +242,7 @@ void PitchCorrectorPluginEditor::close()
 float PitchCorrectorPluginEditor::paramStep(int index) const
 {
     const ZParamInfo* record = paramOf(index);
-    return record != nullptr ? record->step : 0.0f;
+    return record != nullptr ? record->step.load() : 0.0f;
 }
 
 int PitchCorrectorPluginEditor::pcKeyEntry(int index)

@@ -74,8 +74,8 @@ TemplatePlugin::TemplatePlugin(audioMasterCallback host) : ZAudioEffect(host, kN
         createMidiTracker();
         suspend();
     }
-    for (float& v : mInterlockValues)
-        v = 0.0f;
+    for (std::atomic<float>& v : mInterlockValues)
+        v.store(0.0f, std::memory_order_relaxed);
 }
 
 TemplatePlugin::~TemplatePlugin()
@@ -151,7 +151,7 @@ void TemplatePlugin::applyLiveGroup()
 
 void TemplatePlugin::setInterlockValue(int index, float value)
 {
-    mInterlockValues[interlockSlot(index)] = value;
+    mInterlockValues[interlockSlot(index)].store(value, std::memory_order_relaxed);
 }
 
 void TemplatePlugin::setLoLimit(int index, float value)
@@ -314,7 +314,7 @@ VstInt32 TemplatePlugin::processEvents(VstEvents* events)
         if ((status & 0xF0) != 0xB0 || number != controller)
             continue;
         std::uint8_t controllerValue = static_cast<std::uint8_t>(midi.midiData[2]) & 0x7F;
-        notifyEditor(kSceneController, &controllerValue);
+        notifyEditor(kSceneController, &controllerValue, 1);
     }
     return result;
 }

@@ -47,7 +47,10 @@ public:
     NoteSelection* getNoteSelection() const { return mNoteSelection; }
     PitchCorrector* getPitchCorrector() const;
     // The value the interlock last gave limit k (parameters 5, 6, 21, 22, 37, 38, 53, 54); read by the editor's idle.
-    float getInterlockValue(int k) const { return k >= 0 && k < kNumLimits ? mInterlockValues[k] : 0.0f; }
+    float getInterlockValue(int k) const
+    {
+        return k >= 0 && k < kNumLimits ? mInterlockValues[k].load(std::memory_order_relaxed) : 0.0f;
+    }
 
     static constexpr int kNumLimits = 8;
 
@@ -62,5 +65,6 @@ private:
     NoteSelection* mNoteSelection = nullptr;
     float mLastScale = 0.0f;
     bool mProgramGuard = false;
-    float mInterlockValues[kNumLimits] = {};
+    // Written by the interlock (the audio thread while processing), read by the editor's idle.
+    std::atomic<float> mInterlockValues[kNumLimits] = {};
 };

@@ -32,8 +32,8 @@ TemplatePluginEdit::~TemplatePluginEdit() = default;
 void TemplatePluginEdit::setParameter(VstInt32 index, float value)
 {
     TemplatePlugin::setParameter(index, value);
-    if (auto* ed = dynamic_cast<PitchCorrectorPluginEditor*>(editor))
-        ed->setParameter(index, value);
+    if (dynamic_cast<PitchCorrectorPluginEditor*>(editor) != nullptr)
+        tellEditorParameter(index, value);
 }
 
 AudioEffect* createQuillonEffect(audioMasterCallback host)

@@ -30,12 +30,14 @@ corvan_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# corvan_build <preset> [target...]: configures (once) and builds the targets, or everything, for that preset.
+# corvan_build <preset> [targets...]: configures (once) and builds everything, or the targets, for that preset.
 corvan_build() {
     local preset="$1"
     shift
-    local targets=()
-    [ $# -gt 0 ] && targets=(--target "$@")
     cmake --preset "$preset" -S "$CORVAN_ROOT" >/dev/null
-    cmake --build --preset "$preset" -j "$(corvan_jobs)" "${targets[@]}"
+    if [ "$#" -gt 0 ]; then
+        cmake --build --preset "$preset" -j "$(corvan_jobs)" --target "$@"
+    else
+        cmake --build --preset "$preset" -j "$(corvan_jobs)"
+    fi
 }

@@ -2,6 +2,8 @@
 // processor on a 12-bit logarithmic level detector, output scaling and three peak meters.
 #pragma once
 
+#include "emulation/DenormalNoise.h"
+
 #include "StriplineCurves.h"
 #include "ZPluginCore.h"
 
@@ -38,6 +40,8 @@ public:
     static constexpr int kMeterRight = 2;
 
 private:
+    // This instance's own anti-denormal sequence.
+    DenormalNoiseSequence noise;
     void redesignDynamics();
     void redesignEq();
     void pushMeters();

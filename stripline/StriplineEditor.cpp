@@ -390,7 +390,9 @@ void StriplinePluginEditor::dynamicsTypeChanged(int type)
         auto* label = dynamic_cast<CStriplineString*>(findControl(kTagKneeLabel, 0));
         const ZParamInfo* p = record(kKnee);
         if (label != nullptr && p != nullptr) {
-            label->setText(p->name);
+            char name[sizeof(p->name)];
+            loadParamText(name, p->name, sizeof(name));
+            label->setText(name);
             label->setDirty(true);
         }
     }

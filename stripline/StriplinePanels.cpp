@@ -67,8 +67,11 @@ void StriplinePluginEditor::buildDynamicsLabel(long tag, int x, int y, int page,
     label->setHoriAlign(1);
     label->setFont(6);
     label->setFontColor(kWhiteCColor);
-    if (const ZParamInfo* p = record(static_cast<int>(tag)))
-        label->setText(p->name);
+    if (const ZParamInfo* p = record(static_cast<int>(tag))) {
+        char name[sizeof(p->name)];
+        loadParamText(name, p->name, sizeof(name));
+        label->setText(name);
+    }
     label->setMouseEnabled(false);
     addControl(label);
     addToPage(page, label);

@@ -165,10 +165,7 @@ void StriplinePlugin::applyDynamicsType(int type)
             }
         }
     }
-    if (auto* ed = guiEditor()) {
-        ed->applyDefaultValues();
-        ed->setChangedTag(0xFFFF);
-    }
+    refreshEditorDefaults();
 }
 
 void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
@@ -177,15 +174,25 @@ void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
     if (old == nullptr) {
         return;
     }
-    ZParamInfo info = makeParamInfo(desc);
-    info.value = old->value;
+    const ZParamInfo info = makeParamInfo(desc);
     const int program = std::clamp(static_cast<int>(curProgram), 0, kNumPrograms - 1);
     const float def = normalizeParamValue(info, kStriplinePrograms[program].values[index]);
-    info.defaultValue = def;
     if (ZPluginProgram* prog = getProgramAt(curProgram)) {
         prog->defaults[index] = def;
     }
-    *old = info;
+    // Field by field: the host and the editor may be reading the record on their thread while this runs on the
+    // audio thread. The value stays.
+    old->type = info.type;
+    old->min = info.min;
+    old->max = info.max;
+    old->step = info.step;
+    storeParamText(old->name, info.name, sizeof(old->name));
+    storeParamText(old->label, info.label, sizeof(old->label));
+    old->display = info.display;
+    old->toNormalizedFn = info.toNormalizedFn;
+    old->toPlainFn = info.toPlainFn;
+    old->strings = info.strings;
+    old->defaultValue = def;
 }
 
 void StriplinePlugin::setProgram(VstInt32 program)
@@ -194,9 +201,22 @@ void StriplinePlugin::setProgram(VstInt32 program)
         return;
     }
     ZAudioEffect::setProgram(program);
-    // A program is no library setting: the editor's library menus lose their check marks.
-    if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
+    // A program is no library setting: the editor's library menus lose their check marks (on its idle when the
+    // program loads on the audio thread).
+    if (onAudioThread()) {
+        raiseEditorFlag(kProgramChangedFlag);
+    } else if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
         ed->programChanged(program);
+    }
+}
+
+void StriplinePlugin::onEditorFlags(std::uint32_t flags)
+{
+    ZAudioEffect::onEditorFlags(flags);
+    if ((flags & kProgramChangedFlag) != 0) {
+        if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
+            ed->programChanged(curProgram);
+        }
     }
 }
 

@@ -16,6 +16,8 @@ public:
     float getParameter(VstInt32 index) override;
     // Dispatcher thread.
     void setProgram(VstInt32 program) override;
+    void onEditorFlags(std::uint32_t flags) override;
+    static constexpr std::uint32_t kProgramChangedFlag = 1u << 8;
     float getVu() override;
     void setSampleRate(float rate) override;
     VstInt32 getPlugCategory() override;

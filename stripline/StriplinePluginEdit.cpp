@@ -28,8 +28,8 @@ StriplinePluginEdit::~StriplinePluginEdit()
 void StriplinePluginEdit::setParameter(VstInt32 index, float value)
 {
     StriplinePlugin::setParameter(index, value);
-    if (ZGuiEditor* ed = guiEditor())
-        ed->setParameter(index, value);
+    if (guiEditor() != nullptr)
+        tellEditorParameter(index, value);
 }
 
 int StriplinePluginEdit::importSceneFile(const char* path)

@@ -92,4 +92,27 @@ void BM_CoreProcessReplacing(benchmark::State& state)
 }
 BENCHMARK(BM_CoreProcessReplacing)->Arg(32)->Arg(512);
 
+// Silence after a second of programme: the compressors' gain-reduction holds decay through the quiet, as a track's
+// pauses and its end do; a hold left to sink into denormal numbers costs here.
+void BM_PluginSilenceAfterProgramme(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    Rig rig(block);
+    std::vector<float> ol(static_cast<std::size_t>(block)), orr(static_cast<std::size_t>(block));
+    float* out[2] = {ol.data(), orr.data()};
+    for (int i = 0; i < Rig::kSignalFrames / block; ++i)
+        rig.fx.processReplacing(rig.next(block), out, block);
+    std::vector<float> silence(static_cast<std::size_t>(block), 0.0f);
+    float* in[2] = {silence.data(), silence.data()};
+    // Past the point where the holds reach the denormal range (0.9998 per frame from about 1: some 400,000 frames).
+    for (int i = 0; i < 600000 / block; ++i)
+        rig.fx.processReplacing(in, out, block);
+    for (auto _ : state) {
+        rig.fx.processReplacing(in, out, block);
+        benchmark::DoNotOptimize(ol.data());
+    }
+    setCounters(state, block);
+}
+BENCHMARK(BM_PluginSilenceAfterProgramme)->Arg(512);
+
 } // namespace

@@ -380,6 +380,9 @@ void ZGuiEditor::update()
 
 void ZGuiEditor::idle()
 {
+    // What the audio thread left for the editor is taken here, on the GUI thread, before the update it may ask for.
+    if (mEffect != nullptr)
+        mEffect->serviceEditor();
     AEffGUIEditor::idle();
     const std::uint32_t now = GetTickCount();
     if (mNextMeterTick < now) {

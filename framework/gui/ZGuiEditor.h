@@ -85,6 +85,7 @@ public:
     void setChangedTag(int tag) override { mChangedTag = static_cast<std::uint16_t>(tag); }
     // Caller's thread; stores only. Nothing here.
     void onEffectNotify(int /*code*/, void* /*data*/) override {}
+    void onParameterChanged(VstInt32 index, float value) override { setParameter(index, value); }
     void applyDefaultValues() override;
 
     // ---- CControlListener ----

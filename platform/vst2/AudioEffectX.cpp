@@ -75,7 +75,7 @@ void setParameterTrampoline(AEffect* e, VstInt32 index, float value) noexcept
         value = 0.0f;
     else if (value > 1.0f)
         value = 1.0f;
-    fx->setParameter(index, value);
+    fx->hostSetParameter(index, value);
 }
 
 float getParameterTrampoline(AEffect* e, VstInt32 index) noexcept
@@ -83,7 +83,7 @@ float getParameterTrampoline(AEffect* e, VstInt32 index) noexcept
     AudioEffect* fx = effectOf(e);
     if (fx == nullptr || !validParam(e, index))
         return 0.0f;
-    return fx->getParameter(index);
+    return fx->hostGetParameter(index);
 }
 
 // Runs a text-producing call on a roomy local buffer, then hands the host at most maxChars characters.
@@ -189,7 +189,7 @@ VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value
 
 void AudioEffect::setParameterAutomated(VstInt32 index, float value)
 {
-    setParameter(index, value);
+    hostSetParameter(index, value);
     callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
@@ -221,7 +221,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         return 0;
     case effSetProgram:
         if (value >= 0 && value < numPrograms)
-            setProgram(static_cast<VstInt32>(value));
+            hostSetProgram(static_cast<VstInt32>(value));
         return 0;
     case effGetProgram:
         return getProgram();

@@ -5,6 +5,7 @@
 
 #include "vst2.h"
 
+#include <atomic>
 #include <cstddef>
 
 class AudioEffect;
@@ -72,10 +73,18 @@ public:
     virtual void suspend() {}
     virtual void resume() {}
 
-    // Any thread: the host's or the editor's.
+    // The plug-in's own parameter logic.
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
     virtual float getParameter(VstInt32 /*index*/) { return 0; }
+    // The editor's change: goes the way of a host change, then tells the host.
     virtual void setParameterAutomated(VstInt32 index, float value);
+
+    // The host's edge, any thread (the host's GUI or automation thread while audio runs): the binary interface and
+    // the editor come in here. An effect that must not change its state under a running block overrides these;
+    // by default they are the plug-in's own calls.
+    virtual void hostSetParameter(VstInt32 index, float value) { setParameter(index, value); }
+    virtual float hostGetParameter(VstInt32 index) { return getParameter(index); }
+    virtual void hostSetProgram(VstInt32 program) { setProgram(program); }
 
     // Audio thread, must not allocate.
     virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) {}
@@ -122,7 +131,8 @@ protected:
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;
-    VstInt32 curProgram = 0;
+    // Written where programs load, read by the host's calls on other threads.
+    std::atomic<VstInt32> curProgram{0};
     AEffect cEffect;
 };
 

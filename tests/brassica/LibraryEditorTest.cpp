@@ -40,6 +40,11 @@ TEST(BrassicaLibraryEditor, HostOpensIdlesAndClosesTheEditor)
     // The interlock moves the upper point while the editor is closed; the first idle after opening tells the host.
     plugin->setParameter(brassica::kDivFH, 0.3f);
     plugin->setParameter(brassica::kDivFL, 0.9f);
+    std::vector<float> l(256, 0.25f), r(256, -0.25f), ol(256), orr(256);
+    float* in[] = {l.data(), r.data()};
+    float* out[] = {ol.data(), orr.data()};
+    // The changes take effect at the next block boundary.
+    plugin->processReplacing(in, out, 256);
     const float pushed = plugin->getParameter(brassica::kDivFH);
     ASSERT_GT(pushed, 0.3f);
     plugin->host().automated.clear();
@@ -51,9 +56,6 @@ TEST(BrassicaLibraryEditor, HostOpensIdlesAndClosesTheEditor)
     EXPECT_FLOAT_EQ(plugin->host().automated[0].second, pushed);
 
     // Audio and idle with the editor open, then closed again.
-    std::vector<float> l(256, 0.25f), r(256, -0.25f), ol(256), orr(256);
-    float* in[] = {l.data(), r.data()};
-    float* out[] = {ol.data(), orr.data()};
     plugin->processReplacing(in, out, 256);
     plugin->dispatch(effEditIdle);
     plugin->dispatch(effEditClose);

@@ -407,3 +407,103 @@ TEST_F(EffectTest, AttachedEditorIsTold)
 }
 
 } // namespace
+
+namespace {
+
+// The host's calls while processing: answered at once, applied to the core at the next block, in order.
+class HostEdgeTest : public EffectTest
+{
+protected:
+    void runBlock()
+    {
+        float in[2][8] = {}, out[2][8] = {};
+        float* ins[] = {in[0], in[1]};
+        float* outs[] = {out[0], out[1]};
+        fx->processReplacing(ins, outs, 8);
+    }
+};
+
+TEST_F(HostEdgeTest, WhileProcessingAChangeIsAnsweredAtOnceAndReachesTheCoreAtTheNextBlock)
+{
+    fx->resume();
+    core().received.clear();
+    fx->hostSetParameter(TestGainPlugin::kGain, 0.25f);
+    fx->hostSetParameter(TestGainPlugin::kBypass, 1.0f);
+    fx->hostSetParameter(TestGainPlugin::kGain, 0.5f);
+    EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), 0.5f);
+    EXPECT_TRUE(core().received.empty());
+    char display[64];
+    fx->getParameterDisplay(TestGainPlugin::kBypass, display);
+    const std::string bypassText = display;
+    runBlock();
+    // Every call in its order, none merged.
+    ASSERT_EQ(core().received.size(), 3u);
+    EXPECT_EQ(core().received[0].first, TestGainPlugin::kGain);
+    EXPECT_EQ(core().received[1].first, TestGainPlugin::kBypass);
+    EXPECT_EQ(core().received[2].first, TestGainPlugin::kGain);
+    EXPECT_EQ(core().received[2].second, fx->toPlain(TestGainPlugin::kGain, 0.5f));
+    EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), 0.5f);
+    fx->getParameterDisplay(TestGainPlugin::kBypass, display);
+    EXPECT_EQ(bypassText, display);
+
+    // A program: its number and values at once, its load at the block.
+    fx->hostSetProgram(2);
+    EXPECT_EQ(fx->getProgram(), 2);
+    EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), fx->getProgramAt(2)->values[TestGainPlugin::kGain]);
+    core().received.clear();
+    runBlock();
+    EXPECT_EQ(core().received.size(), 3u);
+    EXPECT_EQ(fx->getProgram(), 2);
+}
+
+TEST_F(HostEdgeTest, SuspendedChangesApplyAtOnceAndSuspendAppliesWhatWaits)
+{
+    core().received.clear();
+    fx->hostSetParameter(TestGainPlugin::kGain, 0.75f);
+    ASSERT_EQ(core().received.size(), 1u);
+    fx->resume();
+    fx->hostSetParameter(TestGainPlugin::kGain, 0.125f);
+    EXPECT_EQ(core().received.size(), 1u);
+    fx->suspend();
+    ASSERT_EQ(core().received.size(), 2u);
+    EXPECT_EQ(core().received[1].second, fx->toPlain(TestGainPlugin::kGain, 0.125f));
+}
+
+// A flood larger than the queue loses no parameter's latest value, and a program change in it keeps its place
+// against the values set after it.
+TEST_F(HostEdgeTest, AFloodBeyondTheQueueKeepsEveryLatestValue)
+{
+    fx->resume();
+    for (int i = 0; i < 3000; ++i)
+        fx->hostSetParameter(i % 2 == 0 ? TestGainPlugin::kGain : TestGainPlugin::kMode,
+                             static_cast<float>(i % 97) / 96.0f);
+    fx->hostSetProgram(1);
+    fx->hostSetParameter(TestGainPlugin::kGain, 0.3f);
+    runBlock();
+    EXPECT_EQ(fx->getProgram(), 1);
+    EXPECT_EQ(fx->getParamValue(TestGainPlugin::kGain), 0.3f);
+    EXPECT_EQ(fx->getParamValue(TestGainPlugin::kMode), fx->getProgramAt(1)->values[TestGainPlugin::kMode]);
+    EXPECT_EQ(core().gain, fx->toPlain(TestGainPlugin::kGain, 0.3f));
+    EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), 0.3f);
+
+    for (int i = 0; i < 3000; ++i)
+        fx->hostSetParameter(TestGainPlugin::kGain, static_cast<float>(i % 100) / 100.0f);
+    runBlock();
+    EXPECT_EQ(fx->getParamValue(TestGainPlugin::kGain), 0.99f);
+}
+
+// What the audio thread has for the editor waits for the editor's idle.
+TEST_F(HostEdgeTest, EditorCallsFromTheBlockWaitForTheIdle)
+{
+    auto* ed = new RecordingEditor(fx.get());
+    fx->setEditor(ed);
+    fx->resume();
+    fx->hostSetProgram(1);
+    runBlock();
+    EXPECT_EQ(ed->defaults, 0);
+    fx->serviceEditor();
+    EXPECT_EQ(ed->defaults, 1);
+    EXPECT_EQ(ed->lastTag, 0xFFFF);
+}
+
+} // namespace

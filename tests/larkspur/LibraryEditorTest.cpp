@@ -39,6 +39,11 @@ TEST(LarkspurLibraryEditor, HostOpensIdlesAndClosesTheEditor)
 
     // "DES Frq" moves its high-pass partner while the editor is closed; the first idle after opening tells the host.
     plugin->setParameter(kDesFrq, 0.5f);
+    std::vector<float> in(256, 0.25f), out(256);
+    float* ins[] = {in.data()};
+    float* outs[] = {out.data()};
+    // The change takes effect at the next block boundary.
+    plugin->processReplacing(ins, outs, 256);
     const float partner = plugin->getParameter(kDesHpf);
     plugin->host().automated.clear();
     ASSERT_NE(plugin->dispatch(effEditOpen, 0, 0, nullptr), 0);
@@ -48,9 +53,6 @@ TEST(LarkspurLibraryEditor, HostOpensIdlesAndClosesTheEditor)
     EXPECT_EQ(plugin->host().automated[0].first, kDesHpf);
     EXPECT_FLOAT_EQ(plugin->host().automated[0].second, partner);
 
-    std::vector<float> in(256, 0.25f), out(256);
-    float* ins[] = {in.data()};
-    float* outs[] = {out.data()};
     plugin->processReplacing(ins, outs, 256);
     plugin->dispatch(effEditIdle);
     plugin->dispatch(effEditClose);

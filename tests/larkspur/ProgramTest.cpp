@@ -132,6 +132,8 @@ TEST_F(LarkspurProgram, CompressorAtUnityRatioIsMakeUpTimesOutputGain)
 TEST_F(LarkspurProgram, CompressorMatchesThePlainFormulaExactly)
 {
     const float threshold = 0.05f, attack = 0.3f, release = 0.05f, makeup = 1.5f, outGain = 0.9f;
+    // The program draws from its own noise sequence, from its start, across the three runs; so does the formula.
+    DenormalNoiseSequence noise;
     for (const float slope : {0.5f, 0.7142857f, 0.0909091f}) {
         for (const auto& [r, v] : std::initializer_list<std::pair<std::uint16_t, float>>{
                  {4, 1.0f}, {5, threshold}, {6, attack}, {7, release}, {8, slope}, {9, makeup}, {11, outGain}}) {
@@ -145,14 +147,12 @@ TEST_F(LarkspurProgram, CompressorMatchesThePlainFormulaExactly)
             in[i] = static_cast<float>(env * std::sin(0.05 * static_cast<double>(i)));
         }
 
-        resetDenormalNoise();
         const auto out = run(in);
 
-        resetDenormalNoise();
         DspFpuMode mode;
         float env1 = 0.0f, env2 = 0.0f;
         for (std::size_t i = 0; i < in.size(); ++i) {
-            const float h = in[i] + nextDenormalNoise();
+            const float h = in[i] + noise.next();
             const float d = std::fabs(h * 1.0f / threshold);
             const float t = d - env1;
             env1 = env1 + t * (t > 0.0f ? attack : release);
@@ -247,14 +247,14 @@ TEST_F(LarkspurProgram, GateMatchesThePlainFormulaExactly)
         in[i] = static_cast<float>(env * std::sin(0.03 * static_cast<double>(i)));
     }
 
-    resetDenormalNoise();
     const auto out = run(in);
 
-    resetDenormalNoise();
+    // The program's own noise sequence, from its start.
+    DenormalNoiseSequence noise;
     DspFpuMode mode;
     float env1 = 0.0f, env2 = 0.0f;
     for (std::size_t i = 0; i < in.size(); ++i) {
-        const float r = in[i] + nextDenormalNoise();
+        const float r = in[i] + noise.next();
         const float k = 1.0f * (r * 1.0f) + 0.0f + 0.0f;
         const float d = std::fabs(k / (threshold * 3.5f));
         const float t = d - env1;

@@ -105,6 +105,8 @@ std::vector<float> processAll(TemplatePlugin& p, const std::vector<float>& input
         float* ins[1] = {in.data() + start};
         float* outs[1] = {out.data() + start};
         p.processReplacing(ins, outs, frames);
+        // The editor's idle: what the block sent the displays reaches them.
+        p.serviceEditor();
     }
     return out;
 }

@@ -89,6 +89,8 @@ void MEffectPlugin::moveCrossover(VstInt32 index, float value)
     }
     // The host reads back the limited value.
     setParamValue(static_cast<short>(index), toNormalized(index, d));
+    heardCrossover[index == brassica::kDivFL ? 0 : 1].store(getParamValue(static_cast<short>(index)),
+                                                            std::memory_order_relaxed);
     mCore->setParameter(index, d);
     const float other = getPlainValue(partner);
     const bool movePartner = index == brassica::kDivFL ? other < g : other > g;

@@ -60,12 +60,7 @@ int getBackgroundBitmapId()
     return static_cast<int>(kBackgroundId);
 }
 
-MEffectPluginEditor::MEffectPluginEditor(MEffectPlugin* plugin) : ZGuiEditor(plugin), mPlugin(plugin)
-{
-    // The host starts out knowing the points the plug-in was made with.
-    for (int k = 0; k < 2; ++k)
-        reportedInterlockValue[k].store(plugin != nullptr ? plugin->getParameter(k) : 0.0f);
-}
+MEffectPluginEditor::MEffectPluginEditor(MEffectPlugin* plugin) : ZGuiEditor(plugin), mPlugin(plugin) {}
 
 bool MEffectPluginEditor::open(void* parentWindow)
 {
@@ -114,19 +109,12 @@ void MEffectPluginEditor::reportInterlock()
     // reported before must reach the host's automation as well.
     for (int k = 0; k < 2; ++k) {
         const float v = mPlugin->getParameter(k);
-        if (v == reportedInterlockValue[k].load())
+        if (v == mPlugin->heardCrossoverAt(k))
             continue;
         // Straight to the host: going through setParameterAutomated would set the plug-in's parameter again.
         mPlugin->callHost(audioMasterAutomate, k, 0, nullptr, v);
-        reportedInterlockValue[k].store(v);
+        mPlugin->setHeardCrossover(k, v);
     }
-}
-
-void MEffectPluginEditor::rememberHostValue(VstInt32 index)
-{
-    // Whoever set the point has told the host already: the host itself, or setParameterAutomated.
-    if (mPlugin != nullptr && (index == brassica::kDivFL || index == brassica::kDivFH))
-        reportedInterlockValue[index].store(mPlugin->getParameter(index));
 }
 
 void MEffectPluginEditor::update()
@@ -390,7 +378,6 @@ void MEffectPluginEditor::linkBandParameter(long sourceTag, long targetTag)
 
 void MEffectPluginEditor::setParameter(VstInt32 index, float /*value*/)
 {
-    rememberHostValue(index);
     // An index the plug-in does not have names no control of its: editor-own tags (the band link among them) and the
     // pictures' tag -1 must not take a host's value.
     if (frame == nullptr || mEffect == nullptr || index < 0 || index >= brassica::kNumParams)
@@ -448,4 +435,9 @@ void MEffectPluginEditor::refreshGraphs()
 void MEffectPluginEditor::showAbout()
 {
     showAboutBox("Brassica", "1.0.1");
+}
+
+float MEffectPluginEditor::getReportedInterlockValue(int which) const
+{
+    return mPlugin != nullptr ? mPlugin->heardCrossoverAt(which) : 0.0f;
 }

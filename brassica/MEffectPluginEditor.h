@@ -6,8 +6,6 @@
 
 #include "gui/ZGuiEditor.h"
 
-#include <atomic>
-
 class CDmoCmnSliderGroup;
 class CDmoLineGraph;
 class MEffectPlugin;
@@ -63,12 +61,7 @@ public:
 
     CDmoLineGraph* getGraph(int band) const { return band >= 0 && band < kNumBands ? mGraphs[band] : nullptr; }
     CDmoCmnSliderGroup* getCrossoverSlider() const { return mCrossover; }
-    float getReportedInterlockValue(int which) const { return reportedInterlockValue[which & 1].load(); }
-
-protected:
-    // The value of "DivF L" and "DivF H" the host last heard of: the one it set itself (or the editor set for it), or
-    // the one last reported after the interlock moved the point. They outlive close and open.
-    std::atomic<float> reportedInterlockValue[2];
+    float getReportedInterlockValue(int which) const;
 
 private:
     void addBandSection(int band);
@@ -78,7 +71,6 @@ private:
     void updateBandGraph(int band, VstInt32 index, float value);
     void refreshGraphs();
     void reportInterlock();
-    void rememberHostValue(VstInt32 index);
 
     MEffectPlugin* mPlugin;
     CDmoLineGraph* mGraphs[kNumBands] = {nullptr, nullptr, nullptr};

@@ -179,6 +179,8 @@ TEST_F(LarkspurProgram, EnhancerMatchesThePlainFormulaExactly)
     const float outFilter[3] = {0.9f, -0.9f, 0.8f};
     const float detectorGain = 0.23620605f, threshold = 0.1f, attack = 0.3f, release = 0.05f;
     const float linear = 8.0f, square = 10.0f, dry = 1.0f, wet = 0.75f;
+    // The program draws from its own noise sequence, from its start, across both runs; so does the formula.
+    DenormalNoiseSequence noise;
     for (const float slope : {0.5f, 0.0f}) {
         for (const auto& [r, v] : std::initializer_list<std::pair<std::uint16_t, float>>{
                  {12, 1.0f}, {13, band[0]}, {14, band[1]}, {15, band[2]}, {16, band[3]}, {17, band[4]},
@@ -193,14 +195,12 @@ TEST_F(LarkspurProgram, EnhancerMatchesThePlainFormulaExactly)
             in[i] = static_cast<float>(env * std::sin(0.3 * static_cast<double>(i)));
         }
 
-        resetDenormalNoise();
         const auto out = run(in);
 
-        resetDenormalNoise();
         DspFpuMode mode;
         float bx1 = 0.0f, bx2 = 0.0f, by1 = 0.0f, by2 = 0.0f, env1 = 0.0f, env2 = 0.0f, sx1 = 0.0f, fy1 = 0.0f;
         for (std::size_t i = 0; i < in.size(); ++i) {
-            const float c = in[i] + nextDenormalNoise();
+            const float c = in[i] + noise.next();
             const float bx = c * 1.0f;
             const float b = band[0] * bx + band[1] * bx1 + band[2] * bx2 + band[3] * by1 + band[4] * by2;
             bx2 = bx1;

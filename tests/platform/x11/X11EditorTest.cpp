@@ -233,8 +233,21 @@ OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, 
 // timer does; a control's loop that tracks the press runs inside one of those idle calls.
 // A menu or box the gesture left open would hold the host thread for ever; once the gesture is over the person
 // presses Esc until the host thread is back, so such a test fails instead of hanging.
+// The person's connection looks at windows that menus, boxes and choosers may take down at any moment: a window gone
+// between listing and asking is no error of the test's (Xlib's default handler would end the whole process).
+int ignoreVanishedWindows(Display* d, XErrorEvent* e)
+{
+    if (e->error_code != BadWindow && e->error_code != BadDrawable) {
+        char text[128] = {};
+        XGetErrorText(d, e->error_code, text, sizeof text);
+        ADD_FAILURE() << "X error: " << text;
+    }
+    return 0;
+}
+
 void play(Plugin& plugin, const std::function<void(Display*)>& gesture)
 {
+    const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
     std::atomic<bool> done{false};
     std::atomic<bool> hostBack{false};
     std::thread person([&] {
@@ -263,6 +276,7 @@ void play(Plugin& plugin, const std::function<void(Display*)>& gesture)
     }
     hostBack = true;
     person.join();
+    XSetErrorHandler(previous);
 }
 
 void pause(Display* d, int ms)

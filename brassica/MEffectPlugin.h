@@ -46,7 +46,10 @@ public:
     // or the one the editor last reported after the interlock moved the point. The plug-in's logic writes it when a
     // point is set, in the order of the changes, so that the editor's idle can tell a move the host never heard of.
     float heardCrossoverAt(int which) const { return heardCrossover[which & 1].load(std::memory_order_relaxed); }
-    void setHeardCrossover(int which, float value) { heardCrossover[which & 1].store(value, std::memory_order_relaxed); }
+    void setHeardCrossover(int which, float value)
+    {
+        heardCrossover[which & 1].store(value, std::memory_order_relaxed);
+    }
 
 protected:
     std::atomic<float> interlockValue[2] = {0.0f, 0.0f};

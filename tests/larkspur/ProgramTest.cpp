@@ -182,10 +182,24 @@ TEST_F(LarkspurProgram, EnhancerMatchesThePlainFormulaExactly)
     // The program draws from its own noise sequence, from its start, across both runs; so does the formula.
     DenormalNoiseSequence noise;
     for (const float slope : {0.5f, 0.0f}) {
-        for (const auto& [r, v] : std::initializer_list<std::pair<std::uint16_t, float>>{
-                 {12, 1.0f}, {13, band[0]}, {14, band[1]}, {15, band[2]}, {16, band[3]}, {17, band[4]},
-                 {18, detectorGain}, {19, threshold}, {20, attack}, {21, release}, {22, slope}, {23, linear},
-                 {24, square}, {25, outFilter[0]}, {26, outFilter[1]}, {27, outFilter[2]}, {28, dry}, {29, wet}}) {
+        for (const auto& [r, v] : std::initializer_list<std::pair<std::uint16_t, float>>{{12, 1.0f},
+                                                                                         {13, band[0]},
+                                                                                         {14, band[1]},
+                                                                                         {15, band[2]},
+                                                                                         {16, band[3]},
+                                                                                         {17, band[4]},
+                                                                                         {18, detectorGain},
+                                                                                         {19, threshold},
+                                                                                         {20, attack},
+                                                                                         {21, release},
+                                                                                         {22, slope},
+                                                                                         {23, linear},
+                                                                                         {24, square},
+                                                                                         {25, outFilter[0]},
+                                                                                         {26, outFilter[1]},
+                                                                                         {27, outFilter[2]},
+                                                                                         {28, dry},
+                                                                                         {29, wet}}) {
             reg(r, v);
         }
         program.setSampleRate(44100);

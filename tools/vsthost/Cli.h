@@ -43,8 +43,8 @@ struct Options
     std::vector<NoteSpec> notes;
     std::vector<BendSpec> bends;
     SampleFormat format = SampleFormat::Float;
-    bool show = false;  // editor: on screen until its window is closed
-    std::string input;  // editor --show: the file played in a loop
+    bool show = false; // editor: on screen until its window is closed
+    std::string input; // editor --show: the file played in a loop
 };
 
 int usage();

@@ -96,9 +96,9 @@ int guardedHeadless(int argc, char** argv, int (*headless)(int, char**))
 struct ScreenOptions
 {
     std::string library;
-    std::string picture; // empty with --show
+    std::string picture;   // empty with --show
     double seconds = -1.0; // --show: until the window is closed
-    vsthost::Options host;  // program, settings and input, as the other subcommands take them
+    vsthost::Options host; // program, settings and input, as the other subcommands take them
 };
 
 bool parse(int argc, char** argv, ScreenOptions* o)

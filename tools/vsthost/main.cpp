@@ -104,8 +104,8 @@ bool parseOptions(int argc, char** argv, int first, std::initializer_list<const 
             continue;
         }
         if (std::find_if(allowed.begin(), allowed.end(), [&](const char* n) { return a == n; }) == allowed.end()) {
-            static const char* const kKnown[] = {"--program", "--set",  "--rate",   "--block", "--seconds", "--repeat",
-                                                 "--chain",   "--note", "--bend",   "--format", "--show",   "--input"};
+            static const char* const kKnown[] = {"--program", "--set",  "--rate", "--block",  "--seconds", "--repeat",
+                                                 "--chain",   "--note", "--bend", "--format", "--show",    "--input"};
             const bool known = std::find_if(std::begin(kKnown), std::end(kKnown),
                                             [&](const char* n) { return a == n; }) != std::end(kKnown);
             if (known)

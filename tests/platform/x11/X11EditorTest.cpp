@@ -801,6 +801,113 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
     fs::remove_all(dir);
 }
 
+// Where the desktop has a chooser (zenity), scene import starts it without a shell, with the filter and the
+// starting place as arguments, and loads the path it prints; a cancelled chooser loads nothing.
+TEST_F(X11Editor, SceneImportThroughTheDesktopsChooserLoadsThePathItPrints)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("x11-zenity-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        scenetest::StoredScene a;
+        a.setName("Opening");
+        const auto bytes = scenetest::buildSceneFile({a}).bytes;
+        std::ofstream(dir / "it's; $(show).QVM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // A stand-in for the desktop's chooser: it writes down its arguments and answers as a person would (the answer
+    // file holds the chosen path; with a "cancel" file it is cancelled).
+    const fs::path chooser = dir / "zenity";
+    {
+        std::ofstream script(chooser);
+        // Only the shell's own commands: PATH holds nothing but this folder.
+        script << "#!/bin/sh\n"
+               << "cd '" << dir.string() << "' || exit 2\n"
+               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args\n"
+               << "[ -f cancel ] && exit 1\n"
+               << "read -r chosen < answer; printf '%s\\n' \"$chosen\"\n";
+    }
+    auto answer = [&](const fs::path& file) { std::ofstream(dir / "answer") << file.string() << "\n"; };
+    std::ofstream(dir / "broken.QVM") << "not a scene file";
+    answer(dir / "it's; $(show).QVM");
+    fs::permissions(chooser, fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", dir.c_str(), 1);
+
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    auto& ui = platform::desktop().ui();
+    auto clickAt = [](Display* d, int x, int y) {
+        moveTo(d, x, y);
+        button(d, 1, true);
+        button(d, 1, false);
+    };
+    auto argsSeen = [&] {
+        std::ifstream in(dir / "args");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    // The file panel on, then Import.
+    play(*e.plugin, [&](Display* d) {
+        clickAt(d, 38, 45);
+        clickAt(d, 39, 77);
+        for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pause(d, 100);
+    });
+    const auto args = argsSeen();
+    ASSERT_FALSE(args.empty()) << "the chooser was started";
+    EXPECT_EQ(args.front(), "--file-selection");
+    EXPECT_TRUE(std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a.rfind("--file-filter=", 0) == 0 && a.find("QVM") != std::string::npos;
+    })) << ::testing::PrintToString(args);
+    auto said = [&](const std::string& what) {
+        return std::any_of(ui.transcript().begin(), ui.transcript().end(),
+                           [&](const std::string& line) { return line.find(what) != std::string::npos; });
+    };
+    EXPECT_FALSE(said("Import Error")) << ::testing::PrintToString(ui.transcript());
+
+    // The path it prints is the one read: a broken file shows "Import Error", closed with Enter.
+    answer(dir / "broken.QVM");
+    std::string boxTitle;
+    play(*e.plugin, [&](Display* d) {
+        const int before = shownWindows(d);
+        clickAt(d, 39, 77);
+        for (int i = 0; i < 500 && boxTitle.empty(); ++i) {
+            for (const auto& [window, title] : titledWindows(d))
+                if (title == "Import Error")
+                    boxTitle = title;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        key(d, XK_Return, true);
+        key(d, XK_Return, false);
+        waitForWindows(d, before);
+    });
+    EXPECT_EQ(boxTitle, "Import Error");
+
+    // Cancelled: the chooser is asked again and nothing is shown or loaded.
+    fs::remove(dir / "args");
+    std::ofstream(dir / "cancel") << "";
+    play(*e.plugin, [&](Display* d) {
+        clickAt(d, 39, 77);
+        for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pause(d, 100);
+    });
+    EXPECT_FALSE(argsSeen().empty()) << "the chooser was started again";
+    const auto errors = std::count_if(ui.transcript().begin(), ui.transcript().end(), [](const std::string& line) {
+        return line.rfind("messagebox ", 0) == 0 && line.find("Import Error") != std::string::npos;
+    });
+    EXPECT_EQ(errors, 1) << "only the broken file showed an error" << ::testing::PrintToString(ui.transcript());
+    EXPECT_TRUE(said("file chose \"" + (dir / "it's; $(show).QVM").string() + "\""));
+    EXPECT_EQ(ui.transcript().back(), "file dialog cancelled");
+    ::setenv("PATH", path.c_str(), 1);
+    e.plugin->dispatch(effEditClose);
+    fs::remove_all(dir);
+}
+
 // The host program on a third-party plug-in: pictured from the screen with a display, a clear refusal without.
 TEST_F(X11Editor, VsthostPicturesAnotherMakersEditorFromTheScreenAndRefusesWithoutADisplay)
 {

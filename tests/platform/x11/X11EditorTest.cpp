@@ -7,6 +7,8 @@
 #include "Surface.h"
 #include "VstLoader.h"
 
+#include "XServer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,56 +40,7 @@ namespace {
 
 using corvan::host::Plugin;
 
-// An X server of the test's own: Xvfb picks a free display number itself and tells it through a pipe; it is
-// stopped by its process id.
-class XServer : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        mPid = ::fork();
-        if (mPid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            // The server goes with the test, even when the test is killed.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty())
-            return;
-        mName = ":" + number;
-        ::setenv("DISPLAY", mName.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (mPid > 0) {
-            ::kill(mPid, SIGTERM);
-            ::waitpid(mPid, nullptr, 0);
-        }
-        ::unsetenv("DISPLAY");
-    }
-    static bool running() { return !mName.empty(); }
-
-private:
-    pid_t mPid = -1;
-    static inline std::string mName;
-};
-
-const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer);
+const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("1280x1024x24"));
 
 std::string libraryPath(const std::string& name)
 {

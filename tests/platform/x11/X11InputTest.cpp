@@ -5,6 +5,8 @@
 #include "Desktop.h"
 #include "vstgui.h"
 
+#include "XServer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,52 +33,7 @@ namespace {
 
 using namespace platform::vstgui;
 
-class XServer : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        mPid = ::fork();
-        if (mPid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            // The server goes with the test, even when the test is killed.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty()) {
-            sRunning = true;
-            ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        }
-    }
-    void TearDown() override
-    {
-        if (mPid > 0) {
-            ::kill(mPid, SIGTERM);
-            ::waitpid(mPid, nullptr, 0);
-        }
-    }
-    static inline bool sRunning = false;
-
-private:
-    pid_t mPid = -1;
-};
-
-const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer);
+const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("640x480x24"));
 
 // A view that writes down what its mouse loop saw.
 class Recorder : public CView
@@ -150,7 +107,7 @@ class X11Input : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!XServer::sRunning)
+        if (!XServer::running())
             GTEST_SKIP() << "no Xvfb";
         mHost = XOpenDisplay(nullptr);
         XSetWindowAttributes a{};

@@ -276,8 +276,9 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
     float peakR = meterR;
 
     for (int i = 0; i < frames; ++i) {
-        const float nL = noise.next();
-        const float nR = noise.next();
+        float nL;
+        float nR;
+        noise.nextPair(nL, nR);
         float l = (inL[i] + nL) * 0.125f;
         float r = (inR[i] + nR) * 0.125f;
         if (reverse) {

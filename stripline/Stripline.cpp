@@ -275,16 +275,18 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
     float peakL = meterL;
     float peakR = meterR;
 
-    // Two stages per piece of the block: the input, equaliser and level detection for every frame, then the
-    // dynamics and meters. The detector's envelope follows each frame's level, so in one loop every frame's gain
-    // waited for that frame's whole equaliser; the piece's levels are ready before the gains are worked out.
+    // Two stages: the input, equaliser and level detection of a frame, and the dynamics and meters of the frame a
+    // few frames back. The detector's envelope follows each frame's level, so with the gain worked out right after
+    // the level every frame's gain waited for that frame's whole equaliser chain; a frame's level is ready well
+    // before its gain is needed, and both stages' chains overlap.
     constexpr int kPiece = 128;
     float pieceL[kPiece];
     float pieceR[kPiece];
     int pieceCode[kPiece];
     for (int done = 0; done < frames; done += kPiece) {
         const int n = std::min(frames - done, kPiece);
-        for (int i = 0; i < n; ++i) {
+        const auto inputStage = [&](int i) __attribute__((always_inline))
+        {
             float nL;
             float nR;
             noise.nextPair(nL, nR);
@@ -320,9 +322,9 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
                                             : std::uint32_t{0x7FFFFFFF};
                 pieceCode[i] = levelCode(x);
             }
-        }
-
-        for (int i = 0; i < n; ++i) {
+        };
+        const auto dynamicsStage = [&](int i) __attribute__((always_inline))
+        {
             const float l = pieceL[i];
             const float r = pieceR[i];
             float yL;
@@ -361,6 +363,16 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
             peakR = std::max(std::min(std::fabs(yR), 1.0f), peakR * kMeterDecay);
             outL[done + i] = yL;
             outR[done + i] = yR;
+        };
+        constexpr int kLag = 8;
+        for (int i = 0; i < n; ++i) {
+            inputStage(i);
+            if (i >= kLag) {
+                dynamicsStage(i - kLag);
+            }
+        }
+        for (int i = std::max(n - kLag, 0); i < n; ++i) {
+            dynamicsStage(i);
         }
     }
 

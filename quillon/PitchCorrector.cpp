@@ -207,16 +207,6 @@ void PitchCorrector::processBlock(float** inputs, float** outputs, int frames)
     double* dry = mDryRing.get();
     double* analysis = mAnalysisRing.get();
 
-    // The detector reads each sample `lead` frames after it arrived, so the inputs of its next frames (up to `lead`)
-    // are already in the ring: its band-limiting filters run over them as one run ahead of the rest, which then
-    // no longer waits for the filter chain's latency on every frame.
-    const int lead = mLatency - mDetectorOffset;
-    constexpr int kFilterRun = 64;
-    double filteredE[kFilterRun];
-    double filteredG[kFilterRun];
-    int filteredFrom = 0;
-    int filteredCount = 0;
-
     for (int i = 0; i < frames; ++i) {
         if (tracker != nullptr) {
             mCurrentBend = static_cast<std::uint16_t>(tracker->getPitchBend(i));
@@ -262,19 +252,7 @@ void PitchCorrector::processBlock(float** inputs, float** outputs, int frames)
         const int detectorIndex = ringIndex(mWritePosition - mLatency + mDetectorOffset);
         std::uint16_t state = 2;
         double period = 0.0;
-        double pitch = 0.0;
-        if (lead > 0) {
-            if (i - filteredFrom >= filteredCount) {
-                filteredFrom = i;
-                filteredCount = std::min({frames - i, kFilterRun, lead});
-                for (int k = 0; k < filteredCount; ++k) {
-                    mDetector->filter(analysis[ringIndex(detectorIndex + k)] * 32768.0, filteredE[k], filteredG[k]);
-                }
-            }
-            pitch = mDetector->analyseFiltered(filteredE[i - filteredFrom], filteredG[i - filteredFrom], state, period);
-        } else {
-            pitch = mDetector->analyse(analysis[detectorIndex] * 32768.0, state, period);
-        }
+        const double pitch = mDetector->analyse(analysis[detectorIndex] * 32768.0, state, period);
         mWritePosition = ringIndex(mWritePosition + 1);
 
         if (state == kVoiced) {

@@ -258,20 +258,8 @@ void PitchDetector::setAlgorithm(std::int16_t algorithm, double rate)
 
 double PitchDetector::analyse(double x, std::uint16_t& state, double& period)
 {
-    double e = 0.0;
-    double g = 0.0;
-    filter(x, e, g);
-    return analyseFiltered(e, g, state, period);
-}
-
-void PitchDetector::filter(double x, double& e, double& g)
-{
-    e = mSmoother.process(mHighPassA.process(mLowPass3.process(mLowPass2.process(mLowPass1.process(x)))));
-    g = mHighPassB.process(x);
-}
-
-double PitchDetector::analyseFiltered(double e, double g, std::uint16_t& state, double& period)
-{
+    const double e = mSmoother.process(mHighPassA.process(mLowPass3.process(mLowPass2.process(mLowPass1.process(x)))));
+    const double g = mHighPassB.process(x);
     const double p = mPositivePicker.process(e);
     const double n = mNegativePicker.process(-e);
     const double l = mLevelHold.processAbs(g);

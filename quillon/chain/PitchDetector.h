@@ -109,10 +109,6 @@ public:
     // Audio thread, once per sample; x is the input scaled by 32768. Returns the pitch in cents or -1; state is
     // kVoiced, kNoisy or kSilent; period is in samples, a multiple of 1/16, or -1.
     double analyse(double x, std::uint16_t& state, double& period);
-    // analyse in two steps: the band-limiting filters, which depend on the input alone, and the rest. A caller that
-    // knows its inputs ahead may filter a run of them first and then analyse the filtered run in the same order.
-    void filter(double x, double& e, double& g);
-    double analyseFiltered(double e, double g, std::uint16_t& state, double& period);
 
     std::int16_t getAlgorithm() const { return mAlgorithm; }
 

@@ -230,8 +230,9 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
         const float inL = in[0];
         const float inR = stride == 2 ? in[1] : in[0];
         in += stride;
-        const float noiseL = noise.next();
-        const float noiseR = noise.next();
+        float noiseL;
+        float noiseR;
+        noise.nextPair(noiseL, noiseR);
         const F4 x = pair(inL + noiseL, inR + noiseR);
 
         const F4 inDecayed = peakDecay * inPeak;

@@ -2,7 +2,7 @@
 
 // Magnitudes between 1e-15 and 4.6e-13 with both signs: far below audibility yet large enough that a recursive
 // state fed by them never reaches the denormal range.
-const std::array<float, 128> kDenormalNoise = {
+extern constexpr std::array<float, 128> kDenormalNoise = {
     3.2842704e-13f,  1.1968738e-13f,  -2.0920326e-13f, -8.0580318e-14f, -1.5294364e-13f, 3.8285864e-15f,
     2.6564311e-15f,  6.7982593e-14f,  -2.1160791e-13f, -2.5732087e-14f, -2.0471821e-14f, 7.0011627e-15f,
     1.4357459e-15f,  2.4609828e-13f,  1.5082262e-13f,  -4.2798206e-13f, 4.3745067e-15f,  -9.3779837e-15f,
@@ -27,7 +27,7 @@ const std::array<float, 128> kDenormalNoise = {
     -8.5047692e-14f, -3.8360396e-13f,
 };
 
-const std::array<std::uint8_t, 127> kDenormalNoiseOffsets = {
+extern constexpr std::array<std::uint8_t, 127> kDenormalNoiseOffsets = {
     4,  109, 87,  58, 7,   105, 14,  30,  115, 59, 119, 40,  106, 112, 17,  2,  59,  126, 64,  47,  118, 70,
     58, 51,  20,  24, 73,  97,  105, 124, 125, 93, 49,  37,  61,  89,  77,  65, 119, 78,  122, 90,  98,  20,
     73, 64,  25,  22, 37,  35,  48,  85,  110, 95, 79,  5,   76,  19,  112, 34, 56,  5,   109, 32,  58,  27,
@@ -35,6 +35,25 @@ const std::array<std::uint8_t, 127> kDenormalNoiseOffsets = {
     67, 55,  19,  55, 20,  63,  78,  73,  88,  72, 126, 50,  106, 93,  12,  72, 115, 11,  40,  105, 15,  27,
     68, 79,  27,  39, 114, 92,  80,  111, 94,  8,  61,  65,  46,  69,  33,  70, 105,
 };
+
+namespace {
+
+// The walk of the two counters written out once: draw n reads the entry the counters n % 127 and n % 128 select,
+// and after 127 x 128 draws both are back at their start. One more entry repeats the first, so that two draws
+// from any position read side by side.
+constexpr std::array<float, kDenormalNoisePeriod + 1> walkNoise()
+{
+    std::array<float, kDenormalNoisePeriod + 1> out{};
+    for (std::uint32_t n = 0; n < kDenormalNoisePeriod; ++n) {
+        out[n] = kDenormalNoise[(kDenormalNoiseOffsets[n % 127u] + n % 128u) & 0x7Fu];
+    }
+    out[kDenormalNoisePeriod] = out[0];
+    return out;
+}
+
+} // namespace
+
+extern constexpr std::array<float, kDenormalNoisePeriod + 1> kDenormalNoiseWalk = walkNoise();
 
 std::atomic<std::uint32_t> gNoiseStep{0};
 std::atomic<std::uint32_t> gNoiseIndex{0};

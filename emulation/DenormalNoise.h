@@ -13,19 +13,31 @@ extern const std::array<float, 128> kDenormalNoise;
 // Order in which the noise entries are drawn; 127 entries, so the two counters drift against each other.
 extern const std::array<std::uint8_t, 127> kDenormalNoiseOffsets;
 
-// One core's sequence: the two counters, the same walk through the tables as the shared sequence below. Used only
-// by the thread that processes the core.
+// Draws until the two counters are both back at their start.
+inline constexpr std::uint32_t kDenormalNoisePeriod = 127u * 128u;
+// The noise entries in the order the two counters select them over one period, and the first entry once more.
+extern const std::array<float, kDenormalNoisePeriod + 1> kDenormalNoiseWalk;
+
+// One core's sequence: the same walk through the tables as the shared sequence below, read from the walk written
+// out, which costs one load per draw instead of two loads and two counters. Used only by the thread that processes
+// the core.
 struct DenormalNoiseSequence
 {
-    std::uint32_t step = 0;  // 0..126
-    std::uint32_t index = 0; // 0..127
+    std::uint32_t position = 0; // 0..kDenormalNoisePeriod - 1
 
     float next() noexcept
     {
-        const float noise = kDenormalNoise[(kDenormalNoiseOffsets[step] + index) & 0x7Fu];
-        step = step + 1 == 127u ? 0u : step + 1;
-        index = (index + 1) & 0x7Fu;
+        const float noise = kDenormalNoiseWalk[position];
+        position = position + 1 == kDenormalNoisePeriod ? 0u : position + 1;
         return noise;
+    }
+
+    // Two draws in a row, for a stereo frame.
+    void nextPair(float& first, float& second) noexcept
+    {
+        first = kDenormalNoiseWalk[position];
+        second = kDenormalNoiseWalk[position + 1];
+        position = position + 2 >= kDenormalNoisePeriod ? position + 2 - kDenormalNoisePeriod : position + 2;
     }
 };
 

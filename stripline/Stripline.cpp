@@ -275,73 +275,105 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
     float peakL = meterL;
     float peakR = meterR;
 
-    for (int i = 0; i < frames; ++i) {
-        const float nL = noise.next();
-        const float nR = noise.next();
-        float l = (inL[i] + nL) * 0.125f;
-        float r = (inR[i] + nR) * 0.125f;
-        if (reverse) {
-            l = -l;
-            r = -r;
-        }
-        l = static_cast<float>(static_cast<double>(l) * attScale);
-        r = static_cast<float>(static_cast<double>(r) * attScale);
-        if (eqActive) {
-            Stereo x{l, r, 0.0f, 0.0f};
-            for (int b = 0; b < kNumBands; ++b) {
-                x = runBand(coefs[b], x, hist + 2 * b);
+    // Two stages: the input, equaliser and level detection of a frame, and the dynamics and meters of the frame a
+    // few frames back. The detector's envelope follows each frame's level, so with the gain worked out right after
+    // the level every frame's gain waited for that frame's whole equaliser chain; a frame's level is ready well
+    // before its gain is needed, and both stages' chains overlap.
+    constexpr int kPiece = 128;
+    float pieceL[kPiece];
+    float pieceR[kPiece];
+    int pieceCode[kPiece];
+    for (int done = 0; done < frames; done += kPiece) {
+        const int n = std::min(frames - done, kPiece);
+        const auto inputStage = [&](int i) __attribute__((always_inline))
+        {
+            float nL;
+            float nR;
+            noise.nextPair(nL, nR);
+            float l = (inL[done + i] + nL) * 0.125f;
+            float r = (inR[done + i] + nR) * 0.125f;
+            if (reverse) {
+                l = -l;
+                r = -r;
             }
-            hist[9] = hist[8];
-            hist[8] = x;
-            l = x[0];
-            r = x[1];
-        }
-        l = std::min(std::max(l, -1.0f), 1.0f);
-        r = std::min(std::max(r, -1.0f), 1.0f);
-
-        float yL;
-        float yR;
-        if (dynActive) {
-            const float level = std::max(std::fabs(l), std::fabs(r));
-            // The scaled level can leave 32 bits at low thresholds; holding it at the top code keeps the detector
-            // monotonic.
-            const double scaled = static_cast<double>(level) * levelScale;
-            const std::uint32_t x = scaled < 536870912.0
-                                        ? static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) * 4u
-                                        : std::uint32_t{0x7FFFFFFF};
-            const int code = levelCode(x);
-            if (env <= code) {
-                env = code;
-                hold = holdCount;
-            } else if (hold >= 0) {
-                --hold;
-                release = releaseCount;
-            } else if (--release < 0) {
-                --env;
-                release = releaseCount;
+            l = static_cast<float>(static_cast<double>(l) * attScale);
+            r = static_cast<float>(static_cast<double>(r) * attScale);
+            if (eqActive) {
+                Stereo x{l, r, 0.0f, 0.0f};
+                for (int b = 0; b < kNumBands; ++b) {
+                    x = runBand(coefs[b], x, hist + 2 * b);
+                }
+                hist[9] = hist[8];
+                hist[8] = x;
+                l = x[0];
+                r = x[1];
             }
-            const int seg = (env >> 8) & 0xF;
-            const std::int32_t f = env & 0xFF;
-            const std::int32_t a = dyn.curve[static_cast<std::size_t>(seg)];
-            const std::int32_t b = seg == 15 ? a : dyn.curve[static_cast<std::size_t>(seg + 1)];
-            const std::int32_t g = f * b + (255 - f) * a;
-            double next = c0 * g + c2 * smoothed + c1 * prev;
-            next = std::min(std::max(next, -2147483648.0), 2147483647.0);
-            smoothed = static_cast<std::int32_t>(next);
-            prev = g;
-            const float gain = static_cast<float>(smoothed * 0x1p-27);
-            const float m = std::min(static_cast<float>(std::fabs(grFactor * gain)), 1.0f);
-            peakGR = std::max(m, peakGR * kMeterDecay);
-            yL = gain * l * 8.0f;
-            yR = gain * r * 8.0f;
-        } else {
-            yL = l * 8.0f;
-            yR = r * 8.0f;
+            l = std::min(std::max(l, -1.0f), 1.0f);
+            r = std::min(std::max(r, -1.0f), 1.0f);
+            pieceL[i] = l;
+            pieceR[i] = r;
+            if (dynActive) {
+                const float level = std::max(std::fabs(l), std::fabs(r));
+                // The scaled level can leave 32 bits at low thresholds; holding it at the top code keeps the
+                // detector monotonic.
+                const double scaled = static_cast<double>(level) * levelScale;
+                const std::uint32_t x = scaled < 536870912.0
+                                            ? static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) * 4u
+                                            : std::uint32_t{0x7FFFFFFF};
+                pieceCode[i] = levelCode(x);
+            }
+        };
+        const auto dynamicsStage = [&](int i) __attribute__((always_inline))
+        {
+            const float l = pieceL[i];
+            const float r = pieceR[i];
+            float yL;
+            float yR;
+            if (dynActive) {
+                const int code = pieceCode[i];
+                if (env <= code) {
+                    env = code;
+                    hold = holdCount;
+                } else if (hold >= 0) {
+                    --hold;
+                    release = releaseCount;
+                } else if (--release < 0) {
+                    --env;
+                    release = releaseCount;
+                }
+                const int seg = (env >> 8) & 0xF;
+                const std::int32_t f = env & 0xFF;
+                const std::int32_t a = dyn.curve[static_cast<std::size_t>(seg)];
+                const std::int32_t b = seg == 15 ? a : dyn.curve[static_cast<std::size_t>(seg + 1)];
+                const std::int32_t g = f * b + (255 - f) * a;
+                double next = c0 * g + c2 * smoothed + c1 * prev;
+                next = std::min(std::max(next, -2147483648.0), 2147483647.0);
+                smoothed = static_cast<std::int32_t>(next);
+                prev = g;
+                const float gain = static_cast<float>(smoothed * 0x1p-27);
+                const float m = std::min(static_cast<float>(std::fabs(grFactor * gain)), 1.0f);
+                peakGR = std::max(m, peakGR * kMeterDecay);
+                yL = gain * l * 8.0f;
+                yR = gain * r * 8.0f;
+            } else {
+                yL = l * 8.0f;
+                yR = r * 8.0f;
+            }
+            peakL = std::max(std::min(std::fabs(yL), 1.0f), peakL * kMeterDecay);
+            peakR = std::max(std::min(std::fabs(yR), 1.0f), peakR * kMeterDecay);
+            outL[done + i] = yL;
+            outR[done + i] = yR;
+        };
+        constexpr int kLag = 8;
+        for (int i = 0; i < n; ++i) {
+            inputStage(i);
+            if (i >= kLag) {
+                dynamicsStage(i - kLag);
+            }
         }
-        peakL = std::max(std::min(std::fabs(yL), 1.0f), peakL * kMeterDecay);
-        peakR = std::max(std::min(std::fabs(yR), 1.0f), peakR * kMeterDecay);
-        outL[i] = yL;
-        outR[i] = yR;
+        for (int i = std::max(n - kLag, 0); i < n; ++i) {
+            dynamicsStage(i);
+        }
     }
 
     for (int k = 0; k < 10; ++k) {

@@ -51,6 +51,45 @@ TEST(DenormalNoise, DrawsFollowTheTwoCountersFromLoad)
         EXPECT_EQ(seq[d.number], kDenormalNoise[d.entry]) << "draw " << d.number;
 }
 
+// A core's sequence reads the walk written out; single and paired draws, across the period's end, give what the
+// two counters give.
+TEST(DenormalNoise, CoreSequenceDrawsWhatTheCountersDrawAcrossThePeriod)
+{
+    resetDenormalNoise();
+    DenormalNoiseSequence single;
+    DenormalNoiseSequence paired;
+    DenormalNoiseSequence mixed;
+    for (std::uint32_t n = 0; n < 2 * kDenormalNoisePeriod + 5; ++n) {
+        const float expected = nextDenormalNoise();
+        ASSERT_EQ(single.next(), expected) << "draw " << n;
+    }
+    resetDenormalNoise();
+    for (std::uint32_t n = 0; n < kDenormalNoisePeriod + 7; n += 2) {
+        float a = 0.0f;
+        float b = 0.0f;
+        paired.nextPair(a, b);
+        ASSERT_EQ(a, nextDenormalNoise()) << "draw " << n;
+        ASSERT_EQ(b, nextDenormalNoise()) << "draw " << n + 1;
+    }
+    // An odd start: the pair at the period's last entry wraps to its first.
+    resetDenormalNoise();
+    for (std::uint32_t n = 0; n < 3 * kDenormalNoisePeriod + 3;) {
+        if (n % 3 == 0) {
+            ASSERT_EQ(mixed.next(), nextDenormalNoise()) << "draw " << n;
+            ++n;
+        } else {
+            float a = 0.0f;
+            float b = 0.0f;
+            mixed.nextPair(a, b);
+            ASSERT_EQ(a, nextDenormalNoise()) << "draw " << n;
+            ASSERT_EQ(b, nextDenormalNoise()) << "draw " << n + 1;
+            n += 2;
+        }
+        ASSERT_LT(mixed.position, kDenormalNoisePeriod);
+    }
+    resetDenormalNoise();
+}
+
 TEST(DenormalNoise, CountersOutOfRangeAreReducedAtTheRead)
 {
     gNoiseStep.store(1000);

@@ -142,8 +142,10 @@ bool AEffGUIEditor::open(void* ptr)
     // A window of our own desktop (tests, the headless host) keeps the editor in memory.
     if (ptr != nullptr && platform::desktop().window(static_cast<HWND>(ptr)) == nullptr) {
         auto screen = std::make_unique<AEffGUIEditorScreen>(this);
-        if (screen->open(ptr, rect.right - rect.left, rect.bottom - rect.top))
+        if (screen->open(ptr, rect.right - rect.left, rect.bottom - rect.top)) {
             mScreen = std::move(screen);
+            mScreenDrawPending = true;
+        }
     }
 #endif
     return false;
@@ -177,9 +179,15 @@ void AEffGUIEditor::idle()
 #ifdef CORVAN_HAVE_X11
     if (mScreen != nullptr)
         mScreen->answers().tidy();
-    if (mScreen != nullptr && frame != nullptr)
+    if (mScreen != nullptr && frame != nullptr) {
+        // The background and every control once, at the first idle that has the frame; later only what changes.
+        if (mScreenDrawPending) {
+            mScreenDrawPending = false;
+            frame->draw();
+        }
         mScreen->window().present(frame->surface().pixels().data(), frame->surface().width(),
                                   frame->surface().height());
+    }
 #endif
 }
 

@@ -53,4 +53,6 @@ protected:
 private:
     static inline VstInt32 sKnobMode = 0;
     std::unique_ptr<AEffGUIEditorScreen> mScreen;
+    // The frame on screen has not been drawn whole yet: Linux hosts never ask for a draw.
+    bool mScreenDrawPending = false;
 };

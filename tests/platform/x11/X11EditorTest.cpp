@@ -341,6 +341,23 @@ TEST_F(X11Editor, EachEditorShowsItsMemoryPictureInTheHostWindow)
     }
 }
 
+// Linux hosts never ask for a draw (effEditDraw): the editor's art, background included, must reach the screen
+// from open and idle alone, as the whole picture a draw makes.
+TEST_F(X11Editor, EachEditorShowsItsWholeArtWithoutTheHostAskingForADraw)
+{
+    for (const char* library : {"OstrandStripline", "Larkspur", "Brassica", "Quillon"}) {
+        SCOPED_TRACE(library);
+        OpenEditor e = openEditor(library);
+        ASSERT_TRUE(e.plugin && e.host);
+        const platform::gdi::Surface shown = e.host->grab();
+        e.plugin->dispatch(effEditDraw);
+        const platform::gdi::Surface* whole = memoryPicture(e.width, e.height);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(differingPixels(shown, *whole), 0);
+        e.plugin->dispatch(effEditClose);
+    }
+}
+
 TEST_F(X11Editor, WithoutAWindowOfTheDisplayTheEditorStaysInMemory)
 {
     std::string error;

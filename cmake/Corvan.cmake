@@ -16,12 +16,13 @@ endfunction()
 # corvan_add_gtest(<target> SOURCES <files...> LIBS <libs...>)
 # One GoogleTest program; its cases are registered with CTest one by one at test time.
 function(corvan_add_gtest target)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "CORVAN_PLUGIN_DIR=${CORVAN_PLUGIN_DIR}"
-                   ENVIRONMENT_MODIFICATION "CORVAN_BINARY_DIR=set:${CMAKE_BINARY_DIR}")
+                   ENVIRONMENT_MODIFICATION "CORVAN_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
+                   ${T_PROPERTIES})
 endfunction()
 
 # corvan_add_bench(<target> SOURCES <files...> LIBS <libs...>)

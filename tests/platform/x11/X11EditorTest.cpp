@@ -70,7 +70,12 @@ class HostWindow
 public:
     HostWindow(int width, int height, int x = 0, int y = 0) : mX(x), mY(y), mWidth(width), mHeight(height)
     {
-        mDisplay = XOpenDisplay(nullptr);
+        // A server just started on a loaded machine may turn the first connections away.
+        for (int attempt = 0; attempt < 50 && mDisplay == nullptr; ++attempt) {
+            mDisplay = XOpenDisplay(nullptr);
+            if (mDisplay == nullptr)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (mDisplay == nullptr)
             return;
         XSetWindowAttributes a{};
@@ -176,6 +181,11 @@ OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, 
     if (knobMode >= 0)
         e.plugin->dispatch(effSetEditKnobMode, 0, knobMode);
     e.host = std::make_unique<HostWindow>(e.width, e.height, x, y);
+    if (e.host->display() == nullptr) {
+        ADD_FAILURE() << "cannot connect to the X server " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        e.host.reset();
+        return e;
+    }
     e.plugin->dispatch(effEditOpen, 0, 0, e.host->handle());
     for (int i = 0; i < 5; ++i)
         e.plugin->dispatch(effEditIdle);

@@ -288,6 +288,14 @@ void button(Display* d, unsigned which, bool down)
     pause(d, 60);
 }
 
+// A left click at a place on the screen.
+void click(Display* d, int x, int y)
+{
+    moveTo(d, x, y);
+    button(d, 1, true);
+    button(d, 1, false);
+}
+
 void key(Display* d, KeySym sym, bool down)
 {
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, 0);
@@ -627,6 +635,18 @@ std::vector<std::pair<::Window, std::string>> titledWindows(Display* d)
     return out;
 }
 
+// Waits (a few seconds at most) for a top-level window with this title; its title, or empty when none came.
+std::string waitForTitledWindow(Display* d, const std::string& wanted)
+{
+    for (int i = 0; i < 500; ++i) {
+        for (const auto& [window, title] : titledWindows(d))
+            if (title == wanted)
+                return title;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
 TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
 {
     OpenEditor e = openEditor("OstrandStripline");
@@ -721,17 +741,12 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
             pause(d, 5);
         }
     };
-    auto clickAt = [](Display* d, int x, int y) {
-        moveTo(d, x, y);
-        button(d, 1, true);
-        button(d, 1, false);
-    };
     // The file panel on, then Import; the chooser takes the typed full name and Enter.
     auto& ui = platform::desktop().ui();
     play(*e.plugin, [&](Display* d) {
         const int before = shownWindows(d);
-        clickAt(d, 38, 45);
-        clickAt(d, 39, 77);
+        click(d, 38, 45);
+        click(d, 39, 77);
         waitForWindows(d, before + 1);
         for (int i = 0; i < 40; ++i) {
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
@@ -754,7 +769,7 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
     std::string boxTitle;
     play(*e.plugin, [&](Display* d) {
         const int before = shownWindows(d);
-        clickAt(d, 39, 77);
+        click(d, 39, 77);
         waitForWindows(d, before + 1);
         for (int i = 0; i < 40; ++i) {
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_BackSpace), True, 0);
@@ -763,12 +778,7 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
         typeName(d, (dir / "broken.QVM").string());
         key(d, XK_Return, true);
         key(d, XK_Return, false);
-        for (int i = 0; i < 500 && boxTitle.empty(); ++i) {
-            for (const auto& [window, title] : titledWindows(d))
-                if (title == "Import Error")
-                    boxTitle = title;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        boxTitle = waitForTitledWindow(d, "Import Error");
         key(d, XK_Return, true);
         key(d, XK_Return, false);
         waitForWindows(d, before);
@@ -817,11 +827,6 @@ TEST_F(X11Editor, SceneImportThroughTheDesktopsChooserLoadsThePathItPrints)
     OpenEditor e = openEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     auto& ui = platform::desktop().ui();
-    auto clickAt = [](Display* d, int x, int y) {
-        moveTo(d, x, y);
-        button(d, 1, true);
-        button(d, 1, false);
-    };
     auto argsSeen = [&] {
         std::ifstream in(dir / "args");
         std::vector<std::string> lines;
@@ -831,8 +836,8 @@ TEST_F(X11Editor, SceneImportThroughTheDesktopsChooserLoadsThePathItPrints)
     };
     // The file panel on, then Import.
     play(*e.plugin, [&](Display* d) {
-        clickAt(d, 38, 45);
-        clickAt(d, 39, 77);
+        click(d, 38, 45);
+        click(d, 39, 77);
         for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         pause(d, 100);
@@ -854,13 +859,8 @@ TEST_F(X11Editor, SceneImportThroughTheDesktopsChooserLoadsThePathItPrints)
     std::string boxTitle;
     play(*e.plugin, [&](Display* d) {
         const int before = shownWindows(d);
-        clickAt(d, 39, 77);
-        for (int i = 0; i < 500 && boxTitle.empty(); ++i) {
-            for (const auto& [window, title] : titledWindows(d))
-                if (title == "Import Error")
-                    boxTitle = title;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        click(d, 39, 77);
+        boxTitle = waitForTitledWindow(d, "Import Error");
         key(d, XK_Return, true);
         key(d, XK_Return, false);
         waitForWindows(d, before);
@@ -871,7 +871,7 @@ TEST_F(X11Editor, SceneImportThroughTheDesktopsChooserLoadsThePathItPrints)
     fs::remove(dir / "args");
     std::ofstream(dir / "cancel") << "";
     play(*e.plugin, [&](Display* d) {
-        clickAt(d, 39, 77);
+        click(d, 39, 77);
         for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         pause(d, 100);

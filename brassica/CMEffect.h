@@ -29,8 +29,9 @@ public:
     void resume() override {}
 
     // Program change: the effect type follows the program, and a new type recomputes every register once.
-    virtual void selectProgram(int program);
-    // Dispatcher thread: re-makes the work buffers for n frames; the old ones stay when allocation fails.
+    void selectProgram(int program) override;
+    // Dispatcher thread, while the effect holds the core: re-makes the work buffers for n frames; the old ones stay
+    // when allocation fails.
     virtual void resizeBuffers(int frames);
 
     CEmuMasteringEffect* emulation() const { return mEmu.get(); }

@@ -69,7 +69,7 @@ void MEffectPlugin::setParameter(VstInt32 index, float value)
         moveCrossover(index, value);
     } else if (index > brassica::kDivFH && index < brassica::kNumParams) {
         setParamValue(static_cast<short>(index), value);
-        mCore->setParameter(index, toPlain(index, value));
+        sendCoreParameter(index, toPlain(index, value));
     }
     if (ZEditorLink* ed = editorLink())
         ed->postUpdate();
@@ -91,13 +91,13 @@ void MEffectPlugin::moveCrossover(VstInt32 index, float value)
     setParamValue(static_cast<short>(index), toNormalized(index, d));
     heardCrossover[index == brassica::kDivFL ? 0 : 1].store(getParamValue(static_cast<short>(index)),
                                                             std::memory_order_relaxed);
-    mCore->setParameter(index, d);
+    sendCoreParameter(index, d);
     const float other = getPlainValue(partner);
     const bool movePartner = index == brassica::kDivFL ? other < g : other > g;
     if (movePartner) {
         const float moved = toNormalized(partner, g);
         setParamValue(static_cast<short>(partner), moved);
-        mCore->setParameter(partner, g);
+        sendCoreParameter(partner, g);
         interlockValue[partner].store(moved, std::memory_order_relaxed);
     }
 }
@@ -115,12 +115,13 @@ void MEffectPlugin::setProgram(VstInt32 program)
     const ZPluginProgram& prog = programs[program];
     for (int i = 0; i < brassica::kNumParams && i < static_cast<int>(params.size()); ++i)
         params[static_cast<std::size_t>(i)].value = prog.values[i];
-    mCore->selectProgram(program);
+    sendCoreProgram(program);
     ZAudioEffect::setProgram(program);
 }
 
 void MEffectPlugin::setSampleRate(float rate)
 {
+    CoreHold hold(*this);
     ZAudioEffect::setSampleRate(rate);
     // Attack, release, crossover and delay registers depend on the rate: send every value again.
     setProgram(curProgram);
@@ -128,6 +129,8 @@ void MEffectPlugin::setSampleRate(float rate)
 
 void MEffectPlugin::setBlockSize(VstInt32 n)
 {
+    // The work buffers are replaced only while no block can be using them.
+    CoreHold hold(*this);
     ZAudioEffect::setBlockSize(n);
     mCore->resizeBuffers(n);
 }

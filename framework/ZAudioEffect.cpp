@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -23,26 +25,6 @@ struct AudioThreadScope
     AudioThreadScope& operator=(const AudioThreadScope&) = delete;
 };
 
-std::uint32_t bitsOf(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof(b));
-    return b;
-}
-
-float floatOf(std::uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof(v));
-    return v;
-}
-
-// Sequence numbers wrap; a is newer than b when it is less than half the range ahead.
-bool newer(std::uint32_t a, std::uint32_t b)
-{
-    return static_cast<std::int32_t>(a - b) > 0;
-}
-
 void copyText(char* dst, const char* src, std::size_t maxChars)
 {
     corvan::vst2::copyHostText(dst, src, maxChars);
@@ -50,42 +32,68 @@ void copyText(char* dst, const char* src, std::size_t maxChars)
 
 } // namespace
 
-ZCommandQueue::ZCommandQueue()
+ZCoreLog::ZCoreLog()
 {
-    for (std::uint32_t i = 0; i < kCapacity; ++i)
-        cells[i].sequence.store(i, std::memory_order_relaxed);
-}
-
-bool ZCommandQueue::push(const ZHostCommand& command)
-{
-    std::uint32_t pos = enqueuePos.load(std::memory_order_relaxed);
-    for (;;) {
-        Cell& cell = cells[pos & (kCapacity - 1)];
-        const std::uint32_t seq = cell.sequence.load(std::memory_order_acquire);
-        const auto diff = static_cast<std::int32_t>(seq - pos);
-        if (diff == 0) {
-            if (enqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                cell.command = command;
-                cell.sequence.store(pos + 1, std::memory_order_release);
-                return true;
-            }
-        } else if (diff < 0) {
-            return false;
-        } else {
-            pos = enqueuePos.load(std::memory_order_relaxed);
-        }
+    head = new Node;
+    nodes = 1;
+    consumed.store(head, std::memory_order_relaxed);
+    tail = head;
+    firstFree = head;
+    consumedSeen = head;
+    // Free nodes go before the stub: everything before `consumed` is the producer's to reuse.
+    for (int i = 0; i < kInitialNodes; ++i) {
+        Node* n = new Node;
+        n->next.store(firstFree, std::memory_order_relaxed);
+        firstFree = n;
+        ++nodes;
     }
 }
 
-bool ZCommandQueue::pop(ZHostCommand& command)
+ZCoreLog::~ZCoreLog()
 {
-    Cell& cell = cells[dequeuePos & (kCapacity - 1)];
-    const std::uint32_t seq = cell.sequence.load(std::memory_order_acquire);
-    if (static_cast<std::int32_t>(seq - (dequeuePos + 1)) < 0)
+    Node* n = firstFree;
+    while (n != nullptr) {
+        Node* next = n->next.load(std::memory_order_relaxed);
+        delete n;
+        n = next;
+    }
+}
+
+ZCoreLog::Node* ZCoreLog::takeNode()
+{
+    if (firstFree == consumedSeen)
+        consumedSeen = consumed.load(std::memory_order_acquire);
+    if (firstFree != consumedSeen) {
+        Node* n = firstFree;
+        firstFree = n->next.load(std::memory_order_relaxed);
+        return n;
+    }
+    Node* n = new (std::nothrow) Node;
+    if (n != nullptr)
+        ++nodes;
+    return n;
+}
+
+bool ZCoreLog::push(const ZCoreCommand& command)
+{
+    Node* n = takeNode();
+    if (n == nullptr)
         return false;
-    command = cell.command;
-    cell.sequence.store(dequeuePos + kCapacity, std::memory_order_release);
-    ++dequeuePos;
+    n->command = command;
+    n->next.store(nullptr, std::memory_order_relaxed);
+    tail->next.store(n, std::memory_order_release);
+    tail = n;
+    return true;
+}
+
+bool ZCoreLog::pop(ZCoreCommand& command)
+{
+    Node* next = head->next.load(std::memory_order_acquire);
+    if (next == nullptr)
+        return false;
+    command = next->command;
+    head = next;
+    consumed.store(next, std::memory_order_release);
     return true;
 }
 
@@ -111,10 +119,8 @@ ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int n
     params.reserve(static_cast<std::size_t>(numPars > 0 ? numPars : 0));
     initMeters(static_cast<short>(meters));
     const std::size_t n = static_cast<std::size_t>(numPars > 0 ? numPars : 0);
-    hostValues = std::make_unique<std::atomic<std::uint64_t>[]>(n);
-    inFlight = std::make_unique<std::atomic<std::int32_t>[]>(n);
-    parked = std::make_unique<std::atomic<std::uint64_t>[]>(n);
-    appliedSeq = std::make_unique<std::uint32_t[]>(n);
+    // Constructed suspended: the core is held until the host resumes, and the logic's calls reach it at once.
+    holdDepth = 1;
     editorChanged = std::make_unique<std::atomic<std::uint64_t>[]>((n + 63) / 64);
 }
 
@@ -155,9 +161,7 @@ void ZAudioEffect::setParameter(VstInt32 index, float value)
     if (paramAt(index) == nullptr)
         return;
     setParamValue(static_cast<short>(index), value);
-    const float plain = toPlain(index, value);
-    if (core != nullptr)
-        core->setParameter(index, plain);
+    sendCoreParameter(index, toPlain(index, value));
     if (ZEditorLink* ed = editorLink())
         ed->postUpdate();
 }
@@ -180,87 +184,150 @@ void ZAudioEffect::setParameterAutomated(VstInt32 index, float value)
 void ZAudioEffect::process(float** inputs, float** outputs, VstInt32 frames)
 {
     AudioThreadScope scope;
-    drainCommands();
+    if (!claimBlock())
+        return;
+    applyCoreLog();
     if (core != nullptr)
         core->process(inputs, outputs, frames);
     endOfBlock(frames);
+    releaseBlock();
 }
 
 void ZAudioEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
     AudioThreadScope scope;
-    drainCommands();
+    if (!claimBlock()) {
+        for (int c = 0; c < getNumOutputs(); ++c)
+            if (outputs != nullptr && outputs[c] != nullptr && frames > 0)
+                std::fill(outputs[c], outputs[c] + frames, 0.0f);
+        return;
+    }
+    applyCoreLog();
     if (core != nullptr)
         core->processReplacing(inputs, outputs, frames);
     endOfBlock(frames);
+    releaseBlock();
 }
 
-// ---- host edge and command queue ----
+// ---- threads: the model lock, the core log and the core's hold ----
 
 bool ZAudioEffect::onAudioThread()
 {
     return tOnAudioThread;
 }
 
-std::uint32_t ZAudioEffect::nextSeq()
+bool ZAudioEffect::onEditorThread() const
 {
-    std::uint32_t s = seqCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (s == 0) // 0 marks an empty slot
-        s = seqCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-    return s;
+    const std::thread::id id = editorThread.load(std::memory_order_acquire);
+    return id == std::thread::id{} || id == std::this_thread::get_id();
 }
 
-std::uint64_t ZAudioEffect::packValue(std::uint32_t seq, float value)
+void ZAudioEffect::setEditorThread()
 {
-    return (static_cast<std::uint64_t>(seq) << 32) | bitsOf(value);
+    editorThread.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
-float ZAudioEffect::hostValue(int index) const
+bool ZAudioEffect::claimBlock()
 {
-    // While a change the host made waits for its block, the host sees its own value; otherwise the record, with
-    // whatever the plug-in's logic made of it (limits, a partner moved).
-    if (index >= 0 && index < numParamsDeclared && index < static_cast<int>(params.size()) &&
-        (inFlight[static_cast<std::size_t>(index)].load(std::memory_order_acquire) > 0 ||
-         programsInFlight.load(std::memory_order_acquire) > 0))
-        return floatOf(
-            static_cast<std::uint32_t>(hostValues[static_cast<std::size_t>(index)].load(std::memory_order_acquire)));
-    return index >= 0 && index < static_cast<int>(params.size()) ? params[static_cast<std::size_t>(index)].value.load()
-                                                                 : 0.0f;
+    std::uint32_t expected = 0;
+    return runState.compare_exchange_strong(expected, kInBlock, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+void ZAudioEffect::releaseBlock()
+{
+    runState.fetch_and(~kInBlock, std::memory_order_release);
+}
+
+void ZAudioEffect::applyCoreLog()
+{
+    ZCoreCommand c;
+    while (coreLog.pop(c))
+        if (core != nullptr)
+            core->applyCommand(c);
+}
+
+void ZAudioEffect::holdCore()
+{
+    if (holdDepth++ > 0)
+        return;
+    runState.fetch_or(kHeld, std::memory_order_acq_rel);
+    // A block in flight finishes on what it started with; this lasts at most the rest of that block.
+    for (int spins = 0; (runState.load(std::memory_order_acquire) & kInBlock) != 0; ++spins) {
+        if (spins < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    // What waits in the log came before this call: the core takes it first, on this thread.
+    applyCoreLog();
+}
+
+void ZAudioEffect::releaseCore()
+{
+    if (--holdDepth > 0)
+        return;
+    runState.fetch_and(~kHeld, std::memory_order_release);
+}
+
+void ZAudioEffect::sendCoreCommand(const ZCoreCommand& command)
+{
+    if (core == nullptr)
+        return;
+    // The audio thread owns the core inside a block; a holder owns it while no block can run.
+    if (onAudioThread() || holdDepth > 0) {
+        core->applyCommand(command);
+        return;
+    }
+    if (coreLog.push(command))
+        return;
+    // No memory for one more node: wait for the block in flight instead, and hand the change over directly.
+    holdCore();
+    core->applyCommand(command);
+    releaseCore();
+}
+
+ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index) : fx(effect), savedIndex(effect.callIndex)
+{
+    fx.modelMutex.lock();
+    outermost = fx.callDepth++ == 0;
+    if (outermost) {
+        fx.othersChanged = false;
+        fx.callIndex = index;
+    }
+}
+
+ZAudioEffect::ModelCall::~ModelCall()
+{
+    const bool tell = outermost && fx.othersChanged;
+    if (outermost) {
+        fx.othersChanged = false;
+        fx.callIndex = savedIndex;
+    }
+    --fx.callDepth;
+    fx.modelMutex.unlock();
+    // Hosts that cache values read them again; told after the lock is free, so the host may call straight back.
+    if (tell && !onAudioThread())
+        fx.updateDisplay();
+}
+
+ZAudioEffect::CoreHold::CoreHold(ZAudioEffect& effect) : fx(effect), call(effect, -1)
+{
+    fx.holdCore();
+}
+
+ZAudioEffect::CoreHold::~CoreHold()
+{
+    fx.releaseCore();
 }
 
 void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
 {
-    const bool mirrored = index >= 0 && index < numParamsDeclared && index < static_cast<int>(params.size());
-    if (isSuspended()) {
-        setParameter(index, value);
-        publishHostValues();
-        return;
-    }
-    if (!mirrored) {
-        // An editor's own tag: no host value to keep, but the plug-in's logic still runs on the audio thread
-        // (at once only if the queue has no room, as before).
-        if (!commands.push({kCommandParameter, index, value, nextSeq()}))
-            setParameter(index, value);
-        return;
-    }
-    const auto i = static_cast<std::size_t>(index);
-    const std::uint32_t seq = nextSeq();
-    hostValues[i].store(packValue(seq, value), std::memory_order_release);
-    inFlight[i].fetch_add(1, std::memory_order_acq_rel);
-    if (commands.push({kCommandParameter, index, value, seq}))
-        return;
-    // The queue is full: the latest value waits in the parameter's own slot, replacing an older one there.
-    if (parked[i].exchange(packValue(seq, value), std::memory_order_acq_rel) != 0)
-        inFlight[i].fetch_sub(1, std::memory_order_acq_rel);
-    anyParked.store(true, std::memory_order_release);
+    ModelCall call(*this, index);
+    setParameter(index, value);
 }
 
 float ZAudioEffect::hostGetParameter(VstInt32 index)
 {
-    if (index >= 0 && index < numParamsDeclared && index < static_cast<int>(params.size()) &&
-        (inFlight[static_cast<std::size_t>(index)].load(std::memory_order_acquire) > 0 ||
-         programsInFlight.load(std::memory_order_acquire) > 0))
-        return hostValue(index);
     return getParameter(index);
 }
 
@@ -268,97 +335,20 @@ void ZAudioEffect::hostSetProgram(VstInt32 program)
 {
     if (program < 0 || program >= numPrograms)
         return;
-    if (isSuspended()) {
-        setProgram(program);
-        publishHostValues();
-        return;
-    }
-    const std::uint32_t seq = nextSeq();
-    hostProgram.store(program, std::memory_order_release);
-    // The host reads the program's values back at once.
-    for (int i = 0; i < numParamsDeclared && i < static_cast<int>(params.size()); ++i)
-        hostValues[static_cast<std::size_t>(i)].store(packValue(seq, programs[program].valueAt(i)),
-                                                      std::memory_order_release);
-    programsInFlight.fetch_add(1, std::memory_order_acq_rel);
-    if (commands.push({kCommandProgram, program, 0.0f, seq}))
-        return;
-    if (parkedProgram.exchange((static_cast<std::uint64_t>(seq) << 32) | static_cast<std::uint32_t>(program),
-                               std::memory_order_acq_rel) != 0)
-        programsInFlight.fetch_sub(1, std::memory_order_acq_rel);
-    anyParked.store(true, std::memory_order_release);
+    ModelCall call(*this, -1);
+    setProgram(program);
 }
 
 VstInt32 ZAudioEffect::getProgram()
 {
-    return programsInFlight.load(std::memory_order_acquire) > 0 ? hostProgram.load(std::memory_order_acquire)
-                                                                : curProgram.load();
-}
-
-void ZAudioEffect::applyHostCommand(const ZHostCommand& c)
-{
-    if (c.kind == kCommandParameter) {
-        setParameter(c.index, c.value);
-        if (c.index >= 0 && c.index < numParamsDeclared) {
-            appliedSeq[static_cast<std::size_t>(c.index)] = c.seq;
-            inFlight[static_cast<std::size_t>(c.index)].fetch_sub(1, std::memory_order_acq_rel);
-        }
-    } else if (c.kind == kCommandProgram) {
-        setProgram(c.index);
-        appliedProgramSeq = c.seq;
-        programsInFlight.fetch_sub(1, std::memory_order_acq_rel);
-    }
-}
-
-void ZAudioEffect::drainCommands()
-{
-    bool any = false;
-    ZHostCommand c;
-    while (commands.pop(c)) {
-        applyHostCommand(c);
-        any = true;
-    }
-    if (anyParked.exchange(false, std::memory_order_acq_rel)) {
-        any = true;
-        // Parked changes came after everything the queue held when it filled: the program first, then each
-        // parameter's latest value unless something newer for it has been applied already.
-        const std::uint64_t prog = parkedProgram.exchange(0, std::memory_order_acq_rel);
-        if (prog != 0) {
-            const auto progSeq = static_cast<std::uint32_t>(prog >> 32);
-            applyHostCommand({kCommandProgram, static_cast<std::int32_t>(prog & 0xFFFFFFFFu), 0.0f, progSeq});
-            // A value the host set after the program, that the queue took while this block drained it, wins again.
-            for (int i = 0; i < numParamsDeclared; ++i)
-                if (appliedSeq[static_cast<std::size_t>(i)] != 0 &&
-                    newer(appliedSeq[static_cast<std::size_t>(i)], progSeq))
-                    setParameter(i, floatOf(static_cast<std::uint32_t>(
-                                        hostValues[static_cast<std::size_t>(i)].load(std::memory_order_acquire))));
-        }
-        for (int i = 0; i < numParamsDeclared; ++i) {
-            const std::uint64_t v = parked[static_cast<std::size_t>(i)].exchange(0, std::memory_order_acq_rel);
-            if (v == 0)
-                continue;
-            const auto seq = static_cast<std::uint32_t>(v >> 32);
-            if ((appliedProgramSeq == 0 || newer(seq, appliedProgramSeq)) &&
-                (appliedSeq[static_cast<std::size_t>(i)] == 0 || newer(seq, appliedSeq[static_cast<std::size_t>(i)])))
-                applyHostCommand({kCommandParameter, i, floatOf(static_cast<std::uint32_t>(v)), seq});
-            else
-                inFlight[static_cast<std::size_t>(i)].fetch_sub(1, std::memory_order_acq_rel);
-        }
-    }
-    if (any)
-        publishHostValues();
-}
-
-void ZAudioEffect::publishHostValues()
-{
-    if (programsInFlight.load(std::memory_order_acquire) == 0)
-        hostProgram.store(curProgram.load(std::memory_order_relaxed), std::memory_order_release);
+    return curProgram.load();
 }
 
 // ---- editor hand-over ----
 
 void ZAudioEffect::refreshEditorDefaults()
 {
-    if (onAudioThread()) {
+    if (!onEditorThread()) {
         raiseEditorFlag(kEditorDefaults);
         if (ZEditorLink* ed = editorLink())
             ed->postUpdate();
@@ -381,7 +371,7 @@ void ZAudioEffect::onEditorFlags(std::uint32_t flags)
 
 void ZAudioEffect::tellEditorParameter(VstInt32 index, float value)
 {
-    if (!onAudioThread()) {
+    if (onEditorThread()) {
         if (ZEditorLink* ed = editorLink())
             ed->onParameterChanged(index, value);
         return;
@@ -397,8 +387,6 @@ void ZAudioEffect::setProgram(VstInt32 program)
     if (program < 0 || program >= numPrograms)
         return;
     curProgram = program;
-    if (!onAudioThread())
-        hostProgram.store(program, std::memory_order_release);
     ZPluginProgram& prog = programs[program];
     for (int i = 0; i < static_cast<int>(params.size()); ++i) {
         setParameter(i, prog.values[i]);
@@ -473,8 +461,7 @@ void ZAudioEffect::getParameterDisplay(VstInt32 index, char* text)
     text[0] = 0;
     if (p == nullptr)
         return;
-    // The host's own value: what it set last, or what the plug-in made of it.
-    const float value = hostValue(index);
+    const float value = p->value.load();
     if (p->type == kParamSwitch) {
         if (p->strings != nullptr && p->strings[0] != nullptr) {
             const char* on = p->strings[1] != nullptr ? p->strings[1] : p->strings[0];
@@ -490,6 +477,7 @@ void ZAudioEffect::getParameterDisplay(VstInt32 index, char* text)
 
 void ZAudioEffect::setSampleRate(float rate)
 {
+    CoreHold hold(*this);
     sampleRate = rate;
     if (core != nullptr)
         core->setSampleRate(static_cast<double>(rate));
@@ -497,6 +485,7 @@ void ZAudioEffect::setSampleRate(float rate)
 
 void ZAudioEffect::setBlockSize(VstInt32 n)
 {
+    CoreHold hold(*this);
     blockSize = n;
     if (core != nullptr)
         core->setBlockSize(n);
@@ -506,14 +495,23 @@ void ZAudioEffect::setBlockSize(VstInt32 n)
 
 void ZAudioEffect::setBlockSizeAndSampleRate(VstInt32 size, float rate)
 {
+    CoreHold hold(*this);
     setBlockSize(size);
     setSampleRate(rate);
 }
 
 void ZAudioEffect::suspend()
 {
-    // What the host changed during the last block is applied now, on this thread: no block runs while suspended.
-    drainCommands();
+    ModelCall call(*this, -1);
+    if (suspended.load(std::memory_order_relaxed)) {
+        // Already held; the core hears of it again, as it always has.
+        if (core != nullptr)
+            core->suspend();
+        onSuspend();
+        return;
+    }
+    // The hold taken here stays until resume: no block touches the core while suspended.
+    holdCore();
     if (core != nullptr)
         core->suspend();
     onSuspend();
@@ -522,9 +520,11 @@ void ZAudioEffect::suspend()
 
 void ZAudioEffect::resume()
 {
-    // From here on the host's values are read from their own words while blocks run.
-    publishHostValues();
-    suspended = false;
+    ModelCall call(*this, -1);
+    // A resume while resumed resets the core too, so it holds the core like a suspend; a resume after a suspend
+    // gives back the suspend's hold.
+    if (!suspended.load(std::memory_order_relaxed))
+        holdCore();
     if (core != nullptr)
         core->resume();
     resetMeters();
@@ -532,15 +532,43 @@ void ZAudioEffect::resume()
         midiTracker->reserve(blockSize);
         wantEvents(1);
     }
+    suspended = false;
+    releaseCore();
 }
 
 VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    if (opcode == effProcessEvents) {
+    switch (opcode) {
+    case effProcessEvents: {
         AudioThreadScope scope;
+        if (!claimBlock())
+            return 1;
+        const VstIntPtr r = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        releaseBlock();
+        return r;
+    }
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effSetBlockSizeAndSampleRate: {
+        CoreHold hold(*this);
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
-    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // The editor's calls take the lock where they reach the model; its drawing and idle do not hold the host up.
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effEditDraw:
+    case effEditKeyDown:
+    case effEditKeyUp:
+    case effSetEditKnobMode:
+    case effClose:
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    default: {
+        ModelCall call(*this, -1);
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
+    }
 }
 
 VstInt32 ZAudioEffect::processEvents(VstEvents* events)
@@ -608,6 +636,8 @@ void ZAudioEffect::setParamValue(short index, float value)
     ZParamInfo* p = paramAt(index);
     if (p == nullptr)
         return;
+    if (callIndex >= 0 && index != callIndex && p->value.load() != value)
+        othersChanged = true;
     p->value = value;
     if (curProgram >= 0 && curProgram < numPrograms && index < numParamsDeclared)
         programs[curProgram].storeValue(index, value);
@@ -635,7 +665,7 @@ ZMIDIEvent* ZAudioEffect::getMidiTracker()
 
 void ZAudioEffect::notifyEditor(int code, const void* data, int bytes)
 {
-    if (!onAudioThread()) {
+    if (!onAudioThread() && onEditorThread()) {
         if (ZEditorLink* ed = editorLink())
             ed->onEffectNotify(code, const_cast<void*>(data));
         return;

@@ -10,6 +10,14 @@ int ZPluginCore::canDo(const char*)
     return 0;
 }
 
+void ZPluginCore::applyCommand(const ZCoreCommand& command)
+{
+    if (command.kind == kCoreParameter)
+        setParameter(command.index, command.value);
+    else if (command.kind == kCoreProgram)
+        selectProgram(command.index);
+}
+
 void ZPluginCore::setBlockSize(int n)
 {
     if (n <= 0)

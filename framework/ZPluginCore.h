@@ -1,9 +1,25 @@
 // The interface between the effect object and a plug-in's signal processing.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class ZAudioEffect;
+
+// One call of the plug-in's logic on its core, kept for the start of the next block while blocks may run.
+struct ZCoreCommand
+{
+    std::int32_t kind = 0; // kCoreParameter, kCoreProgram or a code of the plug-in's own from kCoreCustom up
+    std::int32_t index = 0;
+    float value = 0.0f;
+    std::uint32_t extra = 0;
+};
+
+enum : std::int32_t {
+    kCoreParameter = 0, // setParameter(index, value)
+    kCoreProgram = 1,   // selectProgram(index)
+    kCoreCustom = 16,
+};
 
 class ZPluginCore
 {
@@ -15,8 +31,14 @@ public:
 
     // Host capability question; 1 yes, -1 no, 0 no answer. Dispatcher thread.
     virtual int canDo(const char* text);
-    // One plain parameter value; recompute coefficients at once. Any thread.
+    // One plain parameter value; recompute coefficients at once. Audio thread at a block's start, or any thread
+    // while no block can run.
     virtual void setParameter(int index, float plain) = 0;
+    // A program change reaching the core before its values. Same threads as setParameter.
+    virtual void selectProgram(int /*program*/) {}
+    // One command of the plug-in's logic: parameters and programs go to the calls above, codes of the plug-in's own
+    // to its override. Same threads as setParameter.
+    virtual void applyCommand(const ZCoreCommand& command);
     // The replacing block routine. Audio thread, must not allocate.
     virtual void processBlock(float** inputs, float** outputs, int frames) = 0;
     // Dispatcher thread.

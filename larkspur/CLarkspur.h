@@ -31,8 +31,9 @@ public:
     void resume() override {}
 
     // Dispatcher thread, before the program's values are sent.
-    virtual void selectProgram(int program);
-    // Dispatcher thread, while the host does not process. Keeps the old buffers when the new ones cannot be had.
+    void selectProgram(int program) override;
+    // Dispatcher thread, while the effect holds the core (no block can run). Keeps the old buffers when the new ones
+    // cannot be had.
     virtual void resizeBuffers(int frames);
 
     // Null only when the core could not allocate them; for tests and the editor's graphs.

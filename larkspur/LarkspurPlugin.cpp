@@ -75,9 +75,7 @@ void LarkspurPlugin::setProgram(VstInt32 program)
     if (program < 0 || program >= numPrograms) {
         return;
     }
-    if (CLarkspur* c = getLarkspurCore()) {
-        c->selectProgram(program);
-    }
+    sendCoreProgram(program);
     // The values go out in index order, so "DES Frq" is always followed by its bank-B partners; the pair is put
     // right once all of them have arrived.
     mResending = true;
@@ -89,6 +87,7 @@ void LarkspurPlugin::setProgram(VstInt32 program)
 void LarkspurPlugin::setSampleRate(float rate)
 {
     // The base's own rate field stays as it is; the core holds the rate the sound is computed at.
+    CoreHold hold(*this);
     if (core != nullptr) {
         core->setSampleRate(static_cast<double>(rate));
     }
@@ -97,6 +96,8 @@ void LarkspurPlugin::setSampleRate(float rate)
 
 void LarkspurPlugin::setBlockSize(VstInt32 n)
 {
+    // The buffers are replaced only while no block can be using them.
+    CoreHold hold(*this);
     ZAudioEffect::setBlockSize(n);
     if (CLarkspur* c = getLarkspurCore()) {
         c->resizeBuffers(n);
@@ -140,16 +141,12 @@ void LarkspurPlugin::setStep(int index, int step)
 {
     const float value = toNormalized(index, static_cast<float>(step));
     setParamValue(static_cast<short>(index), value);
-    if (core != nullptr) {
-        core->setParameter(index, toPlain(index, value));
-    }
+    sendCoreParameter(index, toPlain(index, value));
 }
 
 void LarkspurPlugin::resendDesFrq()
 {
-    if (core != nullptr) {
-        core->setParameter(kDesFrq, toPlain(kDesFrq, getParamValue(kDesFrq)));
-    }
+    sendCoreParameter(kDesFrq, toPlain(kDesFrq, getParamValue(kDesFrq)));
 }
 
 // The de-esser's first filter has two frequency controls: "DES Frq" (the editor's) and, for the high-pass and the

@@ -149,6 +149,16 @@ void PitchCorrector::setParameter(int index, float plain)
     }
 }
 
+void PitchCorrector::applyCommand(const ZCoreCommand& command)
+{
+    if (command.kind == kKeyNotesCommand)
+        mTarget->updateNoteSet(static_cast<std::uint16_t>(command.extra));
+    else if (command.kind == kMidiModeCommand)
+        mTarget->setMidiControlMode(static_cast<std::int16_t>(command.index));
+    else
+        ZPluginCore::applyCommand(command);
+}
+
 void PitchCorrector::setMidiControlMode(int mode)
 {
     if (mNoteSelection != nullptr)

@@ -46,8 +46,14 @@ public:
     ~PitchCorrector() override;
 
     int canDo(const char* text) override;
-    // Parameter index of the plug-in's table and its plain value. Any thread.
+    // Parameter index of the plug-in's table and its plain value. Key, scale, custom mask and MIDI control mode
+    // also set the shared note selection (the plug-in sets that itself and sends the commands below instead).
     void setParameter(int index, float plain) override;
+    // The plug-in's commands: kKeyNotesCommand (extra: the key-and-scale answer as a pitch-class mask) and
+    // kMidiModeCommand (index: the mode) reach the target alone, not the shared note selection.
+    void applyCommand(const ZCoreCommand& command) override;
+    static constexpr std::int32_t kKeyNotesCommand = kCoreCustom;
+    static constexpr std::int32_t kMidiModeCommand = kCoreCustom + 1;
     // Audio thread; allocates nothing.
     void processBlock(float** inputs, float** outputs, int frames) override;
     // Dispatcher thread, while suspended (the shifter reallocates).

@@ -5,6 +5,7 @@
 #include "PitchCorrector.h"
 #include "gui/ZGuiEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -104,9 +105,39 @@ float TemplatePlugin::applyParameter(int index, float value)
 {
     setParamValue(static_cast<short>(index), value);
     const float plain = toPlain(index, value);
-    if (core != nullptr)
-        core->setParameter(index, plain);
+    if (mNoteSelection != nullptr && (index == kKey || index == kScale || index == kCustomMask || index == kMidiKbCtrl))
+        applyNoteSelection(index, plain);
+    else
+        sendCoreParameter(index, plain);
     return plain;
+}
+
+// The note selection is the plug-in's as much as the core's: the editor and the custom-set logic read it right after
+// a change. It changes here, at once; the core's target takes the answer as it stands after this change, so that the
+// block boundary sees the same as when the core itself set the selection.
+void TemplatePlugin::applyNoteSelection(int index, float plain)
+{
+    if (index == kMidiKbCtrl) {
+        const int mode = static_cast<int>(plain);
+        const int m = mode == 1 || mode == 2 ? mode : 0;
+        mNoteSelection->setMidiControlMode(static_cast<std::int16_t>(m));
+        sendCoreCommand({PitchCorrector::kMidiModeCommand, m, 0.0f, 0});
+        return;
+    }
+    if (index == kKey) {
+        mNoteSelection->setKey(static_cast<std::int16_t>(plain));
+    } else if (index == kScale) {
+        mNoteSelection->setScale(static_cast<std::int16_t>(plain));
+    } else {
+        const int mask = std::clamp(static_cast<int>(plain + 0.5f), 0, 4095);
+        for (int pc = 0; pc < 12; ++pc)
+            mNoteSelection->setCustomBit(static_cast<std::int16_t>(pc), ((mask >> pc) & 1) != 0);
+    }
+    std::uint32_t keyNotes = 0;
+    for (int pc = 0; pc < 12; ++pc)
+        if (mNoteSelection->isKeyNoteEnabled(static_cast<std::int16_t>(pc)))
+            keyNotes |= 1u << pc;
+    sendCoreCommand({PitchCorrector::kKeyNotesCommand, index, 0.0f, keyNotes});
 }
 
 float TemplatePlugin::setParamValueAndPlain(int index, float value)
@@ -140,9 +171,9 @@ void TemplatePlugin::applyLiveGroup()
         if (i == kLoLimit || i == kHiLimit) {
             if (lo <= hi)
                 applyParameter(i, i == kLoLimit ? lo : hi);
-            else if (core != nullptr)
+            else
                 // A crossed pair opens the range fully, for the core only: the records keep the scene's values.
-                core->setParameter(i, toPlain(i, i == kLoLimit ? 0.0f : 1.0f));
+                sendCoreParameter(i, toPlain(i, i == kLoLimit ? 0.0f : 1.0f));
             continue;
         }
         applyParameter(i, getParamValue(static_cast<short>(i)));
@@ -290,6 +321,7 @@ void TemplatePlugin::setSampleRate(float rate)
     // refused and the last one stays, with its latency.
     if (!(rate >= kChainMinSampleRate && rate <= kChainMaxSampleRate))
         return;
+    CoreHold hold(*this);
     ZAudioEffect::setSampleRate(rate);
     setInitialDelay(latencyFrames(rate));
     setProgram(curProgram);

@@ -33,7 +33,9 @@ public:
     // The program loader: declares the parameters and fills the factory programs.
     virtual void initParameters(short paramCount, short programCount);
 
-    // Stores the value, hands the plain value to the core and returns it.
+    // Stores the value, hands the plain value to the core and returns it. Key, scale, custom mask and MIDI control
+    // mode change the shared note selection at once (the editor reads it right after) and hand the core the
+    // resulting key notes or mode.
     float applyParameter(int index, float value);
     // Stores the value in the record and the current program only; returns its plain value.
     float setParamValueAndPlain(int index, float value);
@@ -60,6 +62,7 @@ private:
     void setCustomMask(float value);
     void syncCustomMask();
     void setInterlockValue(int index, float value);
+    void applyNoteSelection(int index, float plain);
 
     float mVuValue = 0.0f;
     NoteSelection* mNoteSelection = nullptr;

@@ -67,7 +67,6 @@ StriplinePluginEditor::StriplinePluginEditor(AudioEffect* owner)
     rect.top = 0;
     rect.right = 541;
     rect.bottom = 416;
-    mGuiThread = std::this_thread::get_id();
 }
 
 StriplinePluginEditor::~StriplinePluginEditor() = default;
@@ -76,9 +75,6 @@ StriplinePluginEditor::~StriplinePluginEditor() = default;
 
 bool StriplinePluginEditor::open(void* parentWindow)
 {
-    mGuiThread = std::this_thread::get_id();
-    mPendingParams = 0;
-    mPendingDefaults = false;
     ZGuiEditor::open(parentWindow);
     createFrame(getBackgroundBitmapId(), parentWindow);
     buildAboutButton();
@@ -202,23 +198,8 @@ void StriplinePluginEditor::fullRefresh()
     setPage(plainInt(kHiQ) == kQLowPass ? kHighFilter : kHighGain);
 }
 
-void StriplinePluginEditor::applyPending()
-{
-    if (frame == nullptr || mEffect == nullptr)
-        return;
-    if (mPendingDefaults.exchange(false)) {
-        ZGuiEditor::applyDefaultValues();
-        fullRefresh();
-    }
-    const std::uint32_t pending = mPendingParams.exchange(0);
-    for (int i = 0; i < kNumParams; ++i)
-        if ((pending & (1u << i)) != 0)
-            applyParameter(i, mEffect->getParameter(i));
-}
-
 void StriplinePluginEditor::update()
 {
-    applyPending();
     ZGuiEditor::update();
     if (getChangedTag() == kAllChanged) {
         fullRefresh();
@@ -228,11 +209,6 @@ void StriplinePluginEditor::update()
 
 void StriplinePluginEditor::applyDefaultValues()
 {
-    if (!onGuiThread()) {
-        mPendingDefaults = true;
-        postUpdate();
-        return;
-    }
     ZGuiEditor::applyDefaultValues();
     fullRefresh();
 }
@@ -241,12 +217,6 @@ void StriplinePluginEditor::setParameter(VstInt32 index, float value)
 {
     if (frame == nullptr)
         return;
-    if (!onGuiThread()) {
-        if (index >= 0 && index < kNumParams)
-            mPendingParams.fetch_or(1u << index);
-        postUpdate();
-        return;
-    }
     applyParameter(index, value);
     setChangedTag(index);
     postUpdate();

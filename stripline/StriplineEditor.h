@@ -7,10 +7,8 @@
 #include "gui/ZGuiEditor.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CStriplineCompGraph;
@@ -59,8 +57,8 @@ public:
     bool open(void* parentWindow) override;
     void close() override;
     void update() override;
-    // Caller's thread. On the editor's own thread the views change at once; from any other thread (a host's
-    // automation on its audio thread) the change is noted and the views follow at the next idle.
+    // GUI thread: the effect calls these on the editor's thread, or from the editor's idle for changes made on
+    // another thread.
     void setParameter(VstInt32 index, float value) override;
     void applyDefaultValues() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
@@ -102,10 +100,8 @@ public:
     const std::vector<std::string>& getSceneNames() const { return sceneNames; }
 
 private:
-    bool onGuiThread() const { return std::this_thread::get_id() == mGuiThread; }
     // What a parameter change does to the views (without the changed tag and the update request).
     void applyParameter(int index, float value);
-    void applyPending();
     void fullRefresh();
     void setTypeText(int type);
     void clearLibrarySelections();
@@ -139,7 +135,4 @@ private:
     std::int32_t channelSelection = -1;
     std::int32_t dynLibrarySelection = -1;
     std::int32_t eqLibrarySelection = -1;
-    std::thread::id mGuiThread;
-    std::atomic<std::uint32_t> mPendingParams{0}; // bit i: parameter i changed on another thread
-    std::atomic<bool> mPendingDefaults{false};
 };

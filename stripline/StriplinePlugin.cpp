@@ -52,9 +52,7 @@ void StriplinePlugin::initParameters(short paramCount, short programCount)
 
 void StriplinePlugin::sendToCore(int index, float plain)
 {
-    if (core != nullptr) {
-        core->setParameter(index, plain);
-    }
+    sendCoreParameter(index, plain);
 }
 
 void StriplinePlugin::sendCurrent(int index)
@@ -180,8 +178,8 @@ void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
     if (ZPluginProgram* prog = getProgramAt(curProgram)) {
         prog->defaults[index] = def;
     }
-    // Field by field: the host and the editor may be reading the record on their thread while this runs on the
-    // audio thread. The value stays.
+    // Field by field: the editor may be reading the record on its idle while this runs on the host's thread. The
+    // value stays.
     old->type = info.type;
     old->min = info.min;
     old->max = info.max;
@@ -193,6 +191,7 @@ void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
     old->toPlainFn = info.toPlainFn;
     old->strings = info.strings;
     old->defaultValue = def;
+    noteOtherParametersChanged();
 }
 
 void StriplinePlugin::setProgram(VstInt32 program)
@@ -202,8 +201,8 @@ void StriplinePlugin::setProgram(VstInt32 program)
     }
     ZAudioEffect::setProgram(program);
     // A program is no library setting: the editor's library menus lose their check marks (on its idle when the
-    // program loads on the audio thread).
-    if (onAudioThread()) {
+    // program loads on another thread than the editor's).
+    if (!onEditorThread()) {
         raiseEditorFlag(kProgramChangedFlag);
     } else if (auto* ed = dynamic_cast<StriplinePluginEditor*>(guiEditor())) {
         ed->programChanged(program);
@@ -228,6 +227,7 @@ float StriplinePlugin::getVu()
 void StriplinePlugin::setSampleRate(float rate)
 {
     // Only the core keeps the rate; re-sending the program makes it recompute every coefficient for it.
+    CoreHold hold(*this);
     if (core != nullptr) {
         core->setSampleRate(static_cast<double>(rate));
     }

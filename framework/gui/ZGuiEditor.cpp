@@ -73,6 +73,8 @@ void ZGuiEditor::createFrame(long bitmapId, void* parentWindow)
 
 bool ZGuiEditor::open(void* parentWindow)
 {
+    if (mEffect != nullptr)
+        mEffect->setEditorThread();
     mOpen = true;
     return AEffGUIEditor::open(parentWindow);
 }
@@ -380,9 +382,11 @@ void ZGuiEditor::update()
 
 void ZGuiEditor::idle()
 {
-    // What the audio thread left for the editor is taken here, on the GUI thread, before the update it may ask for.
-    if (mEffect != nullptr)
+    // What other threads left for the editor is taken here, on the GUI thread, before the update it may ask for.
+    if (mEffect != nullptr) {
+        mEffect->setEditorThread();
         mEffect->serviceEditor();
+    }
     AEffGUIEditor::idle();
     const std::uint32_t now = GetTickCount();
     if (mNextMeterTick < now) {

@@ -211,6 +211,13 @@ void PitchTarget::updateNoteSet(const NoteSelection& selection)
     buildNoteTable(mKeySet, mLoLimit, mHiLimit);
 }
 
+void PitchTarget::updateNoteSet(std::uint16_t keyNotes)
+{
+    for (std::int16_t pc = 0; pc < 12; ++pc)
+        mKeySet.mask[pc] = ((keyNotes >> pc) & 1u) != 0;
+    buildNoteTable(mKeySet, mLoLimit, mHiLimit);
+}
+
 void PitchTarget::setMidiNote(std::int16_t note)
 {
     mMidiNote = note;

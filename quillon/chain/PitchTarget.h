@@ -41,6 +41,8 @@ public:
     void setMidiControlMode(std::int16_t mode);
     // Copies the selection's key-and-scale notes into the key set (whatever the selection's MIDI mode).
     void updateNoteSet(const NoteSelection& selection);
+    // The same from the key-and-scale answer as a mask of pitch classes (bit pc set: enabled).
+    void updateNoteSet(std::uint16_t keyNotes);
 
     // Audio thread, from the MIDI tracker.
     void setMidiNote(std::int16_t note);

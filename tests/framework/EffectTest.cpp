@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,10 +17,14 @@ struct FakeHost
     static inline VstInt32 outputLatency = 0;
     static inline std::vector<std::pair<VstInt32, float>> automated;
     static inline bool wantMidi = false;
+    static inline int displayUpdates = 0;
 
     static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
     {
         switch (opcode) {
+        case audioMasterUpdateDisplay:
+            ++displayUpdates;
+            return 1;
         case audioMasterVersion:
             return 2400;
         case audioMasterAutomate:
@@ -44,6 +49,7 @@ protected:
         FakeHost::outputLatency = 0;
         FakeHost::automated.clear();
         FakeHost::wantMidi = false;
+        FakeHost::displayUpdates = 0;
         fx = std::make_unique<TestGainPlugin>(&FakeHost::callback);
     }
     TestGainCore& core() { return *fx->testCore(); }
@@ -218,6 +224,7 @@ TEST_F(EffectTest, AccumulatingProcessAddsToOutputs)
     float* ins[] = {in0.data(), in1.data()};
     float* outs[] = {out0.data(), out1.data()};
     core().fixedOutput = 0.5f;
+    fx->resume();
     fx->process(ins, outs, 300); // no block size announced yet: nothing happens
     EXPECT_EQ(out0[0], 0.25f);
     fx->setBlockSize(512);
@@ -247,6 +254,7 @@ TEST_F(EffectTest, InPlaceAccumulatingProcess)
     float* io[] = {buf0.data(), buf1.data()};
     fx->setBlockSize(64);
     fx->setParameter(0, 0.5f); // gain 1
+    fx->resume();
     fx->process(io, io, 64);
     EXPECT_EQ(buf0[10], 1.0f); // what the host had (0.5) plus the effect's output (0.5)
 }
@@ -423,7 +431,7 @@ protected:
     }
 };
 
-TEST_F(HostEdgeTest, WhileProcessingAChangeIsAnsweredAtOnceAndReachesTheCoreAtTheNextBlock)
+TEST_F(HostEdgeTest, WhileResumedTheModelAnswersAtOnceAndTheCoreTakesEachChangeAtTheNextBlockInOrder)
 {
     fx->resume();
     core().received.clear();
@@ -432,9 +440,6 @@ TEST_F(HostEdgeTest, WhileProcessingAChangeIsAnsweredAtOnceAndReachesTheCoreAtTh
     fx->hostSetParameter(TestGainPlugin::kGain, 0.5f);
     EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), 0.5f);
     EXPECT_TRUE(core().received.empty());
-    char display[64];
-    fx->getParameterDisplay(TestGainPlugin::kBypass, display);
-    const std::string bypassText = display;
     runBlock();
     // Every call in its order, none merged.
     ASSERT_EQ(core().received.size(), 3u);
@@ -442,14 +447,14 @@ TEST_F(HostEdgeTest, WhileProcessingAChangeIsAnsweredAtOnceAndReachesTheCoreAtTh
     EXPECT_EQ(core().received[1].first, TestGainPlugin::kBypass);
     EXPECT_EQ(core().received[2].first, TestGainPlugin::kGain);
     EXPECT_EQ(core().received[2].second, fx->toPlain(TestGainPlugin::kGain, 0.5f));
-    EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), 0.5f);
-    fx->getParameterDisplay(TestGainPlugin::kBypass, display);
-    EXPECT_EQ(bypassText, display);
 
-    // A program: its number and values at once, its load at the block.
+    // A program: its number, name and values at once, its load at the block; a name set right after it names it.
     fx->hostSetProgram(2);
     EXPECT_EQ(fx->getProgram(), 2);
     EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), fx->getProgramAt(2)->values[TestGainPlugin::kGain]);
+    char name[] = "Renamed";
+    fx->setProgramName(name);
+    EXPECT_STREQ(fx->getProgramAt(2)->name, "Renamed");
     core().received.clear();
     runBlock();
     EXPECT_EQ(core().received.size(), 3u);
@@ -469,41 +474,74 @@ TEST_F(HostEdgeTest, SuspendedChangesApplyAtOnceAndSuspendAppliesWhatWaits)
     EXPECT_EQ(core().received[1].second, fx->toPlain(TestGainPlugin::kGain, 0.125f));
 }
 
-// A flood larger than the queue loses no parameter's latest value, and a program change in it keeps its place
-// against the values set after it.
-TEST_F(HostEdgeTest, AFloodBeyondTheQueueKeepsEveryLatestValue)
+// No number of changes between two blocks is lost, merged or reordered: the core hears exactly what it hears when
+// the same calls are made suspended, and the log's nodes come back for reuse once a block has taken them.
+TEST_F(HostEdgeTest, AnyNumberOfChangesBetweenTwoBlocksReachTheCoreInOrder)
 {
-    fx->resume();
-    for (int i = 0; i < 3000; ++i)
-        fx->hostSetParameter(i % 2 == 0 ? TestGainPlugin::kGain : TestGainPlugin::kMode,
-                             static_cast<float>(i % 97) / 96.0f);
-    fx->hostSetProgram(1);
-    fx->hostSetParameter(TestGainPlugin::kGain, 0.3f);
-    runBlock();
-    EXPECT_EQ(fx->getProgram(), 1);
-    EXPECT_EQ(fx->getParamValue(TestGainPlugin::kGain), 0.3f);
-    EXPECT_EQ(fx->getParamValue(TestGainPlugin::kMode), fx->getProgramAt(1)->values[TestGainPlugin::kMode]);
-    EXPECT_EQ(core().gain, fx->toPlain(TestGainPlugin::kGain, 0.3f));
-    EXPECT_EQ(fx->hostGetParameter(TestGainPlugin::kGain), 0.3f);
+    auto calls = [](TestGainPlugin& p) {
+        for (int i = 0; i < 5000; ++i) {
+            if (i == 2500)
+                p.hostSetProgram(1);
+            p.hostSetParameter(i % 3 == 0 ? TestGainPlugin::kMode : TestGainPlugin::kGain,
+                               static_cast<float>(i % 97) / 96.0f);
+        }
+    };
+    TestGainPlugin reference(&FakeHost::callback);
+    reference.testCore()->received.clear();
+    calls(reference);
 
-    for (int i = 0; i < 3000; ++i)
-        fx->hostSetParameter(TestGainPlugin::kGain, static_cast<float>(i % 100) / 100.0f);
+    fx->resume();
+    core().received.clear();
+    calls(*fx);
+    EXPECT_TRUE(core().received.empty());
+    const std::size_t nodes = fx->coreLogNodes();
+    EXPECT_GT(nodes, 5000u);
     runBlock();
-    EXPECT_EQ(fx->getParamValue(TestGainPlugin::kGain), 0.99f);
+    EXPECT_EQ(core().received, reference.testCore()->received);
+    EXPECT_EQ(fx->getProgram(), 1);
+    EXPECT_EQ(core().gain, reference.testCore()->gain);
+    // The nodes the block took are used again.
+    calls(*fx);
+    runBlock();
+    EXPECT_EQ(fx->coreLogNodes(), nodes);
 }
 
-// What the audio thread has for the editor waits for the editor's idle.
-TEST_F(HostEdgeTest, EditorCallsFromTheBlockWaitForTheIdle)
+// A block that finds the effect suspended (a host that does not wait for it) leaves the core alone and is silent.
+TEST_F(HostEdgeTest, ABlockWhileSuspendedIsSilentAndLeavesTheCoreAlone)
+{
+    float in[2][8] = {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}};
+    float out[2][8] = {{5, 5, 5, 5, 5, 5, 5, 5}, {5, 5, 5, 5, 5, 5, 5, 5}};
+    float* ins[] = {in[0], in[1]};
+    float* outs[] = {out[0], out[1]};
+    core().fixedOutput = 0.5f;
+    fx->setBlockSize(8);
+    fx->processReplacing(ins, outs, 8);
+    EXPECT_EQ(out[0][0], 0.0f);
+    EXPECT_EQ(out[1][7], 0.0f);
+    out[0][0] = 5.0f;
+    fx->process(ins, outs, 8); // adds nothing
+    EXPECT_EQ(out[0][0], 5.0f);
+    fx->resume();
+    fx->processReplacing(ins, outs, 8);
+    EXPECT_EQ(out[0][0], 0.5f);
+}
+
+// What the model tells the editor from a thread other than the editor's waits for the editor's idle.
+TEST_F(HostEdgeTest, EditorCallsFromAnotherThreadWaitForTheIdle)
 {
     auto* ed = new RecordingEditor(fx.get());
     fx->setEditor(ed);
+    fx->setEditorThread();
     fx->resume();
-    fx->hostSetProgram(1);
-    runBlock();
+    std::thread([&]() { fx->hostSetProgram(1); }).join();
+    EXPECT_EQ(fx->getProgram(), 1);
     EXPECT_EQ(ed->defaults, 0);
     fx->serviceEditor();
     EXPECT_EQ(ed->defaults, 1);
     EXPECT_EQ(ed->lastTag, 0xFFFF);
+    // On the editor's thread the editor hears at once.
+    fx->hostSetProgram(2);
+    EXPECT_EQ(ed->defaults, 2);
 }
 
 } // namespace

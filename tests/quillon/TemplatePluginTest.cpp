@@ -483,6 +483,7 @@ TEST_F(QuillonPlugin, BypassKeepsOnlyTheOutputTuning)
     processAll(p, std::vector<float>(64, 0.0f), 64);
     EXPECT_EQ(core.getShifter().getPitchRatio(), 1.0);
     p.setParameter(kBypass, 0.0f);
+    processAll(p, std::vector<float>(64, 0.0f), 64); // the core takes the change at the block's start
     EXPECT_NEAR(core.getShifter().getPitchRatio(), std::pow(2.0, 7.0 / 12.0), 1e-12);
     EXPECT_GT(core.getShifter().getFormantRatio(), 1.1);
 }

@@ -71,6 +71,8 @@ protected:
 
 TEST_F(StriplinePluginTest, GateTypeRoutesHoldDecayAndRangeAndHoldsBackCompressorValues)
 {
+    // Suspended, the logic's calls reach the core at once, where the test reads them.
+    plugin.suspend();
     setPlain(kRelease, 20);
     setPlain(kHold, 100);
     setPlain(kDecay, 70);
@@ -105,6 +107,8 @@ TEST_F(StriplinePluginTest, GateTypeRoutesHoldDecayAndRangeAndHoldsBackCompresso
 
 TEST_F(StriplinePluginTest, CompanderTypeReplacesRatioOutGainAndKneeRecords)
 {
+    // Suspended, the logic's calls reach the core at once, where the test reads them.
+    plugin.suspend();
     const float ratioValue = plugin.getParameter(kRatio);
     plugin.setParameter(kOutGain, 0.5f);
     plugin.setParameter(kKnee, 0.0f);
@@ -133,6 +137,8 @@ TEST_F(StriplinePluginTest, CompanderTypeReplacesRatioOutGainAndKneeRecords)
 
 TEST_F(StriplinePluginTest, BandShapePositionsRouteTheirSwitchOrGain)
 {
+    // Suspended, the logic's calls reach the core at once, where the test reads them.
+    plugin.suspend();
     setPlain(kLowG, 60);
     setPlain(kHpfOn, 0);
     plugin.setParameter(kLowQ, 0.0f); // bottom: HPF
@@ -206,6 +212,8 @@ TEST_F(StriplinePluginTest, OutOfRangeIndicesAndValuesAreHarmless)
 
 TEST_F(StriplinePluginTest, ProgramChangeSendsEveryValueToTheCore)
 {
+    // Suspended, the logic's calls reach the core at once, where the test reads them.
+    plugin.suspend();
     plugin.setProgram(1);
     setPlain(kType, kExpander);
     setPlain(kThreshold, -300);

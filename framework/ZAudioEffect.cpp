@@ -51,6 +51,7 @@ ZCoreLog::ZCoreLog()
 
 ZCoreLog::~ZCoreLog()
 {
+    commit();
     Node* n = firstFree;
     while (n != nullptr) {
         Node* next = n->next.load(std::memory_order_relaxed);
@@ -81,9 +82,22 @@ bool ZCoreLog::push(const ZCoreCommand& command)
         return false;
     n->command = command;
     n->next.store(nullptr, std::memory_order_relaxed);
-    tail->next.store(n, std::memory_order_release);
-    tail = n;
+    if (pendingLast != nullptr)
+        pendingLast->next.store(n, std::memory_order_relaxed);
+    else
+        pendingFirst = n;
+    pendingLast = n;
     return true;
+}
+
+void ZCoreLog::commit()
+{
+    if (pendingFirst == nullptr)
+        return;
+    tail->next.store(pendingFirst, std::memory_order_release);
+    tail = pendingLast;
+    pendingFirst = nullptr;
+    pendingLast = nullptr;
 }
 
 bool ZCoreLog::pop(ZCoreCommand& command)
@@ -250,6 +264,7 @@ void ZAudioEffect::holdCore()
 {
     if (holdDepth++ > 0)
         return;
+    coreLog.commit();
     runState.fetch_or(kHeld, std::memory_order_acq_rel);
     // A block in flight finishes on what it started with; this lasts at most the rest of that block.
     for (int spins = 0; (runState.load(std::memory_order_acquire) & kInBlock) != 0; ++spins) {
@@ -278,8 +293,12 @@ void ZAudioEffect::sendCoreCommand(const ZCoreCommand& command)
         core->applyCommand(command);
         return;
     }
-    if (coreLog.push(command))
+    if (coreLog.push(command)) {
+        // Outside a host or editor call (the plug-in's own code called directly) each command stands alone.
+        if (callDepth == 0)
+            coreLog.commit();
         return;
+    }
     // No memory for one more node: wait for the block in flight instead, and hand the change over directly.
     holdCore();
     core->applyCommand(command);
@@ -300,6 +319,9 @@ ZAudioEffect::ModelCall::~ModelCall()
 {
     const bool tell = outermost && fx.othersChanged;
     if (outermost) {
+        // A block takes a call's commands all together: it never runs on half a program load or half a partner
+        // move.
+        fx.coreLog.commit();
         fx.othersChanged = false;
         fx.callIndex = savedIndex;
     }

@@ -85,8 +85,10 @@ public:
     ZCoreLog(const ZCoreLog&) = delete;
     ZCoreLog& operator=(const ZCoreLog&) = delete;
 
-    // Producer. False only when no node is free and none can be allocated.
+    // Producer. False only when no node is free and none can be allocated. What is pushed stays the producer's
+    // until commit, so that the consumer takes the commands of one call whole or not at all.
     bool push(const ZCoreCommand& command);
+    void commit();
     // Consumer.
     bool pop(ZCoreCommand& command);
     // Nodes this log holds, free or in use (producer side; for tests).
@@ -102,7 +104,9 @@ private:
 
     Node* head;                  // consumer: the node read last (initially a stub)
     std::atomic<Node*> consumed; // head as the producer sees it: every node before it is free
-    Node* tail;                  // producer: the last node pushed
+    Node* tail;                  // producer: the last node committed
+    Node* pendingFirst = nullptr; // producer: pushed, not yet committed
+    Node* pendingLast = nullptr;
     Node* firstFree;             // producer: the oldest node, free while it is before `consumed`
     Node* consumedSeen;          // producer: the last value read from `consumed`
     std::size_t nodes = 0;

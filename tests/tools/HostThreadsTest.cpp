@@ -11,7 +11,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace corvan::render;
 using corvan::host::Plugin;
@@ -261,5 +265,472 @@ TEST(HostThreadsQuillon, EditorOpenedAndClosedWhileDisplayEventsFlow)
     audio.join();
     EXPECT_GT(blocks.load(), 0);
 }
+
+// ---- every call keeps its serial meaning ----
+
+// Fails the run instead of letting it hang: a call that never returns aborts the process with the test's name.
+class Watchdog
+{
+public:
+    Watchdog(std::string what, double seconds) : name(std::move(what))
+    {
+        thread = std::thread([this, seconds]() {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!done.load()) {
+                if (std::chrono::steady_clock::now() > end) {
+                    std::fprintf(stderr, "watchdog: %s did not finish in %g s\n", name.c_str(), seconds);
+                    std::abort();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        done = true;
+        thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::string name;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// Sanitizer builds run some ten times slower; their presets may stretch the watchdog.
+double watchdogSeconds()
+{
+    const char* s = std::getenv("CORVAN_WATCHDOG_SECONDS");
+    const double v = s != nullptr ? std::atof(s) : 0.0;
+    return v > 0.0 ? v : 240.0;
+}
+
+// An audio thread of the host: blocks of the test signal through processReplacing until stopped.
+class AudioThread
+{
+public:
+    AudioThread(AEffect* effect, int frames) : e(effect)
+    {
+        thread = std::thread([this, frames]() {
+            std::vector<std::vector<float>> in(static_cast<std::size_t>(e->numInputs),
+                                               std::vector<float>(static_cast<std::size_t>(frames)));
+            std::vector<std::vector<float>> out(static_cast<std::size_t>(e->numOutputs),
+                                                std::vector<float>(static_cast<std::size_t>(frames)));
+            std::vector<float*> ins, outs;
+            for (auto& v : in)
+                ins.push_back(v.data());
+            for (auto& v : out)
+                outs.push_back(v.data());
+            long n = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                for (std::size_t c = 0; c < in.size(); ++c)
+                    for (int i = 0; i < frames; ++i)
+                        in[c][static_cast<std::size_t>(i)] = signalAt(static_cast<int>(c), n + i, 48000.0f);
+                e->processReplacing(e, ins.data(), outs.data(), frames);
+                n += frames;
+                for (auto& v : out)
+                    for (float x : v) {
+                        if (!std::isfinite(x))
+                            nonFinite.store(true, std::memory_order_relaxed);
+                        else if (std::fabs(x) > peak.load(std::memory_order_relaxed))
+                            peak.store(std::fabs(x), std::memory_order_relaxed);
+                    }
+                blocks.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    ~AudioThread() { join(); }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+    // Until the thread has run this many more blocks.
+    void waitForBlocks(long n)
+    {
+        const long until = blocks.load() + n;
+        while (blocks.load() < until)
+            std::this_thread::yield();
+    }
+    void join()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<long> blocks{0};
+    std::atomic<bool> nonFinite{false};
+    std::atomic<float> peak{0.0f};
+
+private:
+    AEffect* e;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// One host call of a sequence.
+struct HostCall
+{
+    enum Kind { kSet, kResendAll, kProgram, kProgramName };
+    HostCall(Kind k, int i = 0, float v = 0.0f, std::string n = {}) : kind(k), index(i), value(v), name(std::move(n)) {}
+    Kind kind;
+    int index;
+    float value;
+    std::string name;
+};
+using Sequence = std::vector<HostCall>;
+
+// What the host reads after a call.
+struct HostView
+{
+    std::vector<float> values;
+    std::vector<std::string> texts;
+    int program = 0;
+    std::string programName;
+    bool operator==(const HostView&) const = default;
+};
+
+int paramIndex(Plugin& p, const std::string& name)
+{
+    for (int i = 0; i < p.numParams(); ++i)
+        if (p.paramName(i) == name)
+            return i;
+    ADD_FAILURE() << "no parameter named " << name;
+    return 0;
+}
+
+HostView viewOf(Plugin& p)
+{
+    HostView v;
+    for (int i = 0; i < p.numParams(); ++i) {
+        v.values.push_back(p.getParameter(i));
+        v.texts.push_back(p.paramDisplay(i));
+    }
+    v.program = p.program();
+    v.programName = p.programName();
+    return v;
+}
+
+void make(Plugin& p, const HostCall& c)
+{
+    switch (c.kind) {
+    case HostCall::kSet:
+        p.setParameter(c.index, c.value);
+        break;
+    case HostCall::kResendAll:
+        // A host that keeps its own controls reads every value back and sends it again.
+        for (int i = 0; i < p.numParams(); ++i)
+            p.setParameter(i, p.getParameter(i));
+        break;
+    case HostCall::kProgram:
+        p.setProgram(c.index);
+        break;
+    case HostCall::kProgramName: {
+        char name[32] = {};
+        std::snprintf(name, sizeof(name), "%s", c.name.c_str());
+        p.dispatch(effSetProgramName, 0, 0, name);
+        break;
+    }
+    }
+}
+
+enum class RunWay { kSuspended, kResumedNoBlocks, kResumedWithAudio };
+const char* runName(RunWay r)
+{
+    return r == RunWay::kSuspended ? "suspended" : r == RunWay::kResumedNoBlocks ? "resumed, no blocks" : "audio thread";
+}
+
+struct RunResult
+{
+    std::vector<HostView> views; // after each call
+    std::vector<float> audio;    // a few blocks afterwards, every channel
+    bool finite = true;
+};
+
+// Makes the calls of a sequence the given way and records what the host reads after each; then a few blocks.
+RunResult runSequence(const std::string& lib, const std::function<Sequence(Plugin&)>& build, RunWay run)
+{
+    RunResult r;
+    auto p = loadOrFail(lib);
+    if (!p)
+        return r;
+    constexpr int kBlock = 256;
+    p->open();
+    p->setSampleRate(48000.0f);
+    p->setBlockSize(kBlock);
+    const Sequence calls = build(*p);
+    if (run != RunWay::kSuspended)
+        p->resume();
+    {
+        std::unique_ptr<AudioThread> audio;
+        if (run == RunWay::kResumedWithAudio) {
+            audio = std::make_unique<AudioThread>(p->effect(), kBlock);
+            audio->waitForBlocks(2);
+        }
+        for (const HostCall& c : calls) {
+            make(*p, c);
+            r.views.push_back(viewOf(*p));
+            if (audio && r.views.size() % 64 == 0)
+                std::this_thread::yield();
+        }
+        if (audio) {
+            audio->join();
+            r.finite = !audio->nonFinite.load();
+        }
+    }
+    // The audio afterwards: the core's state must be what the calls made of it.
+    p->resume();
+    const int ni = p->numInputs(), no = p->numOutputs();
+    std::vector<std::vector<float>> in(static_cast<std::size_t>(ni), std::vector<float>(kBlock));
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(no), std::vector<float>(kBlock));
+    std::vector<float*> ins, outs;
+    for (auto& v : in)
+        ins.push_back(v.data());
+    for (auto& v : out)
+        outs.push_back(v.data());
+    for (long b = 0; b < 8; ++b) {
+        for (int c = 0; c < ni; ++c)
+            for (int i = 0; i < kBlock; ++i)
+                in[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = signalAt(c, b * kBlock + i, 48000.0f);
+        p->processReplacing(ins.data(), outs.data(), kBlock);
+        for (auto& v : out)
+            r.audio.insert(r.audio.end(), v.begin(), v.end());
+    }
+    return r;
+}
+
+// The parameters a plug-in moves on its own when another is set, and values that make them move.
+Sequence partnerMoves(Plugin& p, const std::string& lib)
+{
+    Sequence s;
+    auto set = [&](const char* name, float v) { s.push_back({HostCall::kSet, paramIndex(p, name), v}); };
+    if (lib == "Brassica") {
+        set("DivF H", 0.3f);
+        set("DivF L", 0.9f); // pushes DivF H up
+        s.push_back({HostCall::kResendAll});
+        set("DivF H", 0.1f); // pushes DivF L down
+        s.push_back({HostCall::kResendAll});
+    } else if (lib == "Larkspur") {
+        set("DES Type", 0.0f);
+        set("DES Frq", 0.8f); // moves DES HPF
+        s.push_back({HostCall::kResendAll});
+        set("DES HPF", 0.2f); // moves DES Frq
+        s.push_back({HostCall::kResendAll});
+    } else if (lib == "Quillon") {
+        set("Hi Limit", 0.2f);
+        set("Lo Limit", 0.9f); // pushes Hi Limit up
+        s.push_back({HostCall::kResendAll});
+        set("Hi Limit", 0.05f); // pushes Lo Limit down
+        s.push_back({HostCall::kResendAll});
+    } else {
+        // The type switch renames the ratio, output gain and knee records and changes their texts.
+        for (float type : {0.9f, 0.1f, 0.6f}) {
+            set("Type", type);
+            s.push_back({HostCall::kResendAll});
+        }
+    }
+    return s;
+}
+
+Sequence randomChanges(Plugin& p, int count, std::uint32_t seed, int programEvery)
+{
+    Sequence s;
+    Lcg g{seed};
+    for (int i = 0; i < count; ++i) {
+        if (programEvery > 0 && i % programEvery == 0)
+            s.push_back({HostCall::kProgram, g.below(p.numPrograms())});
+        s.push_back({HostCall::kSet, g.below(p.numParams()), g.unit()});
+    }
+    return s;
+}
+
+struct SerialCase
+{
+    const char* name;
+    std::function<Sequence(Plugin&, const std::string&)> build;
+};
+
+const SerialCase kSerialCases[] = {
+    {"PartnerMoveReadBackAndSentAgain", partnerMoves},
+    {"SetProgramSet",
+     [](Plugin& p, const std::string&) {
+         return Sequence{{HostCall::kSet, 3, 0.25f},
+                         {HostCall::kProgram, 2},
+                         {HostCall::kSet, 3, 0.75f},
+                         {HostCall::kSet, 4, 0.5f},
+                         {HostCall::kProgram, 1},
+                         {HostCall::kSet, p.numParams() - 1, 1.0f}};
+     }},
+    {"ReloadOfTheCurrentProgram",
+     [](Plugin& p, const std::string&) {
+         Sequence s = randomChanges(p, 12, 7u, 0);
+         s.push_back({HostCall::kProgram, 0});
+         s.push_back({HostCall::kSet, 2, 0.4f});
+         s.push_back({HostCall::kProgram, 0});
+         return s;
+     }},
+    {"ProgramNameAfterProgramChange",
+     [](Plugin&, const std::string&) {
+         return Sequence{{HostCall::kProgram, 3},
+                         {HostCall::kProgramName, 0, 0.0f, "Third"},
+                         {HostCall::kProgram, 1},
+                         {HostCall::kProgramName, 0, 0.0f, "First"},
+                         {HostCall::kProgram, 3}};
+     }},
+    {"AWholeBank",
+     [](Plugin& p, const std::string&) {
+         // What a host does to restore a bank of a plug-in without chunks: each program, its name, every value.
+         Sequence s;
+         Lcg g{99u};
+         for (int prog = 0; prog < p.numPrograms(); ++prog) {
+             s.push_back({HostCall::kProgram, prog});
+             s.push_back({HostCall::kProgramName, 0, 0.0f, "Bank " + std::to_string(prog)});
+             for (int i = 0; i < p.numParams(); ++i)
+                 s.push_back({HostCall::kSet, i, g.unit()});
+         }
+         for (int prog = p.numPrograms() - 1; prog >= 0; --prog)
+             s.push_back({HostCall::kProgram, prog});
+         return s;
+     }},
+    {"FiveThousandChanges", [](Plugin& p, const std::string&) { return randomChanges(p, 5000, 5u, 0); }},
+    {"ProgramChangesRacingParameterChanges",
+     [](Plugin& p, const std::string&) { return randomChanges(p, 1600, 11u, 8); }},
+};
+
+class HostThreadsSerial : public testing::TestWithParam<std::tuple<const char*, int>>
+{
+};
+
+// Every host call keeps its serial meaning: after each call the host reads what it reads when the same calls are made
+// suspended, whether the effect is resumed with no block between the calls or an audio thread runs meanwhile; and
+// the audio afterwards is the same, bit for bit.
+TEST_P(HostThreadsSerial, EveryCallReadsAsInASuspendedRun)
+{
+    const std::string lib = std::get<0>(GetParam());
+    const SerialCase& c = kSerialCases[std::get<1>(GetParam())];
+    Watchdog watchdog(lib + " " + c.name, watchdogSeconds());
+    auto build = [&](Plugin& p) { return c.build(p, lib); };
+    const RunResult reference = runSequence(lib, build, RunWay::kSuspended);
+    ASSERT_FALSE(reference.views.empty());
+    for (RunWay run : {RunWay::kResumedNoBlocks, RunWay::kResumedWithAudio}) {
+        const RunResult r = runSequence(lib, build, run);
+        ASSERT_EQ(r.views.size(), reference.views.size()) << runName(run);
+        for (std::size_t k = 0; k < r.views.size(); ++k) {
+            const HostView& a = r.views[k];
+            const HostView& b = reference.views[k];
+            if (a == b)
+                continue;
+            std::string what;
+            for (std::size_t i = 0; i < a.values.size() && what.empty(); ++i)
+                if (a.values[i] != b.values[i] || a.texts[i] != b.texts[i])
+                    what = "parameter " + std::to_string(i) + ": " + std::to_string(a.values[i]) + " \"" +
+                           a.texts[i] + "\" instead of " + std::to_string(b.values[i]) + " \"" + b.texts[i] + "\"";
+            if (what.empty())
+                what = "program " + std::to_string(a.program) + " \"" + a.programName + "\" instead of " +
+                       std::to_string(b.program) + " \"" + b.programName + "\"";
+            ADD_FAILURE() << runName(run) << ", after call " << k << ": " << what;
+            break;
+        }
+        EXPECT_TRUE(r.finite) << runName(run);
+        // With an audio thread the filters have run on between the calls, so only the run without blocks can
+        // match the reference bit for bit; the other's audio must be finite (the render-hash and parallel-instance
+        // checks hold the core's result under threads).
+        if (run == RunWay::kResumedNoBlocks)
+            EXPECT_TRUE(r.audio == reference.audio) << runName(run) << ": the audio afterwards differs";
+        else
+            EXPECT_TRUE(std::all_of(r.audio.begin(), r.audio.end(), [](float x) { return std::isfinite(x); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, HostThreadsSerial,
+                         testing::Combine(testing::ValuesIn(kLibraries),
+                                          testing::Range(0, static_cast<int>(std::size(kSerialCases)))),
+                         [](const testing::TestParamInfo<std::tuple<const char*, int>>& param) {
+                             return std::string(std::get<0>(param.param)) + "_" +
+                                    kSerialCases[std::get<1>(param.param)].name;
+                         });
+
+class HostThreadsLifecycle : public testing::TestWithParam<const char*>
+{
+};
+
+// A host that suspends and resumes from its GUI thread without waiting for the block in flight, and sets parameters
+// and programs meanwhile: no call hangs, the output stays finite and bounded, and the values the host reads at the
+// end are those of the same calls made one at a time.
+TEST_P(HostThreadsLifecycle, SuspendAndResumeWhileTheAudioThreadProcesses)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " suspend and resume", watchdogSeconds());
+    auto p = loadOrFail(lib);
+    auto serial = loadOrFail(lib);
+    ASSERT_TRUE(p && serial);
+    p->start(48000.0f, 256);
+    serial->open();
+    serial->setSampleRate(48000.0f);
+    serial->setBlockSize(256);
+    AEffect* e = p->effect();
+    AudioThread audio(e, 256);
+    audio.waitForBlocks(2);
+    Lcg g{4242u};
+    const auto start = std::chrono::steady_clock::now();
+    const auto length = std::chrono::duration<double>(stressSeconds() / 2.0);
+    for (int round = 0; round < 50 || std::chrono::steady_clock::now() - start < length; ++round) {
+        for (int k = 0; k < 6; ++k) {
+            const int i = g.below(p->numParams());
+            const float v = g.unit();
+            p->setParameter(i, v);
+            serial->setParameter(i, v);
+        }
+        if (round % 5 == 0) {
+            const int prog = g.below(p->numPrograms());
+            p->setProgram(prog);
+            serial->setProgram(prog);
+        }
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+        const int i = g.below(p->numParams());
+        const float v = g.unit();
+        p->setParameter(i, v);
+        serial->setParameter(i, v);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    }
+    audio.join();
+    EXPECT_GT(audio.blocks.load(), 0);
+    EXPECT_FALSE(audio.nonFinite.load());
+    EXPECT_LT(audio.peak.load(), peakBound(lib));
+    EXPECT_EQ(viewOf(*p), viewOf(*serial));
+}
+
+// Block-size and rate changes from the GUI thread while the audio thread processes (run under AddressSanitizer
+// too): a block in flight finishes on the buffers it started with.
+TEST_P(HostThreadsLifecycle, BlockSizeAndRateChangesWhileTheAudioThreadProcesses)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " block size and rate", watchdogSeconds());
+    auto p = loadOrFail(lib);
+    ASSERT_TRUE(p);
+    p->start(48000.0f, 512);
+    AEffect* e = p->effect();
+    AudioThread audio(e, 512);
+    audio.waitForBlocks(2);
+    const int sizes[] = {64, 512, 4096, 32, 1024};
+    const float rates[] = {44100.0f, 48000.0f, 96000.0f};
+    const auto start = std::chrono::steady_clock::now();
+    const auto length = std::chrono::duration<double>(stressSeconds() / 2.0);
+    for (int round = 0; round < 50 || std::chrono::steady_clock::now() - start < length; ++round) {
+        e->dispatcher(e, effSetBlockSize, 0, sizes[round % 5], nullptr, 0.0f);
+        if (round % 3 == 0)
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rates[(round / 3) % 3]);
+        p->setParameter(round % p->numParams(), static_cast<float>(round % 7) / 6.0f);
+        std::this_thread::yield();
+    }
+    e->dispatcher(e, effSetBlockSize, 0, 512, nullptr, 0.0f);
+    audio.join();
+    EXPECT_GT(audio.blocks.load(), 0);
+    EXPECT_FALSE(audio.nonFinite.load());
+    EXPECT_LT(audio.peak.load(), peakBound(lib));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsLifecycle, testing::ValuesIn(kLibraries),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 } // namespace

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +46,47 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, voi
     return opcode == audioMasterVersion ? gHostVersion : 0;
 }
 
+// The host's audio thread: resumes the effect and runs stereo blocks through the binary interface until it goes,
+// then suspends the effect again.
+class RunningAudio
+{
+public:
+    explicit RunningAudio(AudioEffect& effect) : e(effect.getAeffect())
+    {
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        thread = std::thread([this]() {
+            std::vector<float> l(64), r(64), ol(64), orr(64);
+            float* ins[2] = {l.data(), r.data()};
+            float* outs[2] = {ol.data(), orr.data()};
+            long n = 0;
+            while (!stop.load()) {
+                for (int i = 0; i < 64; ++i)
+                    l[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)] =
+                        0.3f * static_cast<float>(std::sin(0.07 * static_cast<double>(n + i)));
+                e->processReplacing(e, ins, outs, 64);
+                n += 64;
+                blocks.fetch_add(1);
+            }
+        });
+        while (blocks.load() < 2)
+            std::this_thread::yield();
+    }
+    ~RunningAudio()
+    {
+        stop = true;
+        thread.join();
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+    }
+    RunningAudio(const RunningAudio&) = delete;
+    RunningAudio& operator=(const RunningAudio&) = delete;
+
+private:
+    AEffect* e;
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread thread;
+};
+
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -61,6 +105,12 @@ protected:
         ASSERT_NE(editor, nullptr);
     }
     void TearDown() override { delete effect; }
+    // A new instance, as after SetUp.
+    void fresh()
+    {
+        TearDown();
+        SetUp();
+    }
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
     {
@@ -146,41 +196,46 @@ TEST_F(EditorTest, OpensIdlesAndClosesThroughTheHostCalls)
 
 TEST_F(EditorTest, BandLinkMovesTheOtherBandsByTheSameAmount)
 {
-    open();
-    struct Case
-    {
-        const char* what;
-        bool link;
-        float low, mid, high; // start values of the three thresholds
-        int dx;               // drag of the mid threshold, pixels of 101
-    };
-    const Case cases[] = {
-        {"link off", false, 0.3f, 0.5f, 0.6f, 20},
-        {"link on", true, 0.3f, 0.5f, 0.6f, 20},
-        {"link on, high band stops at 1", true, 0.3f, 0.5f, 0.95f, 20},
-        {"link on, low band stops at 0", true, 0.05f, 0.5f, 0.6f, -20},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        editor->findControl(MEffectPluginEditor::kBandLinkTag, 0)->setValue(c.link ? 1.0f : 0.0f);
-        effect->setParameter(brassica::kCmpLThr, c.low);
-        effect->setParameter(brassica::kCmpMThr, c.mid);
-        effect->setParameter(brassica::kCmpHThr, c.high);
-        dispatch(effEditIdle);
-        gAutomated.clear();
-        dragRow(brassica::kCmpMThr, c.dx);
-        const float d = effect->getParameter(brassica::kCmpMThr) - c.mid;
-        EXPECT_NEAR(d, static_cast<float>(c.dx) / 101.0f, 1e-6f);
-        auto expect = [&](float start) { return c.link ? std::clamp(start + d, 0.0f, 1.0f) : start; };
-        EXPECT_NEAR(effect->getParameter(brassica::kCmpLThr), expect(c.low), 1e-6f);
-        EXPECT_NEAR(effect->getParameter(brassica::kCmpHThr), expect(c.high), 1e-6f);
-        const std::vector<VstInt32> sent = automatedIndices();
-        if (c.link)
-            EXPECT_EQ(sent, (std::vector<VstInt32>{brassica::kCmpMThr, brassica::kCmpLThr, brassica::kCmpHThr}));
-        else
-            EXPECT_EQ(sent, std::vector<VstInt32>{brassica::kCmpMThr});
-        // The partner rows show their new values.
-        EXPECT_FLOAT_EQ(sliderOf(brassica::kCmpHThr)->getValue(), effect->getParameter(brassica::kCmpHThr));
+    for (bool audioRuns : {false, true}) {
+        SCOPED_TRACE(audioRuns ? "audio thread" : "suspended");
+        fresh();
+        std::unique_ptr<RunningAudio> audio = audioRuns ? std::make_unique<RunningAudio>(*effect) : nullptr;
+        open();
+        struct Case
+        {
+            const char* what;
+            bool link;
+            float low, mid, high; // start values of the three thresholds
+            int dx;               // drag of the mid threshold, pixels of 101
+        };
+        const Case cases[] = {
+            {"link off", false, 0.3f, 0.5f, 0.6f, 20},
+            {"link on", true, 0.3f, 0.5f, 0.6f, 20},
+            {"link on, high band stops at 1", true, 0.3f, 0.5f, 0.95f, 20},
+            {"link on, low band stops at 0", true, 0.05f, 0.5f, 0.6f, -20},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            editor->findControl(MEffectPluginEditor::kBandLinkTag, 0)->setValue(c.link ? 1.0f : 0.0f);
+            effect->setParameter(brassica::kCmpLThr, c.low);
+            effect->setParameter(brassica::kCmpMThr, c.mid);
+            effect->setParameter(brassica::kCmpHThr, c.high);
+            dispatch(effEditIdle);
+            gAutomated.clear();
+            dragRow(brassica::kCmpMThr, c.dx);
+            const float d = effect->getParameter(brassica::kCmpMThr) - c.mid;
+            EXPECT_NEAR(d, static_cast<float>(c.dx) / 101.0f, 1e-6f);
+            auto expect = [&](float start) { return c.link ? std::clamp(start + d, 0.0f, 1.0f) : start; };
+            EXPECT_NEAR(effect->getParameter(brassica::kCmpLThr), expect(c.low), 1e-6f);
+            EXPECT_NEAR(effect->getParameter(brassica::kCmpHThr), expect(c.high), 1e-6f);
+            const std::vector<VstInt32> sent = automatedIndices();
+            if (c.link)
+                EXPECT_EQ(sent, (std::vector<VstInt32>{brassica::kCmpMThr, brassica::kCmpLThr, brassica::kCmpHThr}));
+            else
+                EXPECT_EQ(sent, std::vector<VstInt32>{brassica::kCmpMThr});
+            // The partner rows show their new values.
+            EXPECT_FLOAT_EQ(sliderOf(brassica::kCmpHThr)->getValue(), effect->getParameter(brassica::kCmpHThr));
+        }
     }
 }
 
@@ -198,53 +253,60 @@ TEST_F(EditorTest, LinkedResetPutsEveryBandBackToItsDefault)
     }
 }
 
+// Suspended, and resumed while the host's audio thread runs: the editor's update() right after its change shows the
+// change and the interlock's move.
 TEST_F(EditorTest, InterlockMovesBothHandlesAndTheNextIdleReportsThePartner)
 {
-    open();
-    effect->setParameter(brassica::kDivFL, 0.2f);
-    effect->setParameter(brassica::kDivFH, 0.4f);
-    dispatch(effEditIdle);
-    gAutomated.clear();
-    CDmoCmnSliderGroup* track = editor->getCrossoverSlider();
-    // Drag the first handle far right, past the second.
-    const CPoint at = track->handlePosition(track->getFirstHandle());
-    const int x = track->getViewSize().left + at.x + 3;
-    play({MouseStep{x, 226, kLButton}, MouseStep{x + 200, 226, kLButton}});
-    float high = effect->getParameter(brassica::kDivFH);
-    EXPECT_GT(high, 0.4f) << "the interlock pushed the upper point";
-    EXPECT_FLOAT_EQ(track->getSecondHandle()->getValue(), high) << "both handles show at once";
-    EXPECT_FLOAT_EQ(track->getFirstHandle()->getValue(), effect->getParameter(brassica::kDivFL));
-    // The host hears the dragged point from the drag, and the pushed one from the idle passes of the drag's loop.
-    std::vector<float> partner;
-    for (const Automation& a : gAutomated)
-        if (a.index == brassica::kDivFH)
-            partner.push_back(a.value);
-    ASSERT_FALSE(partner.empty());
-    EXPECT_FLOAT_EQ(partner.back(), high);
-    EXPECT_FLOAT_EQ(editor->getReportedInterlockValue(1), high);
+    for (bool audioRuns : {false, true}) {
+        SCOPED_TRACE(audioRuns ? "audio thread" : "suspended");
+        fresh();
+        std::unique_ptr<RunningAudio> audio = audioRuns ? std::make_unique<RunningAudio>(*effect) : nullptr;
+        open();
+        effect->setParameter(brassica::kDivFL, 0.2f);
+        effect->setParameter(brassica::kDivFH, 0.4f);
+        dispatch(effEditIdle);
+        gAutomated.clear();
+        CDmoCmnSliderGroup* track = editor->getCrossoverSlider();
+        // Drag the first handle far right, past the second.
+        const CPoint at = track->handlePosition(track->getFirstHandle());
+        const int x = track->getViewSize().left + at.x + 3;
+        play({MouseStep{x, 226, kLButton}, MouseStep{x + 200, 226, kLButton}});
+        float high = effect->getParameter(brassica::kDivFH);
+        EXPECT_GT(high, 0.4f) << "the interlock pushed the upper point";
+        EXPECT_FLOAT_EQ(track->getSecondHandle()->getValue(), high) << "both handles show at once";
+        EXPECT_FLOAT_EQ(track->getFirstHandle()->getValue(), effect->getParameter(brassica::kDivFL));
+        // The host hears the dragged point from the drag, and the pushed one from the idle passes of the drag's loop.
+        std::vector<float> partner;
+        for (const Automation& a : gAutomated)
+            if (a.index == brassica::kDivFH)
+                partner.push_back(a.value);
+        ASSERT_FALSE(partner.empty());
+        EXPECT_FLOAT_EQ(partner.back(), high);
+        EXPECT_FLOAT_EQ(editor->getReportedInterlockValue(1), high);
 
-    // Moved by the host, outside any drag: the next idle reports the partner, once.
-    effect->setParameter(brassica::kDivFL, 0.2f);
-    effect->setParameter(brassica::kDivFH, 0.6f);
-    dispatch(effEditIdle);
-    gAutomated.clear();
-    effect->setParameter(brassica::kDivFL, 0.75f);
-    const float pushed = effect->getParameter(brassica::kDivFH);
-    ASSERT_GT(pushed, 0.6f);
-    dispatch(effEditIdle);
-    ASSERT_EQ(gAutomated.size(), 1u);
-    EXPECT_EQ(gAutomated[0].index, brassica::kDivFH);
-    EXPECT_FLOAT_EQ(gAutomated[0].value, pushed);
-    high = pushed;
+        // Moved by the host, outside any drag: the next idle reports the partner, once.
+        effect->setParameter(brassica::kDivFL, 0.2f);
+        effect->setParameter(brassica::kDivFH, 0.6f);
+        dispatch(effEditIdle);
+        gAutomated.clear();
+        effect->setParameter(brassica::kDivFL, 0.75f);
+        const float pushed = effect->getParameter(brassica::kDivFH);
+        ASSERT_GT(pushed, 0.6f);
+        dispatch(effEditIdle);
+        ASSERT_EQ(gAutomated.size(), 1u);
+        EXPECT_EQ(gAutomated[0].index, brassica::kDivFH);
+        EXPECT_FLOAT_EQ(gAutomated[0].value, pushed);
+        high = pushed;
 
-    gAutomated.clear();
-    dispatch(effEditIdle);
-    EXPECT_TRUE(gAutomated.empty()) << "reported once";
-    // The interlock giving the partner the value last reported: nothing new for the host.
-    effect->setParameter(brassica::kDivFL, effect->getParameter(brassica::kDivFL));
-    dispatch(effEditIdle);
-    EXPECT_TRUE(gAutomated.empty());
-    EXPECT_FLOAT_EQ(effect->interlockValueAt(1), high);
+        gAutomated.clear();
+        dispatch(effEditIdle);
+        EXPECT_TRUE(gAutomated.empty()) << "reported once";
+        // The interlock giving the partner the value last reported: nothing new for the host.
+        effect->setParameter(brassica::kDivFL, effect->getParameter(brassica::kDivFL));
+        dispatch(effEditIdle);
+        EXPECT_TRUE(gAutomated.empty());
+        EXPECT_FLOAT_EQ(effect->interlockValueAt(1), high);
+    }
 }
 
 TEST_F(EditorTest, EveryInterlockMoveReachesTheHostEvenToZeroOrToTheValueReportedBefore)

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace quillon::test {
@@ -18,6 +21,52 @@ namespace quillon::test {
 using platform::vstgui::Input;
 using platform::vstgui::kLButton;
 using platform::vstgui::MouseStep;
+
+// The host's audio thread: resumes the effect and runs blocks of a sung note through the binary interface until it
+// goes; then suspends the effect again.
+class RunningAudio
+{
+public:
+    explicit RunningAudio(AudioEffect& effect) : e(effect.getAeffect())
+    {
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        thread = std::thread([this]() {
+            std::vector<float> in(64), out(64);
+            float* ins[1] = {in.data()};
+            float* outs[1] = {out.data()};
+            long n = 0;
+            while (!stop.load()) {
+                for (int i = 0; i < 64; ++i)
+                    in[static_cast<std::size_t>(i)] =
+                        0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 220.0 * (n + i) / 44100.0));
+                e->processReplacing(e, ins, outs, 64);
+                n += 64;
+                blocks.fetch_add(1);
+            }
+        });
+        waitForBlocks(2);
+    }
+    ~RunningAudio()
+    {
+        stop = true;
+        thread.join();
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+    }
+    RunningAudio(const RunningAudio&) = delete;
+    RunningAudio& operator=(const RunningAudio&) = delete;
+    void waitForBlocks(long count)
+    {
+        const long until = blocks.load() + count;
+        while (blocks.load() < until)
+            std::this_thread::yield();
+    }
+
+private:
+    AEffect* e;
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread thread;
+};
 
 class EditorTest : public ::testing::Test
 {
@@ -39,6 +88,12 @@ protected:
     {
         plugin.reset();
         Input::get().clear();
+    }
+    // A new instance with its editor open, as after SetUp.
+    void fresh()
+    {
+        TearDown();
+        SetUp();
     }
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)

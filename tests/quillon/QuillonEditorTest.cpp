@@ -6,6 +6,7 @@
 #include "PitchCorrector.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace quillon;
@@ -106,20 +107,34 @@ TEST_F(EditorTest, ControllerForTheSelectedSceneOnlySwitchesBypassOff)
     EXPECT_FLOAT_EQ(plugin->getParameter(kBypass), 0.0f);
 }
 
+// Suspended, and resumed while the host's audio thread runs: each key press toggles from what the previous one set,
+// so two presses between blocks come back to where they started.
 TEST_F(EditorTest, DefaultPcKeysToggleBypassAndSelectScenes)
 {
-    const float bypassBefore = plugin->getParameter(kBypass);
-    VstKeyCode tab = keyOf(0, 2);
-    EXPECT_EQ(editor->handleKey(tab), 1);
-    EXPECT_NE(plugin->getParameter(kBypass) >= 0.5f, bypassBefore >= 0.5f);
-    EXPECT_EQ(dispatch(effEditKeyDown, 0, 2), 1);
-    EXPECT_EQ(plugin->getParameter(kBypass) >= 0.5f, bypassBefore >= 0.5f);
-    for (int scene = 1; scene <= 3; ++scene) {
-        EXPECT_EQ(editor->handleKey(keyOf('0' + scene, 0)), 1);
-        EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), scene);
+    for (bool audioRuns : {false, true}) {
+        SCOPED_TRACE(audioRuns ? "audio thread" : "suspended");
+        fresh();
+        std::unique_ptr<RunningAudio> audio = audioRuns ? std::make_unique<RunningAudio>(*plugin) : nullptr;
+        const float bypassBefore = plugin->getParameter(kBypass);
+        VstKeyCode tab = keyOf(0, 2);
+        EXPECT_EQ(editor->handleKey(tab), 1);
+        EXPECT_NE(plugin->getParameter(kBypass) >= 0.5f, bypassBefore >= 0.5f);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, 2), 1);
+        EXPECT_EQ(plugin->getParameter(kBypass) >= 0.5f, bypassBefore >= 0.5f);
+        const auto bypass = automatedFor(kBypass);
+        ASSERT_EQ(bypass.size(), 2u);
+        EXPECT_NE(bypass[0].second, bypass[1].second);
+        for (int scene = 1; scene <= 3; ++scene) {
+            EXPECT_EQ(editor->handleKey(keyOf('0' + scene, 0)), 1);
+            EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), scene);
+        }
+        EXPECT_EQ(editor->handleKey(keyOf('9', 0)), -1);
+        EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), -1); // the host handles a key the editor does not use
+        if (audio) {
+            audio->waitForBlocks(2);
+            EXPECT_EQ(plugin->getPitchCorrector()->isActive(), plugin->getParameter(kBypass) < 0.5f);
+        }
     }
-    EXPECT_EQ(editor->handleKey(keyOf('9', 0)), -1);
-    EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), -1); // the host handles a key the editor does not use
 }
 
 // "NONE" is no key: an event without character, virtual key or modifier must not toggle Bypass or select a scene,
@@ -325,32 +340,38 @@ TEST_F(EditorTest, KeyboardClickSendsTheCustomMask)
 // or playing the recorded mask back on an instance with another scale changes nothing audible.
 TEST_F(EditorTest, KeyboardEditTellsTheHostOfTheSwitchToCustom)
 {
-    plugin->setParameter(kScale, listValue(1, 4)); // Major
-    fakeHost().automated.clear();
-    click(150, 280); // the C key, lower row
-    ASSERT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
-    const auto scale = automatedFor(kScale);
-    ASSERT_EQ(scale.size(), 1u);
-    EXPECT_EQ(scale[0].second, plugin->getParameter(kScale));
-    NoteSelection* notes = plugin->getNoteSelection();
-    bool edited[12];
-    for (int pc = 0; pc < 12; ++pc)
-        edited[pc] = notes->isNoteEnabled(static_cast<std::int16_t>(pc));
+    // Suspended, and resumed while the host's audio thread runs: the edit reads "Scale" right after the mask it sent.
+    for (bool audioRuns : {false, true}) {
+        SCOPED_TRACE(audioRuns ? "audio thread" : "suspended");
+        fresh();
+        std::unique_ptr<RunningAudio> audio = audioRuns ? std::make_unique<RunningAudio>(*plugin) : nullptr;
+        plugin->setParameter(kScale, listValue(1, 4)); // Major
+        fakeHost().automated.clear();
+        click(150, 280); // the C key, lower row
+        ASSERT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
+        const auto scale = automatedFor(kScale);
+        ASSERT_EQ(scale.size(), 1u);
+        EXPECT_EQ(scale[0].second, plugin->getParameter(kScale));
+        NoteSelection* notes = plugin->getNoteSelection();
+        bool edited[12];
+        for (int pc = 0; pc < 12; ++pc)
+            edited[pc] = notes->isNoteEnabled(static_cast<std::int16_t>(pc));
 
-    // Played back, in the order recorded, on an instance that has Major again.
-    const auto recorded = fakeHost().automated;
-    plugin->setParameter(kScale, listValue(1, 4));
-    for (const auto& [index, value] : recorded)
-        plugin->setParameter(index, value);
-    EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
-    for (int pc = 0; pc < 12; ++pc)
-        EXPECT_EQ(notes->isNoteEnabled(static_cast<std::int16_t>(pc)), edited[pc]) << pc;
+        // Played back, in the order recorded, on an instance that has Major again.
+        const auto recorded = fakeHost().automated;
+        plugin->setParameter(kScale, listValue(1, 4));
+        for (const auto& [index, value] : recorded)
+            plugin->setParameter(index, value);
+        EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kScale)), 3);
+        for (int pc = 0; pc < 12; ++pc)
+            EXPECT_EQ(notes->isNoteEnabled(static_cast<std::int16_t>(pc)), edited[pc]) << pc;
 
-    // Already Custom: a further edit sends the mask alone.
-    fakeHost().automated.clear();
-    click(150, 280);
-    EXPECT_FALSE(automatedFor(kCustomMask).empty());
-    EXPECT_TRUE(automatedFor(kScale).empty());
+        // Already Custom: a further edit sends the mask alone.
+        fakeHost().automated.clear();
+        click(150, 280);
+        EXPECT_FALSE(automatedFor(kCustomMask).empty());
+        EXPECT_TRUE(automatedFor(kScale).empty());
+    }
 }
 
 TEST_F(EditorTest, DisplayEventsWhileClosedAreDroppedAndReopenStartsEmpty)

@@ -339,3 +339,43 @@ TEST(PluginBlocks, NullAndEmptyBlocksAreHarmless)
 }
 
 } // namespace
+
+namespace {
+
+int gDisplayUpdates = 0;
+
+VstIntPtr countingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterUpdateDisplay)
+        ++gDisplayUpdates;
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// A change that moves the partner crossover point tells the host to read the values again (hosts that cache them
+// would keep the old partner); a change that moves nothing else, and a program the host selects, do not.
+TEST(BrassicaHostDisplay, AnInterlockMoveAsksTheHostToReadTheValuesAgain)
+{
+    MEffectPlugin fx{countingHost};
+    AEffect* e = fx.getAeffect();
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+    for (bool resumed : {true, false}) {
+        SCOPED_TRACE(resumed ? "resumed" : "suspended");
+        if (!resumed)
+            e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+        e->setParameter(e, kDivFL, 0.2f);
+        e->setParameter(e, kDivFH, 0.4f);
+        gDisplayUpdates = 0;
+        e->setParameter(e, kDivFH, 0.45f);
+        e->setParameter(e, kCmpLThr, 0.3f);
+        e->dispatcher(e, effSetProgram, 0, 2, nullptr, 0.0f);
+        EXPECT_EQ(gDisplayUpdates, 0);
+        e->setParameter(e, kDivFL, 0.2f);
+        e->setParameter(e, kDivFH, 0.4f);
+        gDisplayUpdates = 0;
+        e->setParameter(e, kDivFL, 0.9f);
+        EXPECT_EQ(gDisplayUpdates, 1);
+        EXPECT_GT(e->getParameter(e, kDivFH), 0.4f);
+    }
+}
+
+} // namespace

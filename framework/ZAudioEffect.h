@@ -102,13 +102,13 @@ private:
     };
     Node* takeNode();
 
-    Node* head;                  // consumer: the node read last (initially a stub)
-    std::atomic<Node*> consumed; // head as the producer sees it: every node before it is free
-    Node* tail;                  // producer: the last node committed
+    Node* head;                   // consumer: the node read last (initially a stub)
+    std::atomic<Node*> consumed;  // head as the producer sees it: every node before it is free
+    Node* tail;                   // producer: the last node committed
     Node* pendingFirst = nullptr; // producer: pushed, not yet committed
     Node* pendingLast = nullptr;
-    Node* firstFree;             // producer: the oldest node, free while it is before `consumed`
-    Node* consumedSeen;          // producer: the last value read from `consumed`
+    Node* firstFree;    // producer: the oldest node, free while it is before `consumed`
+    Node* consumedSeen; // producer: the last value read from `consumed`
     std::size_t nodes = 0;
 };
 

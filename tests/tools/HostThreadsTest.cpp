@@ -437,7 +437,9 @@ void make(Plugin& p, const HostCall& c)
 enum class RunWay { kSuspended, kResumedNoBlocks, kResumedWithAudio };
 const char* runName(RunWay r)
 {
-    return r == RunWay::kSuspended ? "suspended" : r == RunWay::kResumedNoBlocks ? "resumed, no blocks" : "audio thread";
+    return r == RunWay::kSuspended         ? "suspended"
+           : r == RunWay::kResumedNoBlocks ? "resumed, no blocks"
+                                           : "audio thread";
 }
 
 struct RunResult
@@ -554,12 +556,9 @@ const SerialCase kSerialCases[] = {
     {"PartnerMoveReadBackAndSentAgain", partnerMoves},
     {"SetProgramSet",
      [](Plugin& p, const std::string&) {
-         return Sequence{{HostCall::kSet, 3, 0.25f},
-                         {HostCall::kProgram, 2},
-                         {HostCall::kSet, 3, 0.75f},
-                         {HostCall::kSet, 4, 0.5f},
-                         {HostCall::kProgram, 1},
-                         {HostCall::kSet, p.numParams() - 1, 1.0f}};
+         return Sequence{{HostCall::kSet, 3, 0.25f}, {HostCall::kProgram, 2},
+                         {HostCall::kSet, 3, 0.75f}, {HostCall::kSet, 4, 0.5f},
+                         {HostCall::kProgram, 1},    {HostCall::kSet, p.numParams() - 1, 1.0f}};
      }},
     {"ReloadOfTheCurrentProgram",
      [](Plugin& p, const std::string&) {
@@ -623,8 +622,8 @@ TEST_P(HostThreadsSerial, EveryCallReadsAsInASuspendedRun)
             std::string what;
             for (std::size_t i = 0; i < a.values.size() && what.empty(); ++i)
                 if (a.values[i] != b.values[i] || a.texts[i] != b.texts[i])
-                    what = "parameter " + std::to_string(i) + ": " + std::to_string(a.values[i]) + " \"" +
-                           a.texts[i] + "\" instead of " + std::to_string(b.values[i]) + " \"" + b.texts[i] + "\"";
+                    what = "parameter " + std::to_string(i) + ": " + std::to_string(a.values[i]) + " \"" + a.texts[i] +
+                           "\" instead of " + std::to_string(b.values[i]) + " \"" + b.texts[i] + "\"";
             if (what.empty())
                 what = "program " + std::to_string(a.program) + " \"" + a.programName + "\" instead of " +
                        std::to_string(b.program) + " \"" + b.programName + "\"";

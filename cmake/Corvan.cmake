@@ -19,6 +19,7 @@ endfunction()
 function(corvan_add_gtest target)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${target} ${T_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY CORVAN_GTESTS ${target})
     target_link_libraries(${target} PRIVATE ${T_LIBS} corvan_test_support corvan_test_tmpdir GTest::gtest
                                             GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

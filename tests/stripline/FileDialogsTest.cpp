@@ -2,9 +2,9 @@
 #include "FileDialogs.h"
 
 #include "Desktop.h"
-#include "Files.h"
 #include "FileFormat.h"
 #include "FileTypes.h"
+#include "Files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -164,7 +164,7 @@ TEST_F(EditorTest, AnEmptyKeyEventMatchesNoBinding)
             plugin->setParameter(kBypass, 0.0f);
             idle();
             fakeHost().automated.clear();
-            EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+            EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), 0);
             EXPECT_EQ(plugin->getParameter(kBypass), 0.0f);
             EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
             EXPECT_TRUE(fakeHost().automated.empty());

@@ -363,6 +363,38 @@ TEST_F(X11Desktop, WhileTheAboutBoxIsOpenOtherApplicationsKeepThePointerAndTheKe
     e.plugin->dispatch(effEditClose);
 }
 
+// The host iconified and restored while the About box is open: the box comes back with it and still takes Esc.
+TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTakesEsc)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    int ax = 0, ay = 0;
+    toScreen(*e.host, 20, 10, &ax, &ay);
+    Window box = 0;
+    bool boxBack = false;
+    const int rescues = play([&] { e.idle(); }, [&](Display* d) {
+        click(d, ax, ay);
+        box = waitForTitled(d, "About");
+        if (box == 0)
+            return;
+        Display* h = e.host->display();
+        XIconifyWindow(h, e.host->topLevel(), DefaultScreen(h));
+        XSync(h, False);
+        pause(d, 600);
+        XMapRaised(h, e.host->topLevel()); // restored, as a task bar does
+        XSync(h, False);
+        boxBack = waitForTitled(d, "About") == box;
+        pause(d, 300);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+        pause(d, 300);
+    });
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(boxBack) << "the box shows again with its host";
+    EXPECT_EQ(rescues, 0) << "the person's one Esc closed the box";
+    e.plugin->dispatch(effEditClose);
+}
+
 // Another client destroys an open menu, then an open box; then it kills the box's connection. Each time the host's
 // idle call comes back by itself, and the host carries on.
 TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn)

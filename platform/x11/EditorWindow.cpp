@@ -145,7 +145,7 @@ struct EditorWindow::Impl
     // Reads what the server has for us; input waits in `pending`.
     void read()
     {
-        if (connectionLost(display)) {
+        if (checkLink(display)) {
             window = 0;
             return;
         }
@@ -381,7 +381,7 @@ void EditorWindow::trackingPass()
         XFlush(display);
         if (XPending(display) == 0) {
             pollfd p{ConnectionNumber(display), POLLIN, 0};
-            if (::poll(&p, 1, kTrackingWaitMs) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0)
+            if (::poll(&p, 1, kTrackingWaitMs) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0 && !checkLink(display))
                 XSync(display, False); // the broken link is found and marked lost
         }
     }

@@ -60,7 +60,7 @@ Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, p
     const auto start = Clock::now();
     ErrorTrap trap(d);
     for (;;) {
-        if (owner.closed())
+        if (owner.closed() || checkLink(d))
             return Wake::Ended;
         while (!connectionLost(d) && XPending(d) > 0) {
             XNextEvent(d, e);
@@ -92,7 +92,7 @@ Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, p
             fds[i + 1].revents = 0;
         }
         if (::poll(fds, static_cast<nfds_t>(n + 1), wait) > 0) {
-            if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !checkLink(d))
                 XSync(d, False); // Xlib finds the broken link and our handler marks the connection lost
             bool other = false;
             for (int i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #include "XErrorTrap.h"
 
+#include <poll.h>
+
 #include <cstdlib>
 
 namespace platform::x11 {
@@ -99,6 +101,19 @@ bool connectionLost(Display* display)
 {
     Connection* c = connectionOf(display);
     return c == nullptr || c->lost.load(std::memory_order_acquire);
+}
+
+bool checkLink(Display* display)
+{
+    Connection* c = connectionOf(display);
+    if (c == nullptr || c->lost.load())
+        return true;
+#ifndef CORVAN_X11_IO_EXIT_HANDLER
+    pollfd p{ConnectionNumber(display), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        c->lost.store(true);
+#endif
+    return c->lost.load();
 }
 
 ErrorTrap::ErrorTrap(Display* display) : mDisplay(display), mConnection(connectionOf(display))

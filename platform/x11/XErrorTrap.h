@@ -26,6 +26,10 @@ void closeConnection(Display* display);
 Connection* connectionOf(Display* display);
 // The connection can no longer reach the server.
 bool connectionLost(Display* display);
+// Looks whether the server has hung up before Xlib is asked anything: with an Xlib too old for a per-connection exit
+// handler, any Xlib call that meets the broken link ends the process, so the link is marked lost here first.
+// Returns whether it is lost.
+bool checkLink(Display* display);
 
 // While one of our calls runs, X errors and a lost link on our connections are ours: errors are counted on their
 // own connection, a lost link only marks it lost (the host goes on). Every other display's errors and failures go

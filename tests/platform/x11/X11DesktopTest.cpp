@@ -372,23 +372,24 @@ TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTa
     toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0;
     bool boxBack = false;
-    const int rescues = play([&] { e.idle(); }, [&](Display* d) {
-        click(d, ax, ay);
-        box = waitForTitled(d, "About");
-        if (box == 0)
-            return;
-        Display* h = e.host->display();
-        XIconifyWindow(h, e.host->topLevel(), DefaultScreen(h));
-        XSync(h, False);
-        pause(d, 600);
-        XMapRaised(h, e.host->topLevel()); // restored, as a task bar does
-        XSync(h, False);
-        boxBack = waitForTitled(d, "About") == box;
-        pause(d, 300);
-        key(d, XK_Escape, true);
-        key(d, XK_Escape, false);
-        pause(d, 300);
-    });
+    const int rescues = play([&] { e.idle(); },
+                             [&](Display* d) {
+                                 click(d, ax, ay);
+                                 box = waitForTitled(d, "About");
+                                 if (box == 0)
+                                     return;
+                                 Display* h = e.host->display();
+                                 XIconifyWindow(h, e.host->topLevel(), DefaultScreen(h));
+                                 XSync(h, False);
+                                 pause(d, 600);
+                                 XMapRaised(h, e.host->topLevel()); // restored, as a task bar does
+                                 XSync(h, False);
+                                 boxBack = waitForTitled(d, "About") == box;
+                                 pause(d, 300);
+                                 key(d, XK_Escape, true);
+                                 key(d, XK_Escape, false);
+                                 pause(d, 300);
+                             });
     ASSERT_NE(box, 0u);
     EXPECT_TRUE(boxBack) << "the box shows again with its host";
     EXPECT_EQ(rescues, 0) << "the person's one Esc closed the box";
@@ -428,6 +429,19 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
     EXPECT_NE(box, 0u);
     EXPECT_EQ(rescues, 0) << "the destroyed box ended its loop";
 
+    // Unmapped (withdrawn) by someone else: the same.
+    box = 0;
+    rescues = play([&] { e.idle(); },
+                   [&](Display* d) {
+                       click(d, ax, ay);
+                       box = waitForTitled(d, "About");
+                       if (box != 0)
+                           XUnmapWindow(d, box);
+                       pause(d, 600);
+                   });
+    EXPECT_NE(box, 0u);
+    EXPECT_EQ(rescues, 0) << "the unmapped box ended its loop";
+
     // The host's idle comes back after the whole connection of the box is killed, as xkill does.
     box = 0;
     rescues = play([&] { e.idle(); },
@@ -451,6 +465,32 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
     const platform::gdi::Surface* memory = memoryPicture(e.width, e.height);
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(differingPixels(e.host->grab(), *memory), 0);
+    e.plugin->dispatch(effEditClose);
+}
+
+// The host takes its window away while our box is open (it closes the editor's window under it): the box's loop ends
+// and the host's idle comes back; closing the editor then is harmless.
+TEST_F(X11Desktop, ABoxEndsWhenTheHostTakesTheEditorsWindowAway)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    int ax = 0, ay = 0;
+    toScreen(*e.host, 20, 10, &ax, &ay);
+    Window box = 0;
+    const int rescues = play([&] { e.idle(); },
+                             [&](Display* d) {
+                                 click(d, ax, ay);
+                                 box = waitForTitled(d, "About");
+                                 XDestroySubwindows(e.host->display(), e.host->window());
+                                 XSync(e.host->display(), False);
+                                 pause(d, 300);
+                             });
+    EXPECT_NE(box, 0u);
+    EXPECT_EQ(rescues, 0);
+    std::vector<Window> left;
+    findTitled(e.host->display(), DefaultRootWindow(e.host->display()), "About", &left);
+    EXPECT_TRUE(left.empty()) << "the box went with the editor's window";
+    e.idle();
     e.plugin->dispatch(effEditClose);
 }
 

@@ -129,7 +129,7 @@ TEST_F(EditorTest, DefaultPcKeysToggleBypassAndSelectScenes)
             EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), scene);
         }
         EXPECT_EQ(editor->handleKey(keyOf('9', 0)), -1);
-        EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), -1); // the host handles a key the editor does not use
+        EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), 0); // the host handles a key the editor does not use
         if (audio) {
             audio->waitForBlocks(2);
             EXPECT_EQ(plugin->getPitchCorrector()->isActive(), plugin->getParameter(kBypass) < 0.5f);
@@ -149,7 +149,7 @@ TEST_F(EditorTest, PcKeysOnNoneReactToNoKey)
         const float bypass = plugin->getParameter(kBypass);
         fakeHost().automated.clear();
         EXPECT_EQ(editor->handleKey(keyOf(0, 0)), -1);
-        EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), 0);
         EXPECT_EQ(plugin->getParameter(kBypass), bypass);
         EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
         EXPECT_TRUE(fakeHost().automated.empty());
@@ -179,7 +179,7 @@ TEST_F(EditorTest, AnEmptyKeyEventMatchesNoBinding)
             plugin->setParameter(kBypass, 0.0f);
             idle();
             fakeHost().automated.clear();
-            EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+            EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), 0);
             EXPECT_EQ(plugin->getParameter(kBypass), 0.0f);
             EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
             EXPECT_TRUE(fakeHost().automated.empty());

@@ -632,7 +632,7 @@ TEST_P(HostThreadsSerial, EveryCallReadsAsInASuspendedRun)
         }
         EXPECT_TRUE(r.finite) << runName(run);
         // With an audio thread the filters have run on between the calls, so only the run without blocks can
-        // match the reference bit for bit; the other's audio must be finite (the render-hash and parallel-instance
+        // match the reference bit for bit; the other's audio must be finite (the render identity and parallel-instance
         // checks hold the core's result under threads).
         if (run == RunWay::kResumedNoBlocks)
             EXPECT_TRUE(r.audio == reference.audio) << runName(run) << ": the audio afterwards differs";

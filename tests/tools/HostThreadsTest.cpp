@@ -541,7 +541,7 @@ Sequence randomChanges(Plugin& p, int count, std::uint32_t seed, int programEver
     for (int i = 0; i < count; ++i) {
         if (programEvery > 0 && i % programEvery == 0)
             s.push_back({HostCall::kProgram, g.below(p.numPrograms())});
-        s.push_back({HostCall::kSet, g.below(p.numParams()), g.unit()});
+        s.push_back({HostCall::kSet, g.below(p.numParams()), static_cast<float>(g.unit())});
     }
     return s;
 }
@@ -585,7 +585,7 @@ const SerialCase kSerialCases[] = {
              s.push_back({HostCall::kProgram, prog});
              s.push_back({HostCall::kProgramName, 0, 0.0f, "Bank " + std::to_string(prog)});
              for (int i = 0; i < p.numParams(); ++i)
-                 s.push_back({HostCall::kSet, i, g.unit()});
+                 s.push_back({HostCall::kSet, i, static_cast<float>(g.unit())});
          }
          for (int prog = p.numPrograms() - 1; prog >= 0; --prog)
              s.push_back({HostCall::kProgram, prog});
@@ -676,7 +676,7 @@ TEST_P(HostThreadsLifecycle, SuspendAndResumeWhileTheAudioThreadProcesses)
     for (int round = 0; round < 50 || std::chrono::steady_clock::now() - start < length; ++round) {
         for (int k = 0; k < 6; ++k) {
             const int i = g.below(p->numParams());
-            const float v = g.unit();
+            const float v = static_cast<float>(g.unit());
             p->setParameter(i, v);
             serial->setParameter(i, v);
         }
@@ -687,7 +687,7 @@ TEST_P(HostThreadsLifecycle, SuspendAndResumeWhileTheAudioThreadProcesses)
         }
         e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
         const int i = g.below(p->numParams());
-        const float v = g.unit();
+        const float v = static_cast<float>(g.unit());
         p->setParameter(i, v);
         serial->setParameter(i, v);
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);

@@ -548,7 +548,8 @@ Picture readPng(const std::string& file)
 TEST_F(Vsthost, EditorPicturesShowLitMeters)
 {
     int status = 0;
-    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("usage") != std::string::npos)
+    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
+        std::string::npos)
         GTEST_SKIP() << "vsthost was built without the window layers";
     struct Meter
     {

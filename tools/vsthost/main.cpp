@@ -114,7 +114,8 @@ int main(int argc, char** argv)
         return cmdEditor(o);
 #else
         std::fprintf(stderr, "vsthost: this vsthost was built without the window layers, so it has no editor\n");
-        return 2;
+        printUsage(stderr);
+        return 1;
 #endif
     }
     return 1;

@@ -15,6 +15,14 @@ namespace vsthost {
 
 namespace {
 
+// The defaults, read by the parser and shown by the usage.
+constexpr long kBlock = 512;
+constexpr long kRepeat = 5;
+constexpr double kBenchRate = 48000.0;
+constexpr double kBenchSeconds = 1.0;
+constexpr double kEditorRate = 44100.0;
+constexpr double kEditorSeconds = 0.5;
+
 struct CommandInfo
 {
     const char* name;
@@ -36,17 +44,19 @@ const std::vector<CommandInfo>& commands()
 // Each subcommand's defaults, before its options are read.
 void setDefaults(Options* o)
 {
+    o->block = kBlock;
+    o->repeat = kRepeat;
     switch (o->command) {
     case Command::Info:
     case Command::Process:
         break;
     case Command::Bench:
-        o->rate = 48000.0;
-        o->seconds = 1.0;
+        o->rate = kBenchRate;
+        o->seconds = kBenchSeconds;
         break;
     case Command::Editor:
-        o->rate = 44100.0;
-        o->seconds = 0.5;
+        o->rate = kEditorRate;
+        o->seconds = kEditorSeconds;
         break;
     }
 }
@@ -249,23 +259,26 @@ Parsed parseCommandLine(int argc, char** argv, Options* o)
 void printUsage(std::FILE* to)
 {
     std::fprintf(
-        to, "usage:\n"
-            "  vsthost info LIB\n"
-            "  vsthost process LIB IN OUT [--program N] [--set PARAM=VALUE]... [--rate R] [--block N (512)]\n"
-            "                  [--format float|24|16] [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
-            "                  [--bend VALUE:START_S]...\n"
-            "  vsthost bench LIB... [--chain LIB,LIB...]... [--rate R (48000)] [--block N (512)]\n"
-            "                  [--seconds S (1)] [--repeat N (5)] [--program [LIB:]N] [--set [LIB:]PARAM=VALUE]...\n"
-            "  vsthost editor LIB OUT.png [--program N] [--set PARAM=VALUE]... [--seconds S (0.5)]\n"
-            "  vsthost editor LIB --show [--program N] [--set PARAM=VALUE]... [--seconds S] [--input IN]\n"
-            "  vsthost --help | --version\n"
-            "LIB without a slash is the file in the current folder.\n"
-            "PARAM is an index or a name (any case, or a unique beginning of it); VALUE is normalised (a number\n"
-            "0..1) or as the parameter displays it (-20dB, -20, On, 4.0kHz). In a bench of several libraries,\n"
-            "LIB.so:PARAM=VALUE and LIB.so:N say which library a setting or a program is for.\n"
-            "--rate converts the input to that rate first. OUT is a .wav (float unless --format says), .flac\n"
-            "(24-bit unless --format 16) or .ogg (Ogg Vorbis) file. VALUE of --bend is 0..16383 (8192 is centre).\n"
-            "The editor runs a 440 Hz tone (or IN in a loop) at 44100 Hz in blocks of 512 frames.\n");
+        to,
+        "usage:\n"
+        "  vsthost info LIB\n"
+        "  vsthost process LIB IN OUT [--program N] [--set PARAM=VALUE]... [--rate R] [--block N (%ld)]\n"
+        "                  [--format float|24|16] [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
+        "                  [--bend VALUE:START_S]...\n"
+        "  vsthost bench LIB... [--chain LIB,LIB...]... [--rate R (%g)] [--block N (%ld)]\n"
+        "                  [--seconds S (%g)] [--repeat N (%ld)] [--program [LIB:]N]...\n"
+        "                  [--set [LIB:]PARAM=VALUE]...\n"
+        "  vsthost editor LIB (OUT.png | --show) [--program N] [--set PARAM=VALUE]... [--input IN]\n"
+        "                  [--seconds S (%g; with --show until the window is closed)]\n"
+        "  vsthost --help | --version\n"
+        "LIB without a slash is the file in the current folder.\n"
+        "PARAM is an index or a name (any case, or a unique beginning of it); VALUE is normalised (a number\n"
+        "0..1) or as the parameter displays it (-20dB, -20, On, 4.0kHz). In a bench of several libraries,\n"
+        "LIB.so:PARAM=VALUE and LIB.so:N say which library a setting or a program is for.\n"
+        "--rate converts the input to that rate first. OUT is a .wav (float unless --format says), .flac\n"
+        "(24-bit unless --format 16) or .ogg (Ogg Vorbis) file. VALUE of --bend is 0..16383 (8192 is centre).\n"
+        "The editor runs a %g Hz tone (or IN in a loop) at %g Hz in blocks of %ld frames.\n",
+        kBlock, kBenchRate, kBlock, kBenchSeconds, kRepeat, kEditorSeconds, kEditorToneHz, kEditorRate, kBlock);
 }
 
 const char* version()

@@ -59,6 +59,9 @@ struct Options
     bool show = false;                  // editor: on screen until its window is closed
 };
 
+// The tone the editor runs through the plug-in when no input is given, to keep its meters moving.
+constexpr double kEditorToneHz = 440.0;
+
 enum class Parsed { Run, Help, Version, Error };
 
 // Reads the whole command line into `o` with the subcommand's defaults. Prints what is wrong (Error); --help, -h and

@@ -42,7 +42,7 @@ constexpr const char* kNeedsDisplay = "needs an X display: set DISPLAY or run un
     return name != nullptr && *name != '\0';
 }
 
-// Audio for the meters: the input file in a loop, else a 440 Hz tone.
+// Audio for the meters: the input file in a loop, else a tone.
 class MeterSource
 {
 public:
@@ -75,7 +75,7 @@ public:
     {
         if (mFrames == 0) {
             for (int c = 0; c < out.channels(); ++c)
-                writeTone(out.channel(c), frames, mPos, 440.0, rate, 0.5);
+                writeTone(out.channel(c), frames, mPos, kEditorToneHz, rate, 0.5);
             mPos += frames;
             return;
         }

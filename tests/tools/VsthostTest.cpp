@@ -1,6 +1,5 @@
 // The command-line host as a person uses it: the vsthost program run with arguments, its output files read back.
 #include "VstLoader.h"
-#include "XServer.h"
 #include "support/Command.h"
 #include "support/Paths.h"
 
@@ -29,6 +28,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include "support/x11/XServer.h"
 
 extern char** environ;
 
@@ -923,7 +925,7 @@ TEST_F(Vsthost, EditorTakesOneCommandLineAndKeepsAudioRunningOnScreen)
     EXPECT_GT(readPng(path("memory.png")).width, 0u);
     XServer screen("640x480x24");
     screen.SetUp();
-    ASSERT_TRUE(XServer::running()) << "Xvfb did not start";
+    ASSERT_TRUE(XServer::require());
     const std::string onScreen = host({"editor", strip, "--program", "1", path("screen.png")}, &status);
     EXPECT_EQ(status, 0) << onScreen;
     EXPECT_NE(onScreen.find("written to " + path("screen.png") + " after 0.5 s of audio"), std::string::npos)

@@ -1,5 +1,6 @@
 #include "AudioEffectX.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -291,6 +292,46 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 AudioEffectX::AudioEffectX(audioMasterCallback master, VstInt32 programs, VstInt32 params)
     : AudioEffect(master, programs, params)
 {
+    mTouched.reserve(static_cast<std::size_t>(std::max<VstInt32>(params, 0)));
+}
+
+void AudioEffectX::beginGesture()
+{
+    ++mGestureDepth;
+}
+
+void AudioEffectX::endGesture()
+{
+    if (mGestureDepth == 0 || --mGestureDepth > 0)
+        return;
+    // By index: a host that answers endEdit by calling back into the editor must not see the list move under it.
+    for (std::size_t i = 0; i < mTouched.size(); ++i)
+        endEdit(mTouched[i]);
+    mTouched.clear();
+}
+
+void AudioEffectX::touch(VstInt32 index)
+{
+    // An index that names no parameter is no edit of one; the host still hears the report as before.
+    if (index < 0 || index >= numParams || std::find(mTouched.begin(), mTouched.end(), index) != mTouched.end())
+        return;
+    mTouched.push_back(index);
+    beginEdit(index);
+}
+
+void AudioEffectX::setParameterAutomated(VstInt32 index, float value)
+{
+    EditGesture gesture(this);
+    touch(index);
+    hostSetParameter(index, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void AudioEffectX::reportAutomated(VstInt32 index, float value)
+{
+    EditGesture gesture(this);
+    touch(index);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

@@ -1,3 +1,4 @@
+#include "HostEdits.h"
 #include "TestGainPlugin.h"
 #include "ZMIDIEvent.h"
 
@@ -5,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,9 +18,11 @@ struct FakeHost
     static inline VstInt32 outputLatency = 0;
     static inline std::vector<std::pair<VstInt32, float>> automated;
     static inline bool wantMidi = false;
+    static inline corvan::testing::HostEdits edits;
 
     static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
     {
+        edits.record(opcode, index, opt);
         switch (opcode) {
         case audioMasterVersion:
             return 2400;
@@ -43,6 +47,7 @@ protected:
     {
         FakeHost::outputLatency = 0;
         FakeHost::automated.clear();
+        FakeHost::edits.clear();
         FakeHost::wantMidi = false;
         fx = std::make_unique<TestGainPlugin>(&FakeHost::callback);
     }
@@ -180,6 +185,57 @@ TEST_F(EffectTest, AutomationLimitsValues)
         ASSERT_EQ(FakeHost::automated.size(), 1u);
         EXPECT_EQ(FakeHost::automated[0].second, c.out);
         EXPECT_EQ(fx->getParameter(0), c.out);
+    }
+}
+
+// Hosts' Touch and Latch automation record only between beginEdit and endEdit: every report the editor makes is
+// bracketed, each parameter once per gesture.
+TEST_F(EffectTest, EditorReportsAreBracketedOncePerGesture)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* expected; // b: beginEdit, a: automation, e: endEdit, each with its index
+    };
+    const Case cases[] = {
+        {"a change alone", [&] { fx->setParameterAutomated(0, 0.5f); }, " b0 a0 e0"},
+        {"a partner told alone", [&] { fx->reportAutomated(1, 0.5f); }, " b1 a1 e1"},
+        {"a gesture: each parameter begun at its first report, all ended at the end",
+         [&] {
+             EditGesture gesture(fx.get());
+             fx->setParameterAutomated(0, 0.1f);
+             fx->setParameterAutomated(1, 0.2f);
+             fx->setParameterAutomated(0, 0.3f);
+             fx->reportAutomated(1, 0.4f);
+         },
+         " b0 a0 b1 a1 a0 a1 e0 e1"},
+        {"nested gestures end with the outermost",
+         [&] {
+             EditGesture outer(fx.get());
+             {
+                 EditGesture inner(fx.get());
+                 fx->setParameterAutomated(0, 0.1f);
+             }
+             fx->setParameterAutomated(0, 0.2f);
+         },
+         " b0 a0 a0 e0"},
+        {"a gesture that changes nothing tells nothing", [&] { EditGesture gesture(fx.get()); }, ""},
+        {"an index that names no parameter is told but not bracketed", [&] { fx->setParameterAutomated(99, 0.5f); },
+         " a99"},
+        {"an end without a gesture ends nothing",
+         [&] {
+             fx->endGesture();
+             fx->setParameterAutomated(0, 0.5f);
+         },
+         " b0 a0 e0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost::edits.clear();
+        c.act();
+        EXPECT_EQ(corvan::testing::describe(FakeHost::edits.calls()), c.expected);
+        EXPECT_FALSE(fx->inGesture());
     }
 }
 

@@ -13,6 +13,8 @@ using F4 = float __attribute__((vector_size(16)));
 constexpr float kPeakDecay = 0.9998f;
 // A gain-reduction hold under this shows nothing: its square is below half a step under 1.0f.
 constexpr float kHoldFloor = 1e-4f;
+// A peak hold under this has a square below the smallest normal float.
+constexpr float kPeakFloor = 0x1p-63f;
 
 // The knee turns the rise of the gain below the threshold back into unity, and rounds the corner above it.
 inline float softKnee(float g) noexcept
@@ -59,7 +61,12 @@ inline float detectorGain(float level, float slope, float quiet) noexcept
 
 inline void holdPeak(float x, float& held, float& meter) noexcept
 {
-    const float decayed = kPeakDecay * held;
+    // The hold only feeds the meter, which gets its square. Below kPeakFloor that square is no normal float any
+    // more: a reading some 760 dB under full scale, where the meters light nothing from 72 dB down. So the hold
+    // stops at 0 there; the sound never depends on it. Otherwise a signal that becomes exactly 0 (the first clip
+    // curve turns the guard noise into 0) lets it decay into denormal numbers and stay at the smallest for good.
+    const float held0 = kPeakDecay * held;
+    const float decayed = held0 < kPeakFloor ? 0.0f : held0;
     held = x > decayed ? x : decayed;
     if (held > meter)
         meter = held * held;
@@ -165,7 +172,8 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
     // The DC cut and the crossover take new coefficients at block boundaries only.
     F4 dc[3];
     for (int k = 0; k < 3; ++k)
-        dc[k] = pair(reg(static_cast<RegisterAddress>(kRegDcCutL + k)), reg(static_cast<RegisterAddress>(kRegDcCutR + k)));
+        dc[k] =
+            pair(reg(static_cast<RegisterAddress>(kRegDcCutL + k)), reg(static_cast<RegisterAddress>(kRegDcCutR + k)));
     F4 xo[20];
     for (int k = 0; k < 20; ++k)
         xo[k] = splat(reg(static_cast<RegisterAddress>(kRegLowFilter + k)));
@@ -183,6 +191,8 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
     F4 inPeak = field(&ChannelState::inPeak);
     F4 inMeter = pair(meters[0], meters[1]);
     const F4 peakDecay = splat(kPeakDecay);
+    const F4 peakFloor = splat(kPeakFloor);
+    const F4 zero = splat(0.0f);
 
     // Every register is read once per block: the registers are atomics, which the compiler would otherwise load
     // again at every use in every frame.
@@ -235,7 +245,10 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
         noise.nextPair(noiseL, noiseR);
         const F4 x = pair(inL + noiseL, inR + noiseR);
 
-        const F4 inDecayed = peakDecay * inPeak;
+        // The input hold stops at 0 under the floor as the output hold does (a signal that stays negative leaves
+        // it decaying).
+        const F4 inHeld = peakDecay * inPeak;
+        const F4 inDecayed = inHeld < peakFloor ? zero : inHeld;
         inPeak = x > inDecayed ? x : inDecayed;
         inMeter = inPeak > inMeter ? inPeak * inPeak : inMeter;
 

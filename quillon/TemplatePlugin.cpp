@@ -365,7 +365,9 @@ bool TemplatePlugin::getParameterProperties(VstInt32 index, VstParameterProperti
     else
         return ZAudioEffect::getParameterProperties(index, props);
     std::memset(props, 0, sizeof(*props));
-    props->flags = kVstParameterIsSwitch | kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
+    // A note range or a twelve-bit mask is no on/off switch: a host that sees the switch flag shows a checkbox,
+    // and one click there moves a limit to the top of its range. Only the integer range and step are told.
+    props->flags = kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
     props->minInteger = 0;
     props->maxInteger = maximum;
     props->stepInteger = 1;

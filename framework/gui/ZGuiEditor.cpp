@@ -23,6 +23,10 @@ bool ZKeyboard::removeKey(std::int32_t id)
 
 std::int32_t ZKeyboard::findKey(const VstKeyCode& key) const
 {
+    // An event that carries neither a character nor a virtual key is no key press: compared by character it would
+    // match every entry bound to a virtual key alone.
+    if (key.character == 0 && key.virt == 0)
+        return -1;
     for (const Entry& e : mEntries) {
         const bool match = key.virt != 0 ? (e.key.virt == key.virt && e.key.modifier == key.modifier)
                                          : (e.key.character == key.character && e.key.modifier == key.modifier);

@@ -151,6 +151,32 @@ TEST_F(EditorTest, PcKeysOnNoneReactToNoKey)
     EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 2);
 }
 
+// An event with neither character nor virtual key (what some hosts send for a key they cannot name) is no key,
+// whichever binding a PC key function has: it must not toggle Bypass or select a scene, while the bound key does.
+TEST_F(EditorTest, AnEmptyKeyEventMatchesNoBinding)
+{
+    const char* const names[12] = {"NONE", "TAB", "1", "2", "3", "4", "NUM.", "NUM0", "NUM1", "NUM2", "NUM3", "NUM4"};
+    for (int function = kBypassKey; function <= kScene3Key; ++function) {
+        for (int binding = 1; binding < 12; ++binding) {
+            SCOPED_TRACE(std::string("function ") + std::to_string(function) + " on " + names[binding]);
+            for (int index = kBypassKey; index <= kScene3Key; ++index)
+                plugin->setParameter(index, listValue(index == function ? binding : 0, 12));
+            plugin->setParameter(kSceneSw, listValue(0, 4));
+            plugin->setParameter(kBypass, 0.0f);
+            idle();
+            fakeHost().automated.clear();
+            EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+            EXPECT_EQ(plugin->getParameter(kBypass), 0.0f);
+            EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
+            EXPECT_TRUE(fakeHost().automated.empty());
+            // The binding itself is live.
+            const VstKeyCode bound = kPcKeyCodes[binding];
+            EXPECT_EQ(dispatch(effEditKeyDown, bound.character, bound.virt), 1);
+            EXPECT_FALSE(fakeHost().automated.empty());
+        }
+    }
+}
+
 // The menus show and check the item that plays: a host's 0.5 on the twelve keys is "F" in the plug-in and the menu.
 TEST_F(EditorTest, KeyMenuShowsTheKeyThatPlays)
 {

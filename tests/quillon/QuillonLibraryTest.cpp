@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -447,31 +448,49 @@ TEST_P(QuillonAtRate, BlockSizeAndInPlaceBuffersDoNotChangeTheOutput)
     }
 }
 
-TEST(QuillonLibrary, ParameterPropertiesOfLimitsAndMask)
+// Every parameter through the host call: the note limits and the custom masks are integer ranges, not switches (a
+// host shows a switch as a checkbox and a click there moves the limit to its top); the on/off parameters are
+// switches; lists and continuous parameters have no properties.
+TEST(QuillonLibrary, ParameterPropertiesOfEveryParameter)
 {
     PluginSession s(44100.0);
     ASSERT_TRUE(s.loaded());
-    struct Case
+    constexpr VstInt32 kRange = kVstParameterUsesIntegerMinMax | kVstParameterUsesIntStep;
+    constexpr VstInt32 kSwitch = kVstParameterIsSwitch | kRange;
+    struct Expected
     {
-        int index;
-        VstIntPtr answer;
+        VstInt32 flags; // 0: no properties
         VstInt32 maxInteger;
-        VstInt32 largeStep;
     };
-    for (const Case& c : {Case{5, 1, 127, 128}, Case{6, 1, 127, 128}, Case{22, 1, 127, 128}, Case{53, 1, 127, 128},
-                          Case{7, 1, 4095, 4096}, Case{39, 1, 4095, 4096}, Case{64, 1, 1, 2}, Case{40, 0, -1, -1},
-                          Case{1, 0, -1, -1}}) {
+    std::map<int, Expected> special;
+    for (int group = 0; group < 4; ++group) {
+        special[group * 16 + 5] = {kRange, 127};  // Lo Limit
+        special[group * 16 + 6] = {kRange, 127};  // Hi Limit
+        special[group * 16 + 7] = {kRange, 4095}; // custom mask
+        special[group * 16 + 11] = {kSwitch, 1};  // KpFormant
+    }
+    special[64] = {kSwitch, 1}; // Bypass
+    special[66] = {kSwitch, 1}; // store
+    const int numParams = s.effect()->numParams;
+    ASSERT_EQ(numParams, 74);
+    for (int index = -1; index <= numParams; ++index) {
+        const auto it = special.find(index);
+        const Expected e = it != special.end() ? it->second : Expected{0, 0};
         VstParameterProperties props;
         std::memset(&props, 0x5A, sizeof(props));
-        const VstIntPtr answer = s.plugin().dispatch(effGetParameterProperties, c.index, 0, &props);
-        EXPECT_EQ(answer, c.answer) << c.index;
-        if (c.answer == 0)
+        const VstIntPtr answer = s.plugin().dispatch(effGetParameterProperties, index, 0, &props);
+        ASSERT_EQ(answer, e.flags != 0 ? 1 : 0) << index;
+        if (e.flags == 0) {
+            EXPECT_EQ(props.flags, 0x5A5A5A5A) << index << ": the record stays untouched";
             continue;
-        EXPECT_EQ(props.flags, 11) << c.index;
-        EXPECT_EQ(props.minInteger, 0);
-        EXPECT_EQ(props.maxInteger, c.maxInteger) << c.index;
-        EXPECT_EQ(props.stepInteger, 1);
-        EXPECT_EQ(props.largeStepInteger, c.largeStep) << c.index;
+        }
+        EXPECT_EQ(props.flags, e.flags) << index;
+        EXPECT_EQ(props.minInteger, 0) << index;
+        EXPECT_EQ(props.maxInteger, e.maxInteger) << index;
+        EXPECT_EQ(props.stepInteger, 1) << index;
+        EXPECT_EQ(props.largeStepInteger, e.maxInteger + 1) << index;
+        EXPECT_EQ(props.stepFloat, 0.0f) << index;
+        EXPECT_EQ(props.label[0], 0) << index;
     }
 }
 

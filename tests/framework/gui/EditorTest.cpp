@@ -253,8 +253,17 @@ TEST(KeyboardTest, MatchesByVirtualKeyOrByCharacterAndReplacesIds)
         std::int32_t id;
     };
     const Case cases[] = {
-        {{'a', 0, 0}, 1}, {{'a', 0, 8}, 3},   {{'b', 0, 0}, -1}, {{'x', 12, 1}, 2}, // character ignored with virt
-        {{0, 12, 0}, -1}, {{'a', 13, 0}, -1},
+        {{'a', 0, 0}, 1},
+        {{'a', 0, 8}, 3},
+        {{'b', 0, 0}, -1},
+        {{'x', 12, 1}, 2}, // character ignored with virt
+        {{0, 12, 0}, -1},
+        {{'a', 13, 0}, -1},
+        // An event with neither character nor virtual key is no key, whatever its modifier: compared by character
+        // it would find the entry bound to virtual key 12 with modifier 1.
+        {{0, 0, 0}, -1},
+        {{0, 0, 1}, -1},
+        {{0, 0, 8}, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(keys.findKey(c.key), c.id) << c.key.character << "/" << int(c.key.virt);

@@ -304,10 +304,13 @@ void AudioEffectX::endGesture()
 {
     if (mGestureDepth == 0 || --mGestureDepth > 0)
         return;
-    // By index: a host that answers endEdit by calling back into the editor must not see the list move under it.
-    for (std::size_t i = 0; i < mTouched.size(); ++i)
-        endEdit(mTouched[i]);
-    mTouched.clear();
+    // The list is handed over before the host hears of the ends: a host that answers endEdit with a change of its
+    // own through the editor starts a new gesture, which must neither end these again nor be ended here.
+    std::vector<VstInt32> ending;
+    ending.swap(mTouched);
+    mTouched.reserve(ending.capacity());
+    for (VstInt32 index : ending)
+        endEdit(index);
 }
 
 void AudioEffectX::touch(VstInt32 index)

@@ -195,7 +195,7 @@ public:
     void endGesture();
     bool inGesture() const { return mGestureDepth > 0; }
 
-    // Sets the parameter as the host would and tells the host, inside a gesture.
+    // Sets the parameter as the host would and tells the host, inside a gesture. GUI thread, as all of the above.
     void setParameterAutomated(VstInt32 index, float value) override;
     // Tells the host of a value the plug-in already holds (a partner it moved by itself), inside a gesture, without
     // setting the parameter again.

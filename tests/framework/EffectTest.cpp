@@ -19,10 +19,14 @@ struct FakeHost
     static inline std::vector<std::pair<VstInt32, float>> automated;
     static inline bool wantMidi = false;
     static inline corvan::testing::HostEdits edits;
+    // Runs inside the callback after the call was recorded, as a host that answers with calls of its own.
+    static inline std::function<void(VstInt32 opcode, VstInt32 index)> answer;
 
     static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
     {
         edits.record(opcode, index, opt);
+        if (answer)
+            answer(opcode, index);
         switch (opcode) {
         case audioMasterVersion:
             return 2400;
@@ -48,6 +52,7 @@ protected:
         FakeHost::outputLatency = 0;
         FakeHost::automated.clear();
         FakeHost::edits.clear();
+        FakeHost::answer = nullptr;
         FakeHost::wantMidi = false;
         fx = std::make_unique<TestGainPlugin>(&FakeHost::callback);
     }
@@ -237,6 +242,26 @@ TEST_F(EffectTest, EditorReportsAreBracketedOncePerGesture)
         EXPECT_EQ(corvan::testing::describe(FakeHost::edits.calls()), c.expected);
         EXPECT_FALSE(fx->inGesture());
     }
+}
+
+// A host that answers the end of one edit by changing another parameter through the plug-in: that change is a
+// gesture of its own, and the first one is not ended twice.
+TEST_F(EffectTest, AChangeMadeWhileAGestureEndsIsBracketedApart)
+{
+    bool answered = false;
+    FakeHost::answer = [&](VstInt32 opcode, VstInt32 index) {
+        if (opcode == audioMasterEndEdit && index == 0 && !answered) {
+            answered = true;
+            fx->setParameterAutomated(1, 0.25f);
+        }
+    };
+    {
+        EditGesture gesture(fx.get());
+        fx->setParameterAutomated(0, 0.5f);
+        fx->setParameterAutomated(2, 1.0f);
+    }
+    EXPECT_EQ(corvan::testing::describe(FakeHost::edits.calls()), " b0 a0 b2 a2 e0 b1 a1 e1 e2");
+    EXPECT_TRUE(corvan::testing::allBracketed(FakeHost::edits.calls()));
 }
 
 TEST_F(EffectTest, ParameterPropertiesOnlyForSwitches)

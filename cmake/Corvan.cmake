@@ -14,11 +14,14 @@ function(corvan_add_plugin target)
 endfunction()
 
 # corvan_add_gtest(<target> SOURCES <files...> LIBS <libs...>)
-# One GoogleTest program; its cases are registered with CTest one by one at test time.
+# One GoogleTest program; its cases are registered with CTest one by one at test time. It runs in a temporary folder
+# of its own that must be empty when its tests are done (tests/support/TempFolderOfItsOwn.cpp).
 function(corvan_add_gtest target)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${target} ${T_SOURCES})
-    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    set_property(GLOBAL APPEND PROPERTY CORVAN_GTESTS ${target})
+    target_link_libraries(${target} PRIVATE ${T_LIBS} corvan_test_support corvan_test_tmpdir GTest::gtest
+                                            GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "CORVAN_PLUGIN_DIR=${CORVAN_PLUGIN_DIR}"
                    ENVIRONMENT_MODIFICATION "CORVAN_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
@@ -29,5 +32,6 @@ endfunction()
 function(corvan_add_bench target)
     cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${B_SOURCES})
-    target_link_libraries(${target} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${target} PRIVATE ${B_LIBS} corvan_test_support benchmark::benchmark
+                                            benchmark::benchmark_main)
 endfunction()

@@ -167,12 +167,11 @@ INT_PTR destinationProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: {
         const auto* args = reinterpret_cast<const SendArgs*>(lParam);
-        const HWND placement = findPlacementWindow(dialog);
-        if (placement == nullptr)
+        const auto placement = findPlacement(dialog);
+        if (!placement)
             return TRUE;
-        RECT r{};
-        GetWindowRect(placement, &r);
-        MoveWindow(dialog, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        takePlace(dialog, *placement, Stacking::Kept);
+        const RECT& r = placement->rect;
         const HWND searching = CreateDialogParamA(module(), MAKEINTRESOURCEA(IDD_SEARCHING), dialog, nullptr, 0);
         const HWND list = GetDlgItem(dialog, IDC_FOLDER_LIST);
         ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES);

@@ -3,6 +3,7 @@
 
 #include "Win32.h"
 
+#include <optional>
 #include <string>
 
 namespace portage {
@@ -14,9 +15,22 @@ inline constexpr std::size_t kMaxPathChars = MAX_PATH - 1;
 HINSTANCE module();
 std::string loadString(UINT id);
 
-// The first top-level window, in z-order, that belongs to this process, is not `dialog` and does not touch the
-// left screen edge: the setup program's current page, whose place the dialog takes. Null when there is none.
-HWND findPlacementWindow(HWND dialog);
+// The setup program's current page, whose place a page takes: the first top-level window, in z-order, that
+// belongs to this process, is not the dialog and does not touch the left screen edge; with its screen rectangle.
+struct Placement
+{
+    HWND window;
+    RECT rect;
+};
+
+// The placement of `dialog`, or nothing when there is no such window: a page then does nothing else at its
+// initialisation.
+std::optional<Placement> findPlacement(HWND dialog);
+
+// How a page takes the placement window's rectangle: in its place in the z-order and not repainted, or made
+// topmost and shown in front of it.
+enum class Stacking { Kept, Topmost };
+void takePlace(HWND dialog, const Placement& placement, Stacking stacking);
 
 // Asks whether the installation should really be cancelled; true for OK.
 bool confirmCancel(HWND dialog);

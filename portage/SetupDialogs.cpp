@@ -84,18 +84,16 @@ INT_PTR selectProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: {
         const auto* args = reinterpret_cast<const PageArgs*>(lParam);
-        const HWND placement = findPlacementWindow(dialog);
-        if (placement == nullptr)
+        const auto placement = findPlacement(dialog);
+        if (!placement)
             return TRUE;
         for (const auto& product : kProducts)
             if (args->productBits == 0 || (args->productBits & product.bit) != 0)
                 CheckDlgButton(dialog, product.checkBox, BST_CHECKED);
-        RECT r{};
-        GetWindowRect(placement, &r);
         // The page takes the setup page's place in front of it, then the setup page goes away.
-        SetWindowPos(dialog, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW);
+        takePlace(dialog, *placement, Stacking::Topmost);
         SetWindowPos(args->parent, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        ShowWindow(placement, SW_HIDE);
+        ShowWindow(placement->window, SW_HIDE);
         SetWindowPos(args->parent, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         return TRUE;
@@ -123,12 +121,10 @@ INT_PTR infoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: {
         const auto* args = reinterpret_cast<const PageArgs*>(lParam);
-        const HWND placement = findPlacementWindow(dialog);
-        if (placement == nullptr)
+        const auto placement = findPlacement(dialog);
+        if (!placement)
             return TRUE;
-        RECT r{};
-        GetWindowRect(placement, &r);
-        MoveWindow(dialog, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        takePlace(dialog, *placement, Stacking::Kept);
         SetDlgItemTextA(dialog, IDC_SUMMARY, buildSummary(args->productBits).c_str());
         return TRUE;
     }
@@ -180,11 +176,23 @@ std::string loadString(UINT id)
     return buffer;
 }
 
-HWND findPlacementWindow(HWND dialog)
+std::optional<Placement> findPlacement(HWND dialog)
 {
     PlacementSearch search{dialog, nullptr};
     EnumWindows(placementCandidate, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    Placement placement{search.found, {}};
+    if (placement.window == nullptr || !GetWindowRect(placement.window, &placement.rect))
+        return std::nullopt;
+    return placement;
+}
+
+void takePlace(HWND dialog, const Placement& placement, Stacking stacking)
+{
+    const RECT& r = placement.rect;
+    if (stacking == Stacking::Topmost)
+        SetWindowPos(dialog, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW);
+    else
+        MoveWindow(dialog, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
 }
 
 bool confirmCancel(HWND dialog)

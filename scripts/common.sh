@@ -41,3 +41,23 @@ corvan_build() {
         cmake --build --preset "$preset" -j "$(corvan_jobs)"
     fi
 }
+
+# corvan_build_quietly <preset> [targets...]: corvan_build, keeping a log or a pipe to one line. On a terminal the
+# build shows its own progress line; elsewhere one line says that it builds, and its whole output follows only when
+# it fails.
+corvan_build_quietly() {
+    if [ -t 1 ]; then
+        corvan_build "$@"
+        return
+    fi
+    echo "Building ${*:2} (a few minutes on the first run)..."
+    local log status=0
+    log="$(mktemp)"
+    corvan_build "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "The build failed; its output:" >&2
+        cat "$log" >&2
+    fi
+    rm -f "$log"
+    return "$status"
+}

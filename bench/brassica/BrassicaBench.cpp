@@ -3,6 +3,7 @@
 #include "BrassicaTables.h"
 #include "CMEffect.h"
 #include "MEffectPlugin.h"
+#include "support/SeededRandom.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,10 +31,9 @@ struct Rig
         fx.setSampleRate(kRate);
         fx.setProgram(7); // "Dance 1": every band compressed and limited, look-ahead on
         fx.resume();
-        std::uint32_t seed = 1;
+        corvan::test::SeededRandom random(1);
         for (int i = 0; i < kSignalFrames + block; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            const auto noise = static_cast<float>(random.centred());
             l[static_cast<std::size_t>(i)] = 0.4f * std::sin(0.01f * i) + 0.3f * noise;
             r[static_cast<std::size_t>(i)] = 0.4f * std::sin(0.013f * i) - 0.3f * noise;
         }

@@ -2,6 +2,7 @@
 #include "CLarkspur.h"
 #include "LarkspurPlugin.h"
 #include "LarkspurTables.h"
+#include "support/SeededRandom.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,15 +29,14 @@ void setPlain(LarkspurPlugin& p, int index, float plain)
 std::vector<float> voiceLike(double rate)
 {
     std::vector<float> s(static_cast<std::size_t>(rate));
-    std::uint32_t seed = 12345;
+    corvan::test::SeededRandom random(12345);
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         double v = 0.0;
         for (int h = 1; h <= 6; ++h) {
             v += 0.3 / h * std::sin(2.0 * std::numbers::pi * 160.0 * h * t);
         }
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+        const double noise = random.centred();
         const double phase = std::fmod(t, 0.5);
         if (phase > 0.3 && phase < 0.38) {
             v = 0.4 * noise;

@@ -1,5 +1,6 @@
 // processReplacing throughput of the channel strip with every section switched on, as a multiple of real time.
 #include "StriplinePlugin.h"
+#include "support/SeededRandom.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,10 +44,9 @@ void processReplacing(benchmark::State& state)
     const auto length = static_cast<std::size_t>(rate);
     std::vector<float> left(length);
     std::vector<float> right(length);
-    std::uint32_t seed = 1;
+    corvan::test::SeededRandom random(1);
     for (std::size_t i = 0; i < length; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = (seed >> 8) / double(1 << 24) - 0.5;
+        const double noise = random.centred();
         left[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 220 * i / rate) + 0.1 * noise);
         right[i] = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 330 * i / rate) - 0.1 * noise);
     }

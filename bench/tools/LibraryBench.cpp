@@ -3,6 +3,7 @@
 // Each of ours runs on music, digital silence, noise at 1e-30 and a full-scale square wave. The zam-plugins a
 // user would pick instead run on the same music where they are installed (CORVAN_PEER_DIR, default /usr/lib/vst).
 #include "VstLoader.h"
+#include "support/SeededRandom.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,12 +37,11 @@ std::vector<std::vector<float>> makeSignal(Signal kind)
 {
     const auto frames = static_cast<std::size_t>(2 * kRate);
     std::vector<std::vector<float>> x(2, std::vector<float>(frames));
-    std::uint32_t seed = 99;
+    corvan::test::SeededRandom random(99);
     double phase = 0.0;
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+        const double noise = random.centred();
         double l = 0.0, r = 0.0;
         switch (kind) {
         case kMusic: {

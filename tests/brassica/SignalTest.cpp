@@ -1,6 +1,8 @@
 // Brassica as a host sees it: the built library, loaded and driven through its entry point.
 #include "BrassicaTables.h"
 #include "VstLoader.h"
+#include "support/Paths.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +75,8 @@ class BrassicaLibrary : public ::testing::Test
 protected:
     void load(float rate = 44100.0f)
     {
-        const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-        ASSERT_NE(dir, nullptr);
         std::string error;
-        plugin = corvan::host::Plugin::load(std::string(dir) + "/Brassica.so", &error);
+        plugin = corvan::host::Plugin::load(corvan::test::pluginPath("Brassica"), &error);
         ASSERT_NE(plugin, nullptr) << error;
         plugin->start(rate, kBlock);
         mRate = rate;
@@ -263,11 +263,9 @@ TEST_F(BrassicaLibrary, EveryFactoryProgramGivesFiniteOutput)
     for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
         load(rate);
         Stereo in = tones(rate, 0.5, {{50.0, 0.3}, {900.0, 0.2}, {7000.0, 0.1}});
-        std::uint32_t seed = 12345;
-        for (std::size_t i = 0; i < in.l.size(); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            in.r[i] += 0.2f * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
-        }
+        corvan::test::SeededRandom random(12345);
+        for (std::size_t i = 0; i < in.l.size(); ++i)
+            in.r[i] += 0.2f * static_cast<float>(random.centred());
         for (int p = 0; p < kNumPrograms; ++p) {
             SCOPED_TRACE(testing::Message() << kBrassicaPrograms[p].name << " at " << rate << " Hz");
             plugin->setProgram(p);

@@ -1,5 +1,6 @@
 // Silence after programme: the processor's denormal flag must stay down, block after block.
 #include "MEffectPlugin.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,12 @@ int denormalBlocks(const Case& c, int quietBlocks)
     std::vector<float> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
     float* in[2] = {l.data(), r.data()};
     float* out[2] = {ol.data(), orr.data()};
-    std::uint32_t seed = 1;
+    corvan::test::SeededRandom random(1);
     int raised = 0;
     for (int b = 0; b < kProgrammeBlocks + quietBlocks; ++b) {
         const bool loud = b < kProgrammeBlocks;
         for (int i = 0; i < kBlock; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            const auto noise = static_cast<float>(random.centred());
             const float t = static_cast<float>(b * kBlock + i);
             float left = 0.0f, right = 0.0f;
             if (loud) {

@@ -1,6 +1,8 @@
 // The framework seen from a host: a plug-in library built on it, loaded by path and driven only through its entry
 // point and the binary interface.
 #include "VstLoader.h"
+#include "support/Command.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,51 +22,19 @@ using corvan::host::Plugin;
 
 namespace {
 
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
+using corvan::test::pluginDir;
+using corvan::test::pluginPath;
+using corvan::test::quoted;
+using corvan::test::run;
 
 std::string fixturePath()
 {
-    return env("CORVAN_PLUGIN_DIR") + "/CorvanTestPlugin.so";
+    return pluginPath("CorvanTestPlugin");
 }
 
 std::string vsthostPath()
 {
-    return env("CORVAN_BINARY_DIR") + "/bin/vsthost";
-}
-
-// A shell command from its words, each in single quotes; built by appending, as GCC 12 warns wrongly on the
-// concatenation of a quote and a string.
-std::string command(std::initializer_list<std::string> words)
-{
-    std::string c;
-    for (const std::string& w : words) {
-        if (!c.empty())
-            c.push_back(' ');
-        c.push_back('\'');
-        c.append(w);
-        c.push_back('\'');
-    }
-    return c;
-}
-
-std::string run(const std::string& commandLine, int* status)
-{
-    std::string out;
-    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    std::array<char, 4096> buf;
-    while (std::fgets(buf.data(), buf.size(), pipe) != nullptr)
-        out += buf.data();
-    const int rc = pclose(pipe);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    return corvan::test::binaryDir() + "/bin/vsthost";
 }
 
 // A 0.1 s, 16-bit tone, written by hand; every channel carries the same samples.
@@ -96,14 +66,14 @@ TEST(PluginLibrary, ExportsOnlyTheEntryPoints)
 {
     int status = 0;
     std::string listing = "ls ";
-    listing.append(env("CORVAN_PLUGIN_DIR")).append("/*.so");
+    listing.append(pluginDir()).append("/*.so");
     const std::string list = run(listing, &status);
     ASSERT_EQ(status, 0) << list;
     std::istringstream libs(list);
     std::string lib;
     int checked = 0;
     while (std::getline(libs, lib)) {
-        const std::string out = run(command({"nm", "-D", "--defined-only", lib}), &status);
+        const std::string out = run(quoted({"nm", "-D", "--defined-only", lib}), &status);
         ASSERT_EQ(status, 0) << out;
         std::set<std::string> names;
         std::istringstream lines(out);
@@ -276,9 +246,9 @@ TEST_F(Lifecycle, MidiAndPrograms)
 
 TEST(Vsthost, RunsOurPluginAndReportsErrors)
 {
-    const std::string dir = env("CORVAN_BINARY_DIR");
+    const std::string dir = corvan::test::binaryDir();
     int status = 0;
-    std::string out = run(command({vsthostPath(), "info", fixturePath()}), &status);
+    std::string out = run(quoted({vsthostPath(), "info", fixturePath()}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Output G"), std::string::npos);
     EXPECT_NE(out.find("Init 2"), std::string::npos);
@@ -287,8 +257,8 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
     const std::string wav = dir + "/vsthost-test-in.wav", outWav = dir + "/vsthost-test-out.wav";
     writeToneWav(wav);
     std::remove(outWav.c_str());
-    out = run(command({vsthostPath(), "process", fixturePath(), wav, outWav, "--program", "2", "--set", "Output G=1",
-                       "--block", "100", "--note", "60:100:0.01:0.02"}),
+    out = run(quoted({vsthostPath(), "process", fixturePath(), wav, outWav, "--program", "2", "--set", "Output G=1",
+                      "--block", "100", "--note", "60:100:0.01:0.02"}),
               &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("in rms"), std::string::npos) << out;
@@ -304,26 +274,26 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
         words.insert(words.end(), args.begin(), args.end());
         std::string line;
         for (const std::string& w : words) {
-            line.append(command({w}));
+            line.append(quoted({w}));
             line.push_back(' ');
         }
         out = run(line, &status);
         EXPECT_NE(status, 0) << line;
         EXPECT_FALSE(std::ifstream(missing).good()) << line;
     }
-    out = run(command({vsthostPath(), "process", "/usr/lib/x86_64-linux-gnu/libm.so.6", wav, missing}), &status);
+    out = run(quoted({vsthostPath(), "process", "/usr/lib/x86_64-linux-gnu/libm.so.6", wav, missing}), &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("entry point"), std::string::npos) << out;
 
     // More channels than the plug-in has inputs: refused, and no output file.
     const std::string wide = dir + "/vsthost-test-3ch.wav";
     writeToneWav(wide, 3);
-    out = run(command({vsthostPath(), "process", fixturePath(), wide, missing}), &status);
+    out = run(quoted({vsthostPath(), "process", fixturePath(), wide, missing}), &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("3 channels"), std::string::npos) << out;
     EXPECT_FALSE(std::ifstream(missing).good());
 
-    out = run(command({vsthostPath(), "bench", fixturePath(), "--seconds", "0.1", "--block", "64"}), &status);
+    out = run(quoted({vsthostPath(), "bench", fixturePath(), "--seconds", "0.1", "--block", "64"}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("x real time"), std::string::npos) << out;
 }
@@ -332,8 +302,8 @@ TEST(Vsthost, RunsOurPluginAndReportsErrors)
 TEST(Vsthost, PicturesEveryEditor)
 {
     int status = 0;
-    const std::string dir = env("CORVAN_BINARY_DIR");
-    std::string out = run(command({vsthostPath(), "editor", fixturePath(), dir + "/vsthost-none.png"}), &status);
+    const std::string dir = corvan::test::binaryDir();
+    std::string out = run(quoted({vsthostPath(), "editor", fixturePath(), dir + "/vsthost-none.png"}), &status);
     if (out.find("usage") != std::string::npos)
         GTEST_SKIP() << "vsthost was built without the window layers";
     EXPECT_NE(status, 0);
@@ -347,14 +317,13 @@ TEST(Vsthost, PicturesEveryEditor)
     int pictured = 0;
     for (const Editor& e : {Editor{"OstrandStripline", 541, 416}, Editor{"Larkspur", 550, 480},
                             Editor{"Brassica", 670, 440}, Editor{"Quillon", 530, 320}}) {
-        std::string lib = env("CORVAN_PLUGIN_DIR");
-        lib.append("/").append(e.library).append(".so");
+        const std::string lib = pluginPath(e.library);
         if (!std::ifstream(lib).good())
             continue;
         std::string png = dir;
         png.append("/vsthost-").append(e.library).append(".png");
         std::remove(png.c_str());
-        out = run(command({vsthostPath(), "editor", lib, png, "--seconds", "0.2"}), &status);
+        out = run(quoted({vsthostPath(), "editor", lib, png, "--seconds", "0.2"}), &status);
         ASSERT_EQ(status, 0) << out;
         // The picture's header names the editor's size: width and height, big-endian, at bytes 16 and 20.
         std::ifstream f(png, std::ios::binary);

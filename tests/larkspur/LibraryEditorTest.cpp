@@ -3,6 +3,7 @@
 #include "LarkspurTables.h"
 #include "VstLoader.h"
 #include "gui/ZGuiEditor.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ namespace {
 
 std::string libraryPath()
 {
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/Larkspur.so";
+    return corvan::test::pluginPath("Larkspur");
 }
 
 TEST(LarkspurLibraryEditor, HostOpensIdlesAndClosesTheEditor)

@@ -3,6 +3,8 @@
 #include "VstLoader.h"
 
 #include "emulation/FilterDesign.h"
+#include "support/Paths.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,7 @@ using corvan::host::Plugin;
 
 std::string libraryPath()
 {
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/Larkspur.so";
+    return corvan::test::pluginPath("Larkspur");
 }
 
 std::unique_ptr<Plugin> loadLarkspur(float rate = 44100.0f, int block = 256)
@@ -244,11 +245,9 @@ TEST(LarkspurLibrary, EveryProgramGivesFiniteOutput)
         auto p = loadLarkspur(rate, 512);
         ASSERT_TRUE(p);
         auto in = sine(220.0, 0.7, rate, static_cast<std::size_t>(rate / 4));
-        std::uint32_t seed = 1;
-        for (std::size_t i = in.size() / 2; i < in.size() * 3 / 4; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            in[i] += 0.3f * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
-        }
+        corvan::test::SeededRandom random(1);
+        for (std::size_t i = in.size() / 2; i < in.size() * 3 / 4; ++i)
+            in[i] += 0.3f * static_cast<float>(random.centred());
         for (int program = 0; program < kLarkspurNumPrograms; ++program) {
             p->setProgram(program);
             EXPECT_EQ(p->programName(), kLarkspurPrograms[program].name);

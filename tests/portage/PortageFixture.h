@@ -4,14 +4,15 @@
 
 #include "Desktop.h"
 #include "Win32.h"
+#include "support/ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace portage_test {
@@ -62,17 +63,13 @@ protected:
     {
         ASSERT_NE(portage().DoModalSend, nullptr);
         desktop().reset();
-        mRoot = std::filesystem::path(::testing::TempDir()) /
-                ("portage-" + std::to_string(::getpid()) + "-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(mRoot);
+        mScratch.emplace("portage-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        mRoot = mScratch->path();
         std::filesystem::create_directories(mRoot / "C");
         desktop().drives().map('C', mRoot / "C");
         background = desktop().addWindow("Setup", {0, 0, 1280, 1024});
         page = desktop().addWindow("Setup page", {200, 150, 700, 510});
     }
-
-    void TearDown() override { std::filesystem::remove_all(mRoot); }
 
     static platform::Desktop& desktop() { return platform::desktop(); }
     static platform::ScriptedUserInterface& ui() { return *desktop().script(); }
@@ -124,6 +121,7 @@ protected:
     std::vector<char> rootBuffer;
 
 private:
+    std::optional<corvan::test::ScratchDir> mScratch; // removed with the fixture, everything in it included
     std::filesystem::path mRoot;
 };
 

@@ -1,5 +1,6 @@
 // The command-line host drives the library with MIDI notes and pitch bend from its options.
 #include "QuillonSignals.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,8 @@ using namespace quillon::test;
 
 namespace {
 
-std::string binaryDir()
-{
-    const char* dir = std::getenv("CORVAN_BINARY_DIR");
-    return dir != nullptr ? dir : ".";
-}
-
-std::string pluginDir()
-{
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return dir != nullptr ? dir : ".";
-}
+using corvan::test::binaryDir;
+using corvan::test::pluginDir;
 
 template <typename T> void put(std::ofstream& out, T value)
 {

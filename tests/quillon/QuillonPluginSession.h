@@ -2,6 +2,7 @@
 #pragma once
 
 #include "VstLoader.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ inline float noteValue(int note)
 
 inline std::string pluginPath()
 {
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/Quillon.so";
+    return corvan::test::pluginPath("Quillon");
 }
 
 // One MIDI event at an absolute sample time of the run.

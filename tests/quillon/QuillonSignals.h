@@ -1,6 +1,8 @@
 // Synthetic test signals and pitch measurement for the pitch corrector's tests.
 #pragma once
 
+#include "support/SeededRandom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -65,10 +67,9 @@ inline std::vector<float> noise(double seconds, double rate, float amplitude, st
 {
     const auto n = static_cast<std::size_t>(seconds * rate);
     std::vector<float> x(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        x[i] = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
+    corvan::test::SeededRandom random(seed);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = amplitude * static_cast<float>(random.bipolar());
     return x;
 }
 

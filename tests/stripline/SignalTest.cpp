@@ -3,6 +3,8 @@
 #include "StriplineTables.h"
 #include "gui/ZGuiEditor.h"
 #include "VstLoader.h"
+#include "support/Paths.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,7 @@ namespace {
 
 std::string libraryPath()
 {
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/OstrandStripline.so";
+    return corvan::test::pluginPath("OstrandStripline");
 }
 
 // Normalised value of a plain value for the parameters of the default (compressor) records.
@@ -65,10 +66,9 @@ Signal noiseAndTones(double rate)
 {
     const auto n = static_cast<std::size_t>(rate);
     Signal s{std::vector<float>(n), std::vector<float>(n)};
-    std::uint32_t seed = 12345;
+    corvan::test::SeededRandom random(12345);
     for (std::size_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = (seed >> 8) / double(1 << 24) * 2.0 - 1.0;
+        const double noise = random.bipolar();
         const double t = i / rate;
         const double level = std::pow(10.0, (-60.0 + 66.0 * std::fmod(t * 4.0, 1.0)) / 20.0);
         s.left[i] = static_cast<float>(level * (0.5 * noise + 0.5 * std::sin(2 * std::numbers::pi * 440 * t)));

@@ -1,10 +1,12 @@
 // A deterministic render of a plug-in library through the VST 2 interface: a synthetic signal, block sizes that do
 // not divide it, and parameter and program changes between blocks, hashed bit for bit. The same script serves the
-// stored-hash check (any change to the DSP or the parameter path that alters a single output bit shows) and the
+// render identity check (any change to the DSP or the parameter path that alters a single output bit shows) and the
 // threading tests' "rendered alone" references.
 #pragma once
 
 #include "VstLoader.h"
+#include "support/Paths.h"
+#include "support/SeededRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,27 +21,9 @@ namespace corvan::render {
 
 // The four plug-in libraries the family builds.
 inline const char* const kLibraries[] = {"OstrandStripline", "Larkspur", "Brassica", "Quillon"};
-inline constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
-inline constexpr int kBlocks[] = {1, 37, 512};
 
-inline std::string pluginPath(const std::string& library)
-{
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return std::string(dir != nullptr ? dir : "plugins") + "/" + library + ".so";
-}
-
-// A small linear congruential generator: the same numbers on every machine.
-struct Lcg
-{
-    std::uint32_t state;
-    std::uint32_t next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state;
-    }
-    float unit() { return static_cast<float>(next() >> 8) / 16777216.0f; }
-    int below(int n) { return n > 0 ? static_cast<int>(next() % static_cast<std::uint32_t>(n)) : 0; }
-};
+using corvan::test::pluginPath;
+using Lcg = corvan::test::SeededRandom;
 
 struct Hash
 {
@@ -82,13 +66,13 @@ struct Change
 inline std::vector<Change> scriptFor(int numParams, int numPrograms, int program, long blocks, std::uint32_t seed)
 {
     std::vector<Change> out;
-    Lcg g{seed * 7919u + static_cast<std::uint32_t>(program)};
+    Lcg g(seed * 7919u + static_cast<std::uint32_t>(program));
     const long every = blocks > 64 ? blocks / 24 : 3;
     for (long b = every; b < blocks; b += every) {
         if (b == every * 12 && numPrograms > 1)
             out.push_back({b, -1, static_cast<float>((program + 1 + g.below(numPrograms - 1)) % numPrograms)});
         else
-            out.push_back({b, g.below(numParams), g.unit()});
+            out.push_back({b, g.below(numParams), static_cast<float>(g.unit())});
     }
     return out;
 }

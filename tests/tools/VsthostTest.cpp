@@ -1,5 +1,7 @@
 // The command-line host as a person uses it: the vsthost program run with arguments, its output files read back.
 #include "VstLoader.h"
+#include "support/Command.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -22,16 +24,10 @@
 
 namespace {
 
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
-std::string pluginDir()
-{
-    return env("CORVAN_PLUGIN_DIR");
-}
+using corvan::test::env;
+using corvan::test::pluginDir;
+using corvan::test::quoted;
+using corvan::test::run;
 
 std::string vsthost()
 {
@@ -51,36 +47,6 @@ std::string library(const std::string& name)
 bool exists(const std::string& path)
 {
     return std::filesystem::exists(path);
-}
-
-std::string quoted(const std::vector<std::string>& words)
-{
-    std::string c;
-    for (const std::string& w : words) {
-        if (!c.empty())
-            c.push_back(' ');
-        c.push_back('\'');
-        c.append(w);
-        c.push_back('\'');
-    }
-    return c;
-}
-
-// Runs a command line in a shell; returns its standard output and error together.
-std::string run(const std::string& commandLine, int* status)
-{
-    std::string out;
-    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    std::array<char, 4096> buf;
-    while (std::fgets(buf.data(), buf.size(), pipe) != nullptr)
-        out += buf.data();
-    const int rc = pclose(pipe);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
 }
 
 std::string host(std::vector<std::string> args, int* status, bool anotherMakers = false)

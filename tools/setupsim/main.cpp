@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -59,8 +60,9 @@ const char* const kHelp =
     "usage: setupsim [--library Portage.so] SCRIPT|-\n"
     "Loads the setup dialogs library (by default the one built beside this program; a name without a slash is the\n"
     "file in the current folder), plays SCRIPT (\"-\": standard input) and prints every call's result, what the\n"
-    "dialogs showed and the registry they wrote. Exits 0 when all went as scripted, 1 when a dialog met an answer\n"
-    "that did not fit, 2 when the script or the library is wrong.\n"
+    "dialogs showed and the registry they wrote. The whole script is read and checked before its first line runs.\n"
+    "Exits 0 when all went as scripted, 1 when a dialog met an answer that did not fit or answers were left unused\n"
+    "(they are named), 2 when the script or the library is wrong.\n"
     "\n"
     "Script lines (blank lines and '#' comments are ignored):\n"
     "  set-up     lang de|en|fr|ja|<language id>        screen W H\n"
@@ -74,10 +76,16 @@ const char* const kHelp =
     "  calls      call ShowMessageDialog WINDOW [TEXT]   call CloseMessageDialog last|WINDOW\n"
     "             call DoModalSelect WINDOW BITS         call DoModalInfo WINDOW BITS\n"
     "             call DoModalSend WINDOW N ROOT         call GetInstFlag INDEX BITS\n"
-    "WINDOW is a name given to \"window\", \"none\", or \"last\" (the last progress window).\n"
+    "WINDOW is a name given to \"window\" on an earlier line, \"none\", or \"last\" (the last progress window).\n"
     "\n"
-    "Example: tick Brassica in the product choice and go on (Next), then go on from the information page.\n"
+    "The dialogs take the place of the setup program's current page: the first of its windows that does not touch\n"
+    "the left screen edge. Without one they open where they are and do nothing else: no ticked products, no summary.\n"
+    "\n"
+    "Example: the setup program's full-screen background and its current page; the product choice opens with\n"
+    "Larkspur and Quillon ticked (bits 0x50), the person ticks Brassica too and goes on (Next: 0x70 comes back),\n"
+    "then goes on from the information page, which lists the three.\n"
     "  window Setup 0 0 1280 1024\n"
+    "  window Page 200 150 700 510\n"
     "  check 7001 1\n"
     "  click 1\n"
     "  call DoModalSelect Setup 0x50\n"
@@ -113,7 +121,26 @@ public:
         std::filesystem::create_directories(mScratch / "C");
     }
 
-    bool line(const std::string& raw, int number)
+    // Reads one line without running it: whether it is understood, names only windows made on earlier lines and
+    // gives its call the arguments it takes. The first pass over the whole script.
+    bool check(const std::string& raw, int number) { return line(raw, number, false); }
+
+    // Runs one line the first pass has checked.
+    bool run(const std::string& raw, int number) { return line(raw, number, true); }
+
+    // The answers queued that no dialog took, as "line N 'text'".
+    std::vector<std::string> unusedAnswers() const
+    {
+        const std::size_t left = std::min(platform::desktop().script()->remaining(), mQueued.size());
+        return {mQueued.end() - static_cast<std::ptrdiff_t>(left), mQueued.end()};
+    }
+
+    void printRegistry() const { std::printf("--- registry\n%s", platform::desktop().registry().dump().c_str()); }
+
+    int errors() const { return static_cast<int>(platform::desktop().ui().errors().size()); }
+
+private:
+    bool line(const std::string& raw, int number, bool apply)
     {
         const std::string text = trim(raw);
         if (text.empty() || text[0] == '#')
@@ -125,6 +152,7 @@ public:
         std::getline(in, rest);
         rest = trim(rest);
         mFault.clear();
+        mApply = apply;
         if (command(verb, rest))
             return true;
         // A line that named a missing window is understood; it says only what is missing.
@@ -132,17 +160,16 @@ public:
             std::fprintf(stderr, "setupsim: line %d: %s\n", number, mFault.c_str());
             return false;
         }
-        if (platform::desktop().script()->parseLine(text))
+        if (!apply && mAnswerSyntax.parseLine(text))
             return true;
+        if (apply && platform::desktop().script()->parseLine(text)) {
+            mQueued.push_back("line " + std::to_string(number) + " '" + text + "'");
+            return true;
+        }
         std::fprintf(stderr, "setupsim: line %d not understood: %s\n", number, text.c_str());
         return false;
     }
 
-    void printRegistry() const { std::printf("--- registry\n%s", platform::desktop().registry().dump().c_str()); }
-
-    int errors() const { return static_cast<int>(platform::desktop().ui().errors().size()); }
-
-private:
     HWND window(const std::string& name, bool& ok)
     {
         ok = true;
@@ -150,8 +177,10 @@ private:
             return nullptr;
         if (name == "last")
             return mLastMessage;
+        if (!mApply && mDeclared.count(name) != 0)
+            return nullptr;
         const auto it = mWindows.find(name);
-        if (it != mWindows.end())
+        if (mApply && it != mWindows.end())
             return it->second;
         ok = false;
         mFault = "no window named " + name;
@@ -168,12 +197,10 @@ private:
                                                              {"fr", LANG_FRENCH_FRANCE},
                                                              {"ja", LANG_JAPANESE_JAPAN}};
             long id = 0;
-            if (names.count(rest) != 0)
-                d.setLanguage(names.at(rest));
-            else if (toInt(rest, id))
-                d.setLanguage(static_cast<LANGID>(id));
-            else
+            if (names.count(rest) == 0 && !toInt(rest, id))
                 return false;
+            if (mApply)
+                d.setLanguage(names.count(rest) != 0 ? names.at(rest) : static_cast<LANGID>(id));
             return true;
         }
         if (verb == "screen") {
@@ -181,7 +208,8 @@ private:
             int h = 0;
             if (!(args >> w >> h))
                 return false;
-            d.setScreenSize(w, h);
+            if (mApply)
+                d.setScreenSize(w, h);
             return true;
         }
         if (verb == "drive") {
@@ -190,10 +218,13 @@ private:
             if (!(args >> letter) || letter.empty())
                 return false;
             std::getline(args, folder);
-            d.drives().map(letter[0], trim(folder));
+            if (mApply)
+                d.drives().map(letter[0], trim(folder));
             return true;
         }
         if (verb == "mkdir") {
+            if (!mApply)
+                return !rest.empty();
             const auto local = d.drives().translate(rest);
             std::error_code ec;
             if (!local || (std::filesystem::create_directories(*local, ec), ec)) {
@@ -209,18 +240,26 @@ private:
                 return false;
             std::string flag;
             args >> flag;
-            mWindows[name] = d.addWindow(name, r, flag != "hidden");
+            if (!flag.empty() && flag != "hidden")
+                return false;
+            mDeclared.insert(name);
+            if (mApply)
+                mWindows[name] = d.addWindow(name, r, flag != "hidden");
             return true;
         }
         if (verb == "registry-file") {
-            d.registry().useFile(rest);
-            return true;
+            if (mApply)
+                d.registry().useFile(rest);
+            return !rest.empty();
         }
         if (verb == "regfail") {
             const std::string name = rest;
-            d.registry().setFailure([name](const std::string&, const std::string& value) {
-                return name == "*" || platform::equalsNoCase(value, name);
-            });
+            if (rest.empty())
+                return false;
+            if (mApply)
+                d.registry().setFailure([name](const std::string&, const std::string& value) {
+                    return name == "*" || platform::equalsNoCase(value, name);
+                });
             return true;
         }
         if (verb == "call")
@@ -243,6 +282,8 @@ private:
             const HWND w = window(target, ok);
             if (!ok)
                 return false;
+            if (!mApply)
+                return true;
             if (name == "ShowMessageDialog") {
                 std::string message;
                 std::getline(args, message);
@@ -261,6 +302,8 @@ private:
             const HWND w = window(target, ok);
             if (!ok || !toInt(bits, value))
                 return false;
+            if (!mApply)
+                return true;
             const int result = name == "DoModalSelect" ? mExports.doModalSelect(w, static_cast<int>(value))
                                                        : mExports.doModalInfo(w, static_cast<int>(value));
             shown = name + "(" + target + ", " + bits + ") = " + std::to_string(result);
@@ -275,6 +318,8 @@ private:
             const HWND w = window(target, ok);
             if (!ok || !toInt(unused, value))
                 return false;
+            if (!mApply)
+                return true;
             std::vector<char> buffer(root.begin(), root.end());
             buffer.resize(std::max<std::size_t>(buffer.size() + 1, MAX_PATH), '\0');
             const int result = mExports.doModalSend(w, static_cast<int>(value), buffer.data());
@@ -288,6 +333,8 @@ private:
             args >> a >> b;
             if (!toInt(a, index) || !toInt(b, bits))
                 return false;
+            if (!mApply)
+                return true;
             shown = name + "(" + a + ", " + b +
                     ") = " + std::to_string(mExports.getInstFlag(static_cast<int>(index), static_cast<int>(bits)));
         } else {
@@ -304,7 +351,11 @@ private:
     std::filesystem::path mScratch;
     std::map<std::string, HWND> mWindows;
     HWND mLastMessage = nullptr;
-    std::string mFault; // what is wrong with the current line, when it is understood
+    std::string mFault;                            // what is wrong with the current line, when it is understood
+    bool mApply = false;                           // running the line, not checking it
+    std::set<std::string> mDeclared;               // windows made by the lines checked so far
+    platform::ScriptedUserInterface mAnswerSyntax; // reads the answer lines of the first pass
+    std::vector<std::string> mQueued;              // the answer lines queued, in order
 };
 
 } // namespace
@@ -363,18 +414,34 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     auto scratch = std::filesystem::temp_directory_path(ec) / ("setupsim-" + std::to_string(::getpid()));
+    std::vector<std::string> lines;
+    for (std::string text; std::getline(*in, text);)
+        lines.push_back(text);
     int status = 0;
     {
         Simulator sim(exports, scratch);
-        std::string text;
-        for (int number = 1; std::getline(*in, text); ++number)
-            if (!sim.line(text, number)) {
+        for (std::size_t i = 0; i < lines.size() && status == 0; ++i)
+            if (!sim.check(lines[i], static_cast<int>(i) + 1))
                 status = 2;
-                break;
+        if (status == 0) {
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (!sim.run(lines[i], static_cast<int>(i) + 1)) {
+                    status = 2;
+                    break;
+                }
+            sim.printRegistry();
+            const auto unused = sim.unusedAnswers();
+            if (!unused.empty()) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "setupsim: %zu answer%s left unused:", unused.size(),
+                             unused.size() == 1 ? "" : "s");
+                for (const auto& answer : unused)
+                    std::fprintf(stderr, " %s", answer.c_str());
+                std::fprintf(stderr, "\n");
             }
-        sim.printRegistry();
-        if (status == 0 && sim.errors() > 0)
-            status = 1;
+            if (status == 0 && (sim.errors() > 0 || !unused.empty()))
+                status = 1;
+        }
     }
     std::filesystem::remove_all(scratch, ec);
     return status;

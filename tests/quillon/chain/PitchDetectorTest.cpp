@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -39,6 +40,15 @@ struct ToneCase
     double freqHz;
     std::int16_t algorithm;
 };
+
+// CTest names each case after what this prints; without it GoogleTest prints the raw bytes, padding included,
+// and the names change from build to build.
+void PrintTo(const ToneCase& c, std::ostream* os)
+{
+    static const char* const kAlgorithms[] = {"normal", "male", "female"};
+    *os << c.freqHz << "Hz at " << c.rate << "Hz, "
+        << (c.algorithm >= 0 && c.algorithm < 3 ? kAlgorithms[c.algorithm] : "algorithm ?");
+}
 
 class DetectorTone : public ::testing::TestWithParam<ToneCase>
 {

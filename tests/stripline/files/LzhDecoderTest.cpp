@@ -1,5 +1,6 @@
 #include "LzhDecoder.h"
 #include "LzhWriter.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,9 @@ std::vector<std::uint8_t> bytesOf(const std::string& s)
 std::vector<std::uint8_t> pseudoRandom(std::size_t n, std::uint32_t seed)
 {
     std::vector<std::uint8_t> v(n);
-    for (auto& b : v) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<std::uint8_t>(seed >> 24);
-    }
+    corvan::test::SeededRandom random(seed);
+    for (auto& b : v)
+        b = random.byte();
     return v;
 }
 

@@ -7,7 +7,7 @@ CORVAN_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev libsamplerate0-dev libfreetype-dev libpng-dev fonts-liberation2
     espeak-ng sox zam-plugins binutils
-    xvfb libx11-dev libxext-dev libxtst-dev x11-utils
+    xvfb openbox libx11-dev libxext-dev libxtst-dev x11-utils
 )
 
 corvan_jobs() {

@@ -270,8 +270,12 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             return 0;
         *static_cast<ERect**>(ptr) = nullptr;
         return editor != nullptr ? editor->getRect(static_cast<ERect**>(ptr)) : 0;
-    case effEditOpen:
-        return editor != nullptr ? editor->open(ptr) : 0;
+    case effEditOpen: {
+        if (editor == nullptr)
+            return 0;
+        const bool opened = editor->open(ptr);
+        return editor->windowFailed() ? 0 : (opened ? 1 : 0);
+    }
     case effEditClose:
         if (editor != nullptr)
             editor->close();
@@ -406,7 +410,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effEditKeyUp:
         if (editor != nullptr) {
             VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
-            return opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
+            // 1 only for a key the editor used: any other answer would keep the key from the host's shortcuts.
+            return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) > 0 ? 1 : 0;
         }
         return 0;
     case effSetEditKnobMode:

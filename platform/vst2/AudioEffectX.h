@@ -32,6 +32,8 @@ public:
         return false;
     }
     virtual void close() { systemWindow = nullptr; }
+    // The last open was given a window it could not show in; the host then hears that the open failed.
+    virtual bool windowFailed() const { return false; }
     virtual bool isOpen() { return systemWindow != nullptr; }
     virtual void idle() {}
     // The host asks for the whole editor (or the given rectangle) to be drawn, as on a window's expose.

@@ -2,58 +2,40 @@
 
 #include "Desktop.h"
 
-#ifdef CORVAN_HAVE_X11
-#include "EditorWindow.h"
-#include "ScreenDialogs.h"
+#include <cstdlib>
 
-// The editor on screen: the window's presses, wheel and keys become the frame's input, and while a control's loop
-// tracks a press it reads the window's live pointer.
-class AEffGUIEditorScreen final : public platform::x11::WindowClient, public platform::vstgui::LivePointer
+#ifdef CORVAN_HAVE_X11
+#include "EditorScreen.h"
+
+// The editor's side of its window on screen: the window's presses, wheel and keys become the frame's input, and
+// while a control's loop tracks a press it reads the window's live pointer.
+class AEffGUIEditorScreen final : public platform::x11::EditorView, public platform::vstgui::LivePointer
 {
 public:
     explicit AEffGUIEditorScreen(AEffGUIEditor* editor) : mEditor(editor) {}
-    ~AEffGUIEditorScreen() override
-    {
-        if (mAnswers != nullptr)
-            platform::desktop().removeScreenInterface(mAnswers.get());
-    }
     AEffGUIEditorScreen(const AEffGUIEditorScreen&) = delete;
     AEffGUIEditorScreen& operator=(const AEffGUIEditorScreen&) = delete;
 
     bool open(void* parent, int width, int height)
     {
-        mWindow = platform::x11::EditorWindow::open(reinterpret_cast<std::uintptr_t>(parent), width, height, this);
-        if (mWindow == nullptr)
-            return false;
-        // Menus, boxes, typed text and file choosers are answered on screen while the editor shows there.
-        mAnswers = platform::x11::makeScreenInterface(*mWindow);
-        platform::desktop().addScreenInterface(mAnswers.get());
-        return true;
+        mScreen = platform::x11::EditorScreen::open(parent, width, height, *this);
+        return mScreen != nullptr;
     }
-    platform::x11::EditorWindow& window() { return *mWindow; }
-    platform::x11::ScreenInterface& answers() { return *mAnswers; }
+    platform::x11::EditorScreen& screen() { return *mScreen; }
 
-    void press(int x, int y, int bits) override
+    void mouse(int x, int y, int bits) override
     {
         CFrame* frame = mEditor->getFrame();
         if (frame == nullptr)
             return;
         auto& input = platform::vstgui::Input::get();
-        mPressButtons = bits & 7;
-        mPressX = x;
-        mPressY = y;
         input.setLive(this, x, y);
-        mWindow->setTracking(true);
-        mWindow->grabPointer(true);
         {
             CDrawContext context(frame, nullptr);
             CPoint where(x, y);
             platform::desktop().setModifierKeys(static_cast<unsigned>(bits & ~7));
             frame->mouse(&context, where);
         }
-        mWindow->grabPointer(false);
-        mWindow->setTracking(false);
-        mPressButtons = 0;
         input.setLive(nullptr);
     }
 
@@ -67,44 +49,33 @@ public:
         platform::desktop().setModifierKeys(0);
     }
 
-    void key(bool down, int character, int virtualKey, int modifiers) override
+    bool key(bool down, int character, int virtualKey, int modifiers) override
     {
         VstKeyCode code{character, static_cast<unsigned char>(virtualKey), static_cast<unsigned char>(modifiers)};
         platform::desktop().setModifierKeys(((modifiers & MODIFIER_SHIFT) != 0 ? platform::vstgui::kShift : 0) |
                                             ((modifiers & MODIFIER_CONTROL) != 0 ? platform::vstgui::kControl : 0) |
                                             ((modifiers & MODIFIER_ALTERNATE) != 0 ? platform::vstgui::kAlt : 0));
-        if (down)
-            mEditor->onKeyDown(code);
-        else
-            mEditor->onKeyUp(code);
+        const VstInt32 used = down ? mEditor->onKeyDown(code) : mEditor->onKeyUp(code);
         platform::desktop().setModifierKeys(0);
+        return used > 0;
     }
 
-    // The press may be read some time after it happened (a quick tap can be over already, a drag under way): until
-    // the control's loop has made one pass, the pressed button reads as held at the press's place, so every control
-    // sees its press where it was and then follows the pointer from there.
-    int read(int* x, int* y) override
+    const std::uint32_t* picture(int* width, int* height) override
     {
-        const int live = mWindow->pointer(x, y);
-        if (mPressButtons == 0)
-            return live;
-        *x = mPressX;
-        *y = mPressY;
-        return live | mPressButtons;
+        CFrame* frame = mEditor->getFrame();
+        if (frame == nullptr)
+            return nullptr;
+        *width = frame->surface().width();
+        *height = frame->surface().height();
+        return frame->surface().pixels().data();
     }
-    void pass() override
-    {
-        mPressButtons = 0;
-        mWindow->trackingPass();
-    }
+
+    int read(int* x, int* y) override { return mScreen->read(x, y); }
+    void pass() override { mScreen->pass(); }
 
 private:
     AEffGUIEditor* mEditor;
-    std::unique_ptr<platform::x11::EditorWindow> mWindow;
-    std::unique_ptr<platform::x11::ScreenInterface> mAnswers;
-    int mPressButtons = 0;
-    int mPressX = 0;
-    int mPressY = 0;
+    std::unique_ptr<platform::x11::EditorScreen> mScreen;
 };
 #else
 class AEffGUIEditorScreen
@@ -138,13 +109,19 @@ bool AEffGUIEditor::open(void* ptr)
     systemWindow = ptr;
     postUpdate();
     mScreen.reset();
+    mWindowFailed = false;
 #ifdef CORVAN_HAVE_X11
-    // A window of our own desktop (tests, the headless host) keeps the editor in memory.
-    if (ptr != nullptr && platform::desktop().window(static_cast<HWND>(ptr)) == nullptr) {
+    // A window of our own desktop (tests, the headless host) keeps the editor in memory, and so does a host
+    // without a display. A window of the display that we could not join is a failed open.
+    const char* display = std::getenv("DISPLAY");
+    if (ptr != nullptr && platform::desktop().window(static_cast<HWND>(ptr)) == nullptr &&
+        platform::x11::EditorScreen::couldBeWindow(ptr) && display != nullptr && *display != '\0') {
         auto screen = std::make_unique<AEffGUIEditorScreen>(this);
         if (screen->open(ptr, rect.right - rect.left, rect.bottom - rect.top)) {
             mScreen = std::move(screen);
             mScreenDrawPending = true;
+        } else {
+            mWindowFailed = true;
         }
     }
 #endif
@@ -160,7 +137,7 @@ void AEffGUIEditor::close()
 std::uintptr_t AEffGUIEditor::screenWindow() const
 {
 #ifdef CORVAN_HAVE_X11
-    return mScreen != nullptr ? mScreen->window().window() : 0;
+    return mScreen != nullptr ? mScreen->screen().window() : 0;
 #else
     return 0;
 #endif
@@ -169,24 +146,24 @@ std::uintptr_t AEffGUIEditor::screenWindow() const
 void AEffGUIEditor::idle()
 {
 #ifdef CORVAN_HAVE_X11
-    if (mScreen != nullptr && !mScreen->window().tracking())
-        mScreen->window().pump();
+    // Questions asked in this call are answered beside this editor, whichever other editors show.
+    platform::x11::EditorScreen::Scope scope(mScreen != nullptr ? &mScreen->screen() : nullptr);
+    if (mScreen != nullptr)
+        mScreen->screen().pump();
 #endif
     if (mUpdateFlag.exchange(false, std::memory_order_acq_rel))
         update();
     if (frame != nullptr)
         frame->idle();
 #ifdef CORVAN_HAVE_X11
-    if (mScreen != nullptr)
-        mScreen->answers().tidy();
     if (mScreen != nullptr && frame != nullptr) {
         // The background and every control once, at the first idle that has the frame; later only what changes.
+        const bool whole = mScreenDrawPending;
         if (mScreenDrawPending) {
             mScreenDrawPending = false;
             frame->draw();
         }
-        mScreen->window().present(frame->surface().pixels().data(), frame->surface().width(),
-                                  frame->surface().height());
+        mScreen->screen().present(whole);
     }
 #endif
 }

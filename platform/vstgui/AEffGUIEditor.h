@@ -46,6 +46,8 @@ public:
     bool updatePending() const { return mUpdateFlag.load(std::memory_order_acquire); }
     // The editor's window on the X display, 0 when it shows in memory only.
     std::uintptr_t screenWindow() const;
+    // The last open was given a window of the display but could not show in it.
+    bool windowFailed() const override { return mWindowFailed; }
 
 protected:
     ERect rect{};
@@ -58,4 +60,5 @@ private:
     std::unique_ptr<AEffGUIEditorScreen> mScreen;
     // The frame on screen has not been drawn whole yet: Linux hosts never ask for a draw.
     bool mScreenDrawPending = false;
+    bool mWindowFailed = false;
 };

@@ -216,12 +216,11 @@ BOOL runFileDialog(OPENFILENAMEA* ofn, bool save)
             static_cast<WORD>(std::min<std::size_t>(dot == std::string::npos ? full.size() : offset + dot + 1, 0xFFFF));
         ofn->nFilterIndex = static_cast<DWORD>(request.filterIndex + 1);
         d.ui().record("file chose " + quoteText(full));
+        // The chosen folder becomes the dialogs' current folder, where names are opened from now on; the host's
+        // working folder is the host's and stays as it is.
         if (!(ofn->Flags & OFN_NOCHANGEDIR) && local && folderExists) {
-            const fs::path folder = local->parent_path().empty() ? fs::path(".") : local->parent_path();
-            if (::chdir(folder.c_str()) == 0) {
-                d.setCurrentFolder(folderOf(full));
-                d.ui().record("current folder " + quoteText(d.currentFolder()));
-            }
+            d.setCurrentFolder(folderOf(full));
+            d.ui().record("current folder " + quoteText(d.currentFolder()));
         }
         return TRUE;
     }

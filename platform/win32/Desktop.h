@@ -93,11 +93,30 @@ public:
     // registered resource modules stay (they belong to loaded libraries).
     void reset();
 
-    UserInterface& ui() { return mScreenUi.empty() ? *mUi : *mScreenUi.back(); }
-    // While an editor shows on screen, the person answers on screen: the newest such driver is asked first. The
-    // editor that gave it takes it back (in any order) before it goes.
+    UserInterface& ui()
+    {
+        if (!mActiveUi.empty())
+            return *mActiveUi.back();
+        return mScreenUi.empty() ? *mUi : *mScreenUi.back();
+    }
+    // While an editor shows on screen, the person answers on screen: the driver of the editor whose call runs now
+    // is asked (entered and left around the editor's idle), else the newest. The editor that gave it takes it back
+    // (in any order) before it goes.
     void addScreenInterface(UserInterface* ui) { mScreenUi.push_back(ui); }
-    void removeScreenInterface(UserInterface* ui) { std::erase(mScreenUi, ui); }
+    void removeScreenInterface(UserInterface* ui)
+    {
+        std::erase(mScreenUi, ui);
+        std::erase(mActiveUi, ui);
+    }
+    void enterScreenInterface(UserInterface* ui) { mActiveUi.push_back(ui); }
+    void leaveScreenInterface(UserInterface* ui)
+    {
+        for (auto it = mActiveUi.rbegin(); it != mActiveUi.rend(); ++it)
+            if (*it == ui) {
+                mActiveUi.erase(std::next(it).base());
+                return;
+            }
+    }
     // The desktop keeps the driver; a null driver restores the scripted one.
     void setUserInterface(std::unique_ptr<UserInterface> ui);
     // The scripted driver, or null when another one is in place.
@@ -180,6 +199,7 @@ public:
 private:
     std::unique_ptr<UserInterface> mUi;
     std::vector<UserInterface*> mScreenUi;
+    std::vector<UserInterface*> mActiveUi; // the editors whose calls run now, innermost last
     bool mScripted = true;
     Registry mRegistry;
     ResourceStore mResources;

@@ -1,5 +1,6 @@
 #include "EditorWindow.h"
 
+#include "Pixels.h"
 #include "XErrorTrap.h"
 #include "vst2.h"
 
@@ -25,8 +26,9 @@ constexpr std::uintptr_t kXidMask = 0x1FFFFFFF;
 // Changed parts are found tile by tile against a copy of what the window last got.
 constexpr int kTile = 32;
 
-// Input kept while a control tracks a press; a person cannot make more in that time.
-constexpr std::size_t kMaxPending = 64;
+// Input kept between two reads: far more than a person makes between two idles of the slowest host, so nothing a
+// person does is lost, yet a flood from a misbehaving client cannot grow without end.
+constexpr std::size_t kMaxPending = 4096;
 
 // A control's modal loop waits this long for the next event on each pass.
 constexpr int kTrackingWaitMs = 4;
@@ -111,30 +113,13 @@ constexpr KeyName kVirtualKeys[] = {
     {XK_KP_Equal, VKEY_EQUALS},
 };
 
-int shiftOf(unsigned long mask)
-{
-    int s = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
-        ++s;
-    }
-    return s;
-}
-
-int widthOf(unsigned long mask)
-{
-    int w = 0;
-    for (; mask != 0; mask >>= 1)
-        w += static_cast<int>(mask & 1);
-    return w;
-}
-
 } // namespace
 
 struct EditorWindow::Impl
 {
     Display* display = nullptr;
     Window window = 0;
+    Window parent = 0;
     GC gc = nullptr;
     XImage* image = nullptr;
     WindowClient* client = nullptr;
@@ -143,50 +128,80 @@ struct EditorWindow::Impl
     bool exposed = true;
     std::vector<std::uint32_t> shown; // what the window last got
     std::deque<XEvent> pending;       // input not yet given to the client
-    bool fastPath = false;            // the visual takes 0x00RRGGBB pixels as they are
-    unsigned long masks[3] = {};
-    unsigned long alpha = 0; // bits outside the colour masks that an ARGB visual wants set
-
-    unsigned long convert(std::uint32_t p) const
-    {
-        unsigned long v = alpha;
-        const std::uint32_t channels[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-        for (int c = 0; c < 3; ++c) {
-            const int w = widthOf(masks[c]);
-            const unsigned long scaled = w >= 8 ? static_cast<unsigned long>(channels[c]) << (w - 8)
-                                                : static_cast<unsigned long>(channels[c]) >> (8 - w);
-            v |= (scaled << shiftOf(masks[c])) & masks[c];
-        }
-        return v;
-    }
+    int modalPresses = 0;
+    PixelFormat format;
 
     void put(const std::uint32_t* pixels, int x, int y, int w, int h)
     {
         for (int row = y; row < y + h; ++row) {
             const std::uint32_t* src = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-            if (fastPath) {
-                auto* dst = reinterpret_cast<std::uint32_t*>(image->data + row * image->bytes_per_line) + x;
-                for (int i = 0; i < w; ++i)
-                    dst[i] = src[x + i] | static_cast<std::uint32_t>(alpha);
-            } else {
-                for (int i = x; i < x + w; ++i)
-                    XPutPixel(image, i, row, convert(src[i]));
-            }
+            format.putRow(image, x, row, src + x, w);
             std::memcpy(shown.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + x, src + x,
                         static_cast<std::size_t>(w) * sizeof(std::uint32_t));
         }
         XPutImage(display, window, gc, image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     }
+
+    // Reads what the server has for us; input waits in `pending`.
+    void read()
+    {
+        if (checkLink(display)) {
+            window = 0;
+            return;
+        }
+        ErrorTrap trap(display);
+        while (!connectionLost(display) && XPending(display) > 0) {
+            XEvent e;
+            XNextEvent(display, &e);
+            take(e, true);
+        }
+        if (connectionLost(display))
+            window = 0;
+    }
+
+    void take(const XEvent& e, bool keepInput)
+    {
+        if (e.xany.window != window)
+            return;
+        if (e.type == Expose || e.type == MapNotify)
+            exposed = true;
+        else if (e.type == DestroyNotify)
+            window = 0;
+        // Presses and keys that come while a control tracks a press wait for it to end, as the person made
+        // them (the second click of a double click, a key typed during a drag).
+        else if (keepInput && (e.type == ButtonPress || e.type == KeyPress || e.type == KeyRelease) &&
+                 pending.size() < kMaxPending)
+            pending.push_back(e);
+    }
+
+    // A key the editor did not use goes to the host's window, as if we had not been there: hosts keep their
+    // shortcuts (transport, undo) while the pointer is over the editor.
+    void forward(XKeyEvent k)
+    {
+        if (parent == 0 || connectionLost(display))
+            return;
+        ErrorTrap trap(display);
+        k.window = parent;
+        k.subwindow = None;
+        XEvent e{};
+        e.xkey = k;
+        XSendEvent(display, parent, True, k.type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+        XFlush(display);
+    }
 };
 
 EditorWindow::EditorWindow(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
 
+bool EditorWindow::couldBeWindow(std::uintptr_t parent)
+{
+    return parent != 0 && (parent & ~kXidMask) == 0;
+}
+
 std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int width, int height, WindowClient* client)
 {
-    const char* name = std::getenv("DISPLAY");
-    if (parent == 0 || (parent & ~kXidMask) != 0 || name == nullptr || *name == '\0' || width <= 0 || height <= 0)
+    if (!couldBeWindow(parent) || width <= 0 || height <= 0)
         return nullptr;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openConnection();
     if (display == nullptr)
         return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -200,22 +215,20 @@ std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int widt
         XWindowAttributes pa{};
         const Window host = static_cast<Window>(parent);
         if (XGetWindowAttributes(display, host, &pa) != 0 && !trap.failed()) {
+            impl->parent = host;
             XSetWindowAttributes a{};
             a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                            KeyReleaseMask | StructureNotifyMask;
-            a.background_pixmap = None;
             a.border_pixel = 0;
+            // The window shows a plain colour of ours, never whatever was on the screen, until the first picture.
+            a.background_pixel = PixelFormat(pa.visual, pa.depth).toX(kBackground);
             impl->window = XCreateWindow(display, host, 0, 0, static_cast<unsigned>(width),
                                          static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                         CWEventMask | CWBackPixmap | CWBorderPixel, &a);
+                                         CWEventMask | CWBackPixel | CWBorderPixel, &a);
             XWindowAttributes wa{};
             if (!trap.failed() && impl->window != 0 && XGetWindowAttributes(display, impl->window, &wa) != 0) {
                 Visual* visual = wa.visual;
-                impl->masks[0] = visual->red_mask;
-                impl->masks[1] = visual->green_mask;
-                impl->masks[2] = visual->blue_mask;
-                const unsigned long all = wa.depth >= 32 ? 0xFFFFFFFFul : ((1ul << wa.depth) - 1);
-                impl->alpha = all & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+                impl->format = PixelFormat(visual, wa.depth);
                 auto* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(width) * height, 4));
                 impl->image = XCreateImage(display, visual, static_cast<unsigned>(wa.depth), ZPixmap, 0, data,
                                            static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
@@ -227,9 +240,6 @@ std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int widt
                     impl->image = nullptr;
                 }
                 if (impl->image != nullptr) {
-                    impl->fastPath = impl->image->bits_per_pixel == 32 && impl->image->byte_order == LSBFirst &&
-                                     visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                                     visual->blue_mask == 0xFF;
                     impl->gc = XCreateGC(display, impl->window, 0, nullptr);
                     // The editor has one size.
                     XSizeHints* hints = XAllocSizeHints();
@@ -259,8 +269,6 @@ EditorWindow::~EditorWindow()
     Display* display = mImpl->display;
     {
         ErrorTrap trap(display);
-        if (mTracking)
-            XUngrabPointer(display, CurrentTime);
         if (mImpl->image != nullptr)
             XDestroyImage(mImpl->image); // frees the pixels too
         if (mImpl->gc != nullptr)
@@ -269,12 +277,17 @@ EditorWindow::~EditorWindow()
         if (mImpl->window != 0)
             XDestroyWindow(display, mImpl->window);
     }
-    XCloseDisplay(display);
+    closeConnection(display);
 }
 
 std::uintptr_t EditorWindow::window() const
 {
     return static_cast<std::uintptr_t>(mImpl->window);
+}
+
+std::uintptr_t EditorWindow::parent() const
+{
+    return static_cast<std::uintptr_t>(mImpl->parent);
 }
 
 void EditorWindow::invalidate()
@@ -287,26 +300,36 @@ void* EditorWindow::display() const
     return mImpl->display;
 }
 
+bool EditorWindow::closed() const
+{
+    return mImpl->window == 0 || connectionLost(mImpl->display);
+}
+
+void EditorWindow::serveDuringModal(const void* xevent)
+{
+    const XEvent& e = *static_cast<const XEvent*>(xevent);
+    mImpl->take(e, false);
+    if (e.xany.window == mImpl->window && e.type == ButtonPress)
+        ++mImpl->modalPresses;
+    if (e.xany.window == mImpl->window && e.type == Expose && e.xexpose.count == 0)
+        repaint();
+}
+
+int EditorWindow::pressesWhileModal() const
+{
+    return mImpl->modalPresses;
+}
+
+void EditorWindow::repaint()
+{
+    if (!closed())
+        mImpl->client->repaint();
+}
+
 void EditorWindow::pump()
 {
-    Display* display = mImpl->display;
+    mImpl->read();
     std::deque<XEvent>& pending = mImpl->pending;
-    {
-        ErrorTrap trap(display);
-        while (XPending(display) > 0) {
-            XEvent e;
-            XNextEvent(display, &e);
-            if (e.type == Expose || e.type == MapNotify)
-                mImpl->exposed = true;
-            else if (e.type == DestroyNotify && e.xdestroywindow.window == mImpl->window)
-                mImpl->window = 0;
-            // Presses and keys that come while a control tracks a press wait for it to end, as the person made
-            // them (the second click of a double click, a key typed during a drag).
-            else if ((e.type == ButtonPress || e.type == KeyPress || e.type == KeyRelease) &&
-                     pending.size() < kMaxPending)
-                pending.push_back(e);
-        }
-    }
     // The client runs without our error handler: it may call the host, and the host its own X code.
     while (!pending.empty() && mImpl->window != 0 && !mTracking) {
         XEvent e = pending.front();
@@ -319,12 +342,8 @@ void EditorWindow::pump()
                 const float distance = (b.button == 4 || b.button == 7) ? 1.0f : -1.0f;
                 mImpl->client->wheel(b.x, b.y, distance, mods);
             } else if (b.button <= 3) {
+                // No focus is taken: the host keeps its keys, and brings ours through its key calls.
                 const int button = b.button == 1 ? 1 : (b.button == 2 ? 2 : 4);
-                {
-                    // Keys typed after a click belong to the editor.
-                    ErrorTrap trap(display);
-                    XSetInputFocus(display, mImpl->window, RevertToParent, CurrentTime);
-                }
                 mImpl->client->press(b.x, b.y, button | mods);
             }
         } else {
@@ -342,8 +361,10 @@ void EditorWindow::pump()
             // Letters come lower case, as the host's key calls give them; Shift is in the modifiers.
             if (character >= 'A' && character <= 'Z')
                 character += 'a' - 'A';
-            if (virt != 0 || character != 0)
-                mImpl->client->key(e.type == KeyPress, character, virt, keyModifiersOf(k.state));
+            const bool used = (virt != 0 || character != 0) &&
+                              mImpl->client->key(e.type == KeyPress, character, virt, keyModifiersOf(k.state));
+            if (!used)
+                mImpl->forward(k);
         }
     }
 }
@@ -351,13 +372,18 @@ void EditorWindow::pump()
 void EditorWindow::trackingPass()
 {
     Display* display = mImpl->display;
+    if (connectionLost(display)) {
+        mImpl->window = 0;
+        return;
+    }
     {
         ErrorTrap trap(display);
         XFlush(display);
-    }
-    if (XPending(display) == 0) {
-        pollfd p{ConnectionNumber(display), POLLIN, 0};
-        ::poll(&p, 1, kTrackingWaitMs);
+        if (XPending(display) == 0) {
+            pollfd p{ConnectionNumber(display), POLLIN, 0};
+            if (::poll(&p, 1, kTrackingWaitMs) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0 && !checkLink(display))
+                XSync(display, False); // the broken link is found and marked lost
+        }
     }
     pump();
 }
@@ -365,7 +391,7 @@ void EditorWindow::trackingPass()
 void EditorWindow::present(const std::uint32_t* pixels, int width, int height)
 {
     Impl& m = *mImpl;
-    if (m.window == 0 || m.image == nullptr || pixels == nullptr || width != m.width || height != m.height)
+    if (closed() || m.image == nullptr || pixels == nullptr || width != m.width || height != m.height)
         return;
     ErrorTrap trap(m.display);
     if (m.exposed) {
@@ -401,7 +427,7 @@ void EditorWindow::present(const std::uint32_t* pixels, int width, int height)
 int EditorWindow::pointer(int* x, int* y)
 {
     Impl& m = *mImpl;
-    if (m.window == 0)
+    if (closed())
         return 0;
     ErrorTrap trap(m.display);
     Window root = 0, child = 0;
@@ -414,19 +440,6 @@ int EditorWindow::pointer(int* x, int* y)
     *x = wx;
     *y = wy;
     return bitsOf(mask);
-}
-
-void EditorWindow::grabPointer(bool on)
-{
-    Impl& m = *mImpl;
-    if (m.window == 0)
-        return;
-    ErrorTrap trap(m.display);
-    if (on)
-        XGrabPointer(m.display, m.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, None, None, CurrentTime);
-    else
-        XUngrabPointer(m.display, CurrentTime);
 }
 
 } // namespace platform::x11

@@ -18,16 +18,24 @@ public:
     virtual void press(int x, int y, int bits) = 0;
     virtual void wheel(int x, int y, float distance, int bits) = 0;
     // A key pressed or released: a character (lower case for letters) or a virtual key number, and modifier bits
-    // as the host's key calls give them (1 Shift, 2 Alt, 8 Ctrl).
-    virtual void key(bool down, int character, int virtualKey, int modifiers) = 0;
+    // as the host's key calls give them (1 Shift, 2 Alt, 8 Ctrl). True when the editor used it; a key it did not
+    // use goes on to the host's window.
+    virtual bool key(bool down, int character, int virtualKey, int modifiers) = 0;
+    // Copies the editor's picture as it stands to the window (while a menu, box or chooser of ours runs).
+    virtual void repaint() = 0;
 };
 
 class EditorWindow
 {
 public:
+    // What the window shows before the editor's first picture.
+    static constexpr std::uint32_t kBackground = 0x202020;
+
     // A child window of `parent` at the given size, mapped. Null, with nothing left behind and no X error reaching
     // the host, when there is no display, or `parent` is no window on it.
     static std::unique_ptr<EditorWindow> open(std::uintptr_t parent, int width, int height, WindowClient* client);
+    // Whether `parent` could name a window on a display at all (a pointer of another window system cannot).
+    static bool couldBeWindow(std::uintptr_t parent);
     ~EditorWindow();
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
@@ -43,15 +51,25 @@ public:
     void present(const std::uint32_t* pixels, int width, int height);
     // The pointer now, in window coordinates, with the held buttons and modifiers as bits.
     int pointer(int* x, int* y);
-    // Holds the pointer on this window while a control tracks it, so a release anywhere ends the drag.
-    void grabPointer(bool on);
     bool tracking() const { return mTracking; }
     void setTracking(bool on) { mTracking = on; }
     std::uintptr_t window() const;
+    // The host's window the editor sits in.
+    std::uintptr_t parent() const;
     // The next copy is of everything (after a menu or a box of ours covered the window).
     void invalidate();
     // The connection (a Display*), for the windows that menus and dialogs make beside this one.
     void* display() const;
+    // The window is gone (its host's window destroyed it) or the connection to the server is lost: nothing of ours
+    // can show any more, and every modal loop ends.
+    bool closed() const;
+    // An event that a modal loop of ours read but that is the editor window's (an exposure, its destruction):
+    // served as the editor's idle would, except that presses and keys are dropped while the loop is modal.
+    void serveDuringModal(const void* xevent);
+    // The editor's picture to the window now.
+    void repaint();
+    // Presses on the editor's window that modal loops have dropped so far (a click there ends typing).
+    int pressesWhileModal() const;
 
     struct Impl;
 

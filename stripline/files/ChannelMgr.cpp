@@ -3,6 +3,8 @@
 #include "FileFormat.h"
 #include "FileTypes.h"
 
+#include "Files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -241,7 +243,7 @@ int CChannelMgr::writeChannelFile(const char* path)
     ChunkHeader{kChunkData, static_cast<std::uint32_t>(kChannelRecordSize)}.store(bytes + 32);
     buildRecord(bytes + 40);
 
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = platform::openFile(path, "wb");
     if (file == nullptr) {
         return kFileOpenFailed;
     }

@@ -2,6 +2,8 @@
 
 #include "LzhDecoder.h"
 
+#include "Files.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -315,7 +317,7 @@ int CSceneMgr::loadSceneFile(const char* path)
     if (path == nullptr) {
         return kFileOpenFailed;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path, "rb"));
     // A folder opens for reading here but is no file to import.
     struct stat info;
     if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {

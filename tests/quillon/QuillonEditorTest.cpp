@@ -120,7 +120,7 @@ TEST_F(EditorTest, DefaultPcKeysToggleBypassAndSelectScenes)
         EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), scene);
     }
     EXPECT_EQ(editor->handleKey(keyOf('9', 0)), -1);
-    EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), -1); // the host handles a key the editor does not use
+    EXPECT_EQ(dispatch(effEditKeyDown, '9', 0), 0); // the host handles a key the editor does not use
 }
 
 // "NONE" is no key: an event without character, virtual key or modifier must not toggle Bypass or select a scene,
@@ -135,7 +135,7 @@ TEST_F(EditorTest, PcKeysOnNoneReactToNoKey)
         const float bypass = plugin->getParameter(kBypass);
         fakeHost().automated.clear();
         EXPECT_EQ(editor->handleKey(keyOf(0, 0)), -1);
-        EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), 0);
         EXPECT_EQ(plugin->getParameter(kBypass), bypass);
         EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
         EXPECT_TRUE(fakeHost().automated.empty());
@@ -165,7 +165,7 @@ TEST_F(EditorTest, AnEmptyKeyEventMatchesNoBinding)
             plugin->setParameter(kBypass, 0.0f);
             idle();
             fakeHost().automated.clear();
-            EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), -1);
+            EXPECT_EQ(dispatch(effEditKeyDown, 0, 0), 0);
             EXPECT_EQ(plugin->getParameter(kBypass), 0.0f);
             EXPECT_EQ(static_cast<int>(plugin->getPlainValue(kSceneSw)), 0);
             EXPECT_TRUE(fakeHost().automated.empty());

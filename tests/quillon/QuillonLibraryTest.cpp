@@ -520,7 +520,7 @@ TEST(QuillonLibrary, EditorOpensIdlesAndClosesThroughTheHostCalls)
             p.processReplacing(ins, outs, 512);
             p.dispatch(effEditIdle);
         }
-        EXPECT_EQ(p.dispatch(effEditKeyDown, '9', 0), -1);
+        EXPECT_EQ(p.dispatch(effEditKeyDown, '9', 0), 0);
         p.dispatch(effEditClose);
     }
 }

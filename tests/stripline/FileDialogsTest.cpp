@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "FileFormat.h"
 #include "FileTypes.h"
+#include "Files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -90,8 +91,9 @@ TEST_F(FileDialogsTest, ImportAsksForAnExistingSceneFileByName)
     std::string name = "previous";
     ASSERT_TRUE(importFile(name));
     EXPECT_EQ(name, "show.QVM");
-    // The name alone opens the file: the dialog made its folder current.
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    // The name alone opens the file: the dialog made its folder the current one of the dialog layer (the host's
+    // working folder stays as it was).
+    std::FILE* f = platform::openFile(name.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_THAT(transcript(), Contains(::testing::StartsWith(
@@ -141,7 +143,8 @@ TEST_F(FileDialogsTest, ExportProposesUntitledAndAddsTheExtension)
     std::string name;
     ASSERT_TRUE(exportFile(name));
     EXPECT_EQ(name, "mix.QVH");
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), mRoot / "D" / "Export"));
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), mStartFolder)) << "the host's working folder is left alone";
+    EXPECT_EQ(desktop().currentFolder(), "D:\\Export");
     EXPECT_THAT(transcript(), Contains(::testing::HasSubstr("name \"untitled\" default extension \"QVH\" flags 0x806 "
                                                             "buffers 1024/1024")));
     EXPECT_THAT(transcript(), Contains("  filter 1 \"Channel Library(*.QVH)\" \"*.QVH\" (selected)"));

@@ -1,6 +1,7 @@
 // The common file dialogs: the person's answer checked against the flags, the caller's buffers and the current
 // folder, over a scratch drive D.
 #include "Desktop.h"
+#include "Files.h"
 #include "Win32.h"
 
 #include <gmock/gmock.h>
@@ -253,8 +254,8 @@ TEST_F(FileDialogTest, TheChosenFolderBecomesCurrentUnlessAskedNotTo)
     ofn.Flags = OFN_FILEMUSTEXIST;
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
     EXPECT_STREQ(title, "show.QVM");
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), mRoot / "D" / "Scenes"));
-    EXPECT_TRUE(std::ifstream(title).good());
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), mStartFolder)) << "the host's working folder is left alone";
+    EXPECT_TRUE(std::ifstream(platform::localPath(title)).good());
     EXPECT_EQ(desktop().currentFolder(), "D:\\Scenes");
 
     // The next dialog starts there; a dialog told not to change the folder leaves it.
@@ -263,7 +264,8 @@ TEST_F(FileDialogTest, TheChosenFolderBecomesCurrentUnlessAskedNotTo)
     ofn.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
     ASSERT_TRUE(GetSaveFileNameA(&ofn));
     EXPECT_STREQ(title, "x.QVM");
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), mRoot / "D" / "Scenes"));
+    EXPECT_EQ(desktop().currentFolder(), "D:\\Scenes");
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), mStartFolder));
     EXPECT_THAT(desktop().ui().errors(), IsEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "Surface.h"
 #include "VstLoader.h"
 
+#include "TestHost.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@
 namespace {
 
 using corvan::host::Plugin;
+using namespace xtest;
 
 const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("1280x1024x24"));
 
@@ -48,87 +50,6 @@ std::string libraryPath(const std::string& name)
     const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
     return std::string(dir != nullptr ? dir : ".") + "/" + name + ".so";
 }
-
-int windowCount(Display* d, Window w)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(d, w, &root, &parent, &children, &n) == 0)
-        return 0;
-    int count = 1;
-    for (unsigned i = 0; i < n; ++i)
-        count += windowCount(d, children[i]);
-    if (children != nullptr)
-        XFree(children);
-    return count;
-}
-
-// The host's side: its own connection and a top-level window where it puts the editor, placed at the screen's
-// corner so screen and window coordinates differ only by the offset.
-class HostWindow
-{
-public:
-    HostWindow(int width, int height, int x = 0, int y = 0) : mX(x), mY(y), mWidth(width), mHeight(height)
-    {
-        // A server just started on a loaded machine may turn the first connections away.
-        for (int attempt = 0; attempt < 50 && mDisplay == nullptr; ++attempt) {
-            mDisplay = XOpenDisplay(nullptr);
-            if (mDisplay == nullptr)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (mDisplay == nullptr)
-            return;
-        XSetWindowAttributes a{};
-        a.override_redirect = True;
-        a.background_pixel = 0x123456;
-        a.event_mask = StructureNotifyMask;
-        mWindow = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), x, y, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
-        XMapWindow(mDisplay, mWindow);
-        XEvent e;
-        do
-            XNextEvent(mDisplay, &e);
-        while (e.type != MapNotify);
-    }
-    ~HostWindow()
-    {
-        if (mDisplay != nullptr) {
-            XDestroyWindow(mDisplay, mWindow);
-            XCloseDisplay(mDisplay);
-        }
-    }
-    void* handle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(mWindow)); }
-    Display* display() const { return mDisplay; }
-    Window window() const { return mWindow; }
-    int x() const { return mX; }
-    int y() const { return mY; }
-    // What the screen shows in the window, children included, as 0x00RRGGBB.
-    platform::gdi::Surface grab()
-    {
-        XSync(mDisplay, False);
-        platform::gdi::Surface s(mWidth, mHeight);
-        XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(mWidth),
-                                  static_cast<unsigned>(mHeight), AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return s;
-        for (int y = 0; y < mHeight; ++y)
-            for (int x = 0; x < mWidth; ++x)
-                s.setPixel(x, y, static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return s;
-    }
-    int windows() { return windowCount(mDisplay, mWindow); }
-
-private:
-    Display* mDisplay = nullptr;
-    Window mWindow = 0;
-    int mX;
-    int mY;
-    int mWidth;
-    int mHeight;
-};
 
 // The newest memory picture of the given size that a library's editor drew on the desktop it shares with us.
 const platform::gdi::Surface* memoryPicture(int width, int height)
@@ -193,123 +114,9 @@ OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, 
     return e;
 }
 
-// Plays a gesture through XTest on a thread of its own while the host thread keeps calling idle, as a host's
-// timer does; a control's loop that tracks the press runs inside one of those idle calls.
-// A menu or box the gesture left open would hold the host thread for ever; once the gesture is over the person
-// presses Esc until the host thread is back, so such a test fails instead of hanging.
-// The person's connection looks at windows that menus, boxes and choosers may take down at any moment: a window gone
-// between listing and asking is no error of the test's (Xlib's default handler would end the whole process).
-int ignoreVanishedWindows(Display* d, XErrorEvent* e)
-{
-    if (e->error_code != BadWindow && e->error_code != BadDrawable) {
-        char text[128] = {};
-        XGetErrorText(d, e->error_code, text, sizeof text);
-        ADD_FAILURE() << "X error: " << text;
-    }
-    return 0;
-}
-
 void play(Plugin& plugin, const std::function<void(Display*)>& gesture)
 {
-    const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-    std::atomic<bool> done{false};
-    std::atomic<bool> hostBack{false};
-    std::thread person([&] {
-        Display* d = XOpenDisplay(nullptr);
-        if (d != nullptr)
-            gesture(d);
-        done = true;
-        while (d != nullptr && !hostBack) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (!hostBack) {
-                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
-                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
-                XFlush(d);
-            }
-        }
-        if (d != nullptr)
-            XCloseDisplay(d);
-    });
-    while (!done) {
-        plugin.dispatch(effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    for (int i = 0; i < 5; ++i) {
-        plugin.dispatch(effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    hostBack = true;
-    person.join();
-    XSetErrorHandler(previous);
-}
-
-void pause(Display* d, int ms)
-{
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Top-level windows that show.
-int shownWindows(Display* d)
-{
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
-    int shown = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        XWindowAttributes wa{};
-        if (XGetWindowAttributes(d, children[i], &wa) != 0 && wa.map_state == IsViewable)
-            ++shown;
-    }
-    if (children != nullptr)
-        XFree(children);
-    return shown;
-}
-
-// Waits (at most a few seconds, however busy the machine) until the given number of windows show.
-bool waitForWindows(Display* d, int count)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (shownWindows(d) == count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-void moveTo(Display* d, int x, int y)
-{
-    XTestFakeMotionEvent(d, 0, x, y, 0);
-    pause(d, 30);
-}
-
-void button(Display* d, unsigned which, bool down)
-{
-    XTestFakeButtonEvent(d, which, down ? True : False, 0);
-    pause(d, 60);
-}
-
-// A left click at a place on the screen.
-void click(Display* d, int x, int y)
-{
-    moveTo(d, x, y);
-    button(d, 1, true);
-    button(d, 1, false);
-}
-
-void key(Display* d, KeySym sym, bool down)
-{
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, 0);
-    pause(d, 30);
-}
-
-void drag(Display* d, int fromX, int fromY, int toX, int toY, int steps = 8)
-{
-    moveTo(d, fromX, fromY);
-    button(d, 1, true);
-    for (int i = 1; i <= steps; ++i)
-        moveTo(d, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
-    button(d, 1, false);
+    xtest::play([&] { plugin.dispatch(effEditIdle); }, gesture);
 }
 
 int paramIndex(Plugin& p, const std::string& name)
@@ -326,8 +133,7 @@ class X11Editor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!XServer::running())
-            GTEST_SKIP() << "no Xvfb";
+        ASSERT_TRUE(XServer::require());
         platform::desktop().driveClock(1000);
     }
 };
@@ -377,24 +183,32 @@ TEST_F(X11Editor, EachEditorShowsItsWholeArtWithoutTheHostAskingForADraw)
     }
 }
 
-TEST_F(X11Editor, WithoutAWindowOfTheDisplayTheEditorStaysInMemory)
+// A null parent and a pointer of another window system keep the editor in memory (the open succeeds); an id that
+// names no window on the display is a failed open. No X error reaches the host either way.
+TEST_F(X11Editor, WithoutAWindowOfTheDisplayTheEditorStaysInMemoryAndANamedWindowThatIsNotThereFailsTheOpen)
 {
     std::string error;
     auto plugin = Plugin::load(libraryPath("OstrandStripline"), &error);
     ASSERT_NE(plugin, nullptr) << error;
     plugin->start(44100.0f, 256);
-    // A null parent, an id that names no window, and a pointer of another window system: no X error reaches us.
     static bool hostHandlerCalled = false;
     const XErrorHandler hostHandler = [](Display*, XErrorEvent*) {
         hostHandlerCalled = true;
         return 0;
     };
     const XErrorHandler previous = XSetErrorHandler(hostHandler);
-    for (std::uintptr_t parent : {std::uintptr_t{0}, std::uintptr_t{0x1fffff0}, std::uintptr_t{0x7ffd12345678}}) {
-        EXPECT_NE(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 0);
+    const std::pair<std::uintptr_t, long> cases[] = {{0, 1}, {0x1fffff0, 0}, {0x7ffd12345678, 1}};
+    for (const auto& [parent, answer] : cases) {
+        EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), answer) << parent;
         plugin->dispatch(effEditIdle);
         plugin->dispatch(effEditClose);
     }
+    // Without a display at all, the editor stays in memory as before.
+    const std::string display = std::getenv("DISPLAY");
+    ::unsetenv("DISPLAY");
+    EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x1fffff0})), 1);
+    plugin->dispatch(effEditClose);
+    ::setenv("DISPLAY", display.c_str(), 1);
     EXPECT_FALSE(hostHandlerCalled);
     EXPECT_EQ(XSetErrorHandler(previous), hostHandler) << "the host's handler was given back";
 }
@@ -615,37 +429,6 @@ TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
         waitForWindows(d, before);
     });
     EXPECT_EQ(e.plugin->paramDisplay(detect), "075");
-}
-
-// The top-level windows on the screen with their titles.
-std::vector<std::pair<::Window, std::string>> titledWindows(Display* d)
-{
-    std::vector<std::pair<::Window, std::string>> out;
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
-    for (unsigned i = 0; i < n; ++i) {
-        char* name = nullptr;
-        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-            out.emplace_back(children[i], name);
-            XFree(name);
-        }
-    }
-    if (children != nullptr)
-        XFree(children);
-    return out;
-}
-
-// Waits (a few seconds at most) for a top-level window with this title; its title, or empty when none came.
-std::string waitForTitledWindow(Display* d, const std::string& wanted)
-{
-    for (int i = 0; i < 500; ++i) {
-        for (const auto& [window, title] : titledWindows(d))
-            if (title == wanted)
-                return title;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
 }
 
 TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)

@@ -3,8 +3,10 @@
 // server the test starts.
 #include "AEffGUIEditor.h"
 #include "Desktop.h"
+#include "EditorWindow.h"
 #include "vstgui.h"
 
+#include "TestHost.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,31 +99,17 @@ public:
     Listener listener;
 };
 
-void pause(Display* d, int ms)
-{
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using xtest::pause;
 
 class X11Input : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!XServer::running())
-            GTEST_SKIP() << "no Xvfb";
-        mHost = XOpenDisplay(nullptr);
-        XSetWindowAttributes a{};
-        a.override_redirect = True;
-        a.event_mask = StructureNotifyMask;
-        mWindow = XCreateWindow(mHost, DefaultRootWindow(mHost), 0, 0, 200, 100, 0, CopyFromParent, InputOutput,
-                                CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
-        XMapWindow(mHost, mWindow);
-        XEvent e;
-        do
-            XNextEvent(mHost, &e);
-        while (e.type != MapNotify);
-        editor.open(reinterpret_cast<void*>(static_cast<std::uintptr_t>(mWindow)));
+        ASSERT_TRUE(XServer::require());
+        mHost = std::make_unique<xtest::HostWindow>(200, 100);
+        ASSERT_NE(mHost->display(), nullptr);
+        editor.open(mHost->handle());
         ASSERT_NE(editor.screenWindow(), 0u);
     }
     void TearDown() override
@@ -128,32 +117,16 @@ protected:
         if (mHost == nullptr)
             return;
         editor.close();
-        XDestroyWindow(mHost, mWindow);
-        XCloseDisplay(mHost);
+        mHost.reset();
     }
     // The person's gesture on a thread of its own; the host thread idles meanwhile.
     void play(const std::function<void(Display*)>& gesture)
     {
-        std::atomic<bool> done{false};
-        std::thread person([&] {
-            Display* d = XOpenDisplay(nullptr);
-            gesture(d);
-            XSync(d, False);
-            XCloseDisplay(d);
-            done = true;
-        });
-        while (!done) {
-            editor.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        person.join();
-        for (int i = 0; i < 3; ++i)
-            editor.idle();
+        xtest::play([&] { editor.idle(); }, gesture);
     }
 
     Editor editor;
-    Display* mHost = nullptr;
-    Window mWindow = 0;
+    std::unique_ptr<xtest::HostWindow> mHost;
 };
 
 TEST_F(X11Input, APressIsTrackedWithItsModifiersAndTheLivePointerUntilReleasedOutside)
@@ -280,7 +253,7 @@ TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
     }
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
-    XQueryTree(mHost, DefaultRootWindow(mHost), &root, &parent, &children, &n);
+    XQueryTree(mHost->display(), DefaultRootWindow(mHost->display()), &root, &parent, &children, &n);
     XFree(children);
     EXPECT_EQ(n, 1u) << "only the host's window is left";
 }
@@ -311,6 +284,82 @@ TEST_F(X11Input, OurFolderChooserTakesTheFolderShownWithEnter)
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->chosen);
     EXPECT_EQ(answer->path, "/tmp");
+}
+
+} // namespace
+
+namespace {
+
+// Before the editor's first picture its window shows a plain colour of ours, not what was on the screen there.
+TEST_F(X11Input, TheWindowHasItsOwnBackgroundBeforeTheFirstPicture)
+{
+    XSync(mHost->display(), False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const platform::gdi::Surface shown = mHost->grab();
+    int other = 0;
+    for (std::uint32_t p : shown.pixels())
+        other += p != platform::x11::EditorWindow::kBackground ? 1 : 0;
+    EXPECT_EQ(other, 0);
+}
+
+// A person (or a fast wheel) makes far more than 64 events while the host does not idle: none is lost.
+TEST_F(X11Input, ManyEventsBetweenTwoIdlesAreAllTaken)
+{
+    constexpr int kTurns = 150;
+    std::thread person([] {
+        Display* d = xtest::connect();
+        XTestFakeMotionEvent(d, 0, 150, 50, 0);
+        for (int i = 0; i < kTurns; ++i) {
+            const unsigned b = i % 2 == 0 ? 4u : 5u;
+            XTestFakeButtonEvent(d, b, True, 0);
+            XTestFakeButtonEvent(d, b, False, 0);
+        }
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+    person.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 3; ++i)
+        editor.idle();
+    EXPECT_EQ(editor.listener.values.size(), static_cast<std::size_t>(kTurns));
+}
+
+// The field for typed text has the keys while it is open; a click back in the editor ends the typing as Enter does.
+TEST_F(X11Input, TypedTextEndsWithAClickInTheEditor)
+{
+    {
+        Display* d = xtest::connect();
+        XTestFakeMotionEvent(d, 0, 400, 300, 0);
+        XSync(d, False);
+        XCloseDisplay(d);
+    }
+    std::atomic<bool> answered{false};
+    std::thread person([&] {
+        Display* d = xtest::connect();
+        pause(d, 300);
+        for (KeySym k : {XK_a, XK_b}) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), False, 0);
+        }
+        pause(d, 100);
+        XTestFakeMotionEvent(d, 0, 50, 50, 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XTestFakeButtonEvent(d, 1, False, 0);
+        pause(d, 100);
+        // Should the click not end it, Esc does, so the test fails instead of hanging.
+        for (int i = 0; i < 20 && !answered; ++i) {
+            pause(d, 250);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
+        }
+        XCloseDisplay(d);
+    });
+    const auto typed = platform::desktop().ui().typeText("x");
+    answered = true;
+    person.join();
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_TRUE(typed->accepted);
+    EXPECT_EQ(typed->text, "xab");
 }
 
 } // namespace

@@ -1,0 +1,367 @@
+#include "Popup.h"
+
+#include "Pixels.h"
+#include "XErrorTrap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include <X11/Xatom.h>
+
+namespace platform::x11 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A window shows within this time on any server that still answers; a menu gets the pointer within its own.
+constexpr int kMapWaitMs = 2000;
+constexpr int kGrabWaitMs = 500;
+// While a loop waits, the editor's picture is copied this often, so what it animates keeps showing.
+constexpr int kRepaintMs = 50;
+// A box unmapped by the window manager to iconify it says so in WM_STATE soon after; one unmapped by anyone else
+// ends its loop after this time.
+constexpr int kUnmapGraceMs = 300;
+
+// Modal loops run on the editors' thread only.
+Clock::time_point sLastRepaint{};
+
+int msSince(Clock::time_point t)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+bool hasWmState(Display* d, ::Window w, Atom wmState, long* state = nullptr)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data) !=
+            Success ||
+        type == None) {
+        if (data != nullptr)
+            XFree(data);
+        return false;
+    }
+    if (state != nullptr)
+        *state = (format == 32 && count >= 1 && data != nullptr) ? reinterpret_cast<long*>(data)[0] : 0;
+    if (data != nullptr)
+        XFree(data);
+    return true;
+}
+
+} // namespace
+
+Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, pollfd* extra, int extraCount)
+{
+    auto* d = static_cast<Display*>(owner.display());
+    const auto start = Clock::now();
+    ErrorTrap trap(d);
+    for (;;) {
+        if (owner.closed() || checkLink(d))
+            return Wake::Ended;
+        while (!connectionLost(d) && XPending(d) > 0) {
+            XNextEvent(d, e);
+            if (window != 0 && e->xany.window == window)
+                return Wake::Event;
+            owner.serveDuringModal(e);
+            if (owner.closed())
+                return Wake::Ended;
+        }
+        if (connectionLost(d))
+            return Wake::Ended;
+        if (msSince(sLastRepaint) >= kRepaintMs) {
+            owner.repaint();
+            sLastRepaint = Clock::now();
+        }
+        int wait = kRepaintMs;
+        if (timeoutMs >= 0) {
+            const int left = timeoutMs - msSince(start);
+            if (left <= 0)
+                return Wake::Timeout;
+            wait = std::min(wait, left);
+        }
+        XFlush(d);
+        pollfd fds[8];
+        fds[0] = pollfd{ConnectionNumber(d), POLLIN, 0};
+        const int n = std::min(extraCount, 7);
+        for (int i = 0; i < n; ++i) {
+            fds[i + 1] = extra[i];
+            fds[i + 1].revents = 0;
+        }
+        if (::poll(fds, static_cast<nfds_t>(n + 1), wait) > 0) {
+            if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !checkLink(d))
+                XSync(d, False); // Xlib finds the broken link and our handler marks the connection lost
+            bool other = false;
+            for (int i = 0; i < n; ++i) {
+                extra[i].revents = fds[i + 1].revents;
+                other = other || fds[i + 1].revents != 0;
+            }
+            if (other)
+                return Wake::Other;
+        }
+    }
+}
+
+Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, const std::string& title)
+    : mOwner(owner), mDisplay(static_cast<Display*>(owner.display())), mKind(kind), mWidth(w), mHeight(h)
+{
+    Display* d = mDisplay;
+    if (owner.closed())
+        return;
+    ErrorTrap trap(d);
+    const int screen = DefaultScreen(d);
+    x = std::clamp(x, 0, std::max(0, DisplayWidth(d, screen) - w));
+    y = std::clamp(y, 0, std::max(0, DisplayHeight(d, screen) - h));
+    const bool managed = kind == PopupKind::Box;
+    XSetWindowAttributes a{};
+    a.override_redirect = managed ? False : True;
+    a.background_pixel = PixelFormat(DefaultVisual(d, screen), DefaultDepth(d, screen)).toX(0xF0F0F0);
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                   StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+    mWindow =
+        XCreateWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+    mWmState = XInternAtom(d, "WM_STATE", False);
+    if (managed) {
+        XStoreName(d, mWindow, title.c_str());
+        if (const ::Window top = hostTopLevel(d, static_cast<::Window>(owner.window())); top != 0)
+            XSetTransientForHint(d, mWindow, top);
+        mDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(d, mWindow, &mDelete, 1);
+        XWMHints* wm = XAllocWMHints();
+        wm->flags = InputHint | StateHint;
+        wm->input = True;
+        wm->initial_state = NormalState;
+        XSetWMHints(d, mWindow, wm);
+        XFree(wm);
+        XSizeHints* hints = XAllocSizeHints();
+        hints->flags = PPosition | PMinSize | PMaxSize;
+        hints->x = x;
+        hints->y = y;
+        hints->min_width = hints->max_width = w;
+        hints->min_height = hints->max_height = h;
+        XSetWMNormalHints(d, mWindow, hints);
+        XFree(hints);
+        // A dialog, modal to the window it is transient for: the window manager keeps it above its host.
+        const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(d, mWindow, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog),
+                        1);
+        const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+        const Atom modal = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
+        XChangeProperty(d, mWindow, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&modal),
+                        1);
+    }
+    XGetInputFocus(d, &mSavedFocus, &mSavedRevert);
+    XMapRaised(d, mWindow);
+    // Until it shows, at most a while: a server or window manager that never maps it ends the loop, not the host.
+    XEvent e;
+    const auto start = Clock::now();
+    while (!mMapped && !mGone) {
+        const int left = kMapWaitMs - msSince(start);
+        if (left <= 0 || next(&e, left) != Wake::Event)
+            break;
+    }
+    if (!mMapped)
+        return;
+    if (kind == PopupKind::Menu) {
+        // Another client may hold the pointer for a moment; a menu that cannot have it does not open.
+        const auto grabStart = Clock::now();
+        int status = GrabNotViewable;
+        while ((status = XGrabPointer(d, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime)) != GrabSuccess &&
+               msSince(grabStart) < kGrabWaitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (status != GrabSuccess)
+            return;
+    }
+    takeFocus();
+    mOk = !connectionLost(d);
+}
+
+Popup::~Popup()
+{
+    if (mWindow == 0)
+        return;
+    ErrorTrap trap(mDisplay);
+    if (mKind == PopupKind::Menu)
+        XUngrabPointer(mDisplay, CurrentTime);
+    // The keys go back where they were, if they are still ours.
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    if (focus == mWindow && mSavedFocus != 0 && mSavedFocus != mWindow)
+        XSetInputFocus(mDisplay, mSavedFocus, mSavedRevert, CurrentTime);
+    if (!mGone)
+        XDestroyWindow(mDisplay, mWindow);
+}
+
+void Popup::takeFocus()
+{
+    // Menus and fields take the keys while they are open; a box takes them when it shows, as a new window does,
+    // and again whenever it shows anew (its host restored after it was iconified).
+    ErrorTrap trap(mDisplay);
+    XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    mFocusPending = trap.failed(); // not viewable yet under a window manager: once it is
+}
+
+bool Popup::holdPointer()
+{
+    ErrorTrap trap(mDisplay);
+    const auto start = Clock::now();
+    while (XGrabPointer(mDisplay, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                        GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
+        if (msSince(start) >= kGrabWaitMs || connectionLost(mDisplay))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    return true;
+}
+
+Wake Popup::next(XEvent* e, int timeoutMs)
+{
+    const auto start = Clock::now();
+    for (;;) {
+        if (mGone)
+            return Wake::Ended;
+        int wait = timeoutMs < 0 ? kRepaintMs : std::max(0, timeoutMs - msSince(start));
+        if (mUnmappedAt != Clock::time_point{})
+            wait = std::min(wait, 20);
+        const Wake w = waitModal(mOwner, mWindow, e, wait);
+        if (w == Wake::Ended)
+            return w;
+        if (mUnmappedAt != Clock::time_point{} && msSince(mUnmappedAt) >= kUnmapGraceMs) {
+            // Unmapped and not iconified: taken away by someone else.
+            ErrorTrap trap(mDisplay);
+            long state = 0;
+            if (!(hasWmState(mDisplay, mWindow, mWmState, &state) && state == IconicState))
+                return Wake::Ended;
+            mUnmappedAt = Clock::time_point{};
+        }
+        if (w == Wake::Timeout) {
+            if (timeoutMs >= 0 && msSince(start) >= timeoutMs)
+                return Wake::Timeout;
+            continue;
+        }
+        switch (e->type) {
+        case DestroyNotify:
+            mGone = true;
+            return Wake::Ended;
+        case UnmapNotify:
+            if (!mMapped)
+                continue;
+            mMapped = false;
+            // A menu or a field has no window manager to hide it: someone else did.
+            if (mKind != PopupKind::Box)
+                return Wake::Ended;
+            mUnmappedAt = Clock::now();
+            continue;
+        case MapNotify:
+            mMapped = true;
+            mUnmappedAt = Clock::time_point{};
+            if (mOk)
+                takeFocus();
+            return Wake::Event;
+        case Expose:
+            if (mFocusPending && mOk)
+                takeFocus();
+            return Wake::Event;
+        default:
+            return Wake::Event;
+        }
+    }
+}
+
+bool Popup::isClose(const XEvent& e) const
+{
+    return e.type == ClientMessage && e.xclient.window == mWindow && mDelete != 0 &&
+           static_cast<Atom>(e.xclient.data.l[0]) == mDelete;
+}
+
+void Popup::show(const platform::gdi::Surface& s)
+{
+    if (mGone || connectionLost(mDisplay))
+        return;
+    ErrorTrap trap(mDisplay);
+    XWindowAttributes wa{};
+    if (XGetWindowAttributes(mDisplay, mWindow, &wa) == 0)
+        return;
+    const int w = std::min(mWidth, s.width());
+    const int h = std::min(mHeight, s.height());
+    auto* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 4));
+    XImage* image = XCreateImage(mDisplay, wa.visual, static_cast<unsigned>(wa.depth), ZPixmap, 0, data,
+                                 static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+    if (image == nullptr) {
+        std::free(data);
+        return;
+    }
+    const PixelFormat format(wa.visual, wa.depth);
+    for (int y = 0; y < h; ++y)
+        format.putRow(image, 0, y, s.pixels().data() + static_cast<std::size_t>(y) * s.width(), w);
+    GC gc = XCreateGC(mDisplay, mWindow, 0, nullptr);
+    XPutImage(mDisplay, mWindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFreeGC(mDisplay, gc);
+    XDestroyImage(image);
+    XFlush(mDisplay);
+}
+
+KeySym keyOf(XEvent& e, std::string* text)
+{
+    char buffer[8] = {};
+    KeySym sym = NoSymbol;
+    const int n = XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
+    if (text != nullptr)
+        *text = n == 1 && static_cast<unsigned char>(buffer[0]) >= 32 && buffer[0] != 127 ? std::string(1, buffer[0])
+                                                                                          : std::string();
+    return sym;
+}
+
+::Window hostTopLevel(Display* d, ::Window editor)
+{
+    ErrorTrap trap(d);
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    ::Window w = editor;
+    ::Window belowRoot = 0;
+    for (int depth = 0; depth < 64 && w != 0; ++depth) {
+        if (w != editor && hasWmState(d, w, wmState))
+            return w;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, w, &root, &parent, &children, &n) == 0)
+            break;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == 0) {
+            belowRoot = w;
+            break;
+        }
+        w = parent;
+    }
+    return belowRoot;
+}
+
+void pointerOnRoot(Display* d, int* x, int* y)
+{
+    ErrorTrap trap(d);
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, x, y, &wx, &wy, &mask);
+}
+
+void centreOf(Display* d, ::Window w, int* x, int* y)
+{
+    ErrorTrap trap(d);
+    ::Window child = 0;
+    XWindowAttributes wa{};
+    if (XGetWindowAttributes(d, w, &wa) == 0)
+        return;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), wa.width / 2, wa.height / 2, x, y, &child);
+}
+
+} // namespace platform::x11

@@ -1,0 +1,97 @@
+// Internal to the X11 layer: a window of ours beside the editor's (a menu, a text field, a box or dialog), and the
+// wait that every modal loop of ours runs on the editor's connection.
+//
+// A modal loop is modal to its host only: a box or dialog is a managed window, transient for the host's top-level
+// client window, that the window manager may move, and nothing is grabbed; only a menu holds the pointer while it
+// is open, and lets go if it cannot keep it. While a loop runs the editor's window keeps its picture, and every loop
+// ends, as cancelled, when its window is destroyed or unmapped by someone else, when the editor's window goes, or
+// when the connection to the server is lost. No wait on the server is without a limit.
+#pragma once
+
+#include "EditorWindow.h"
+#include "Surface.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <string>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace platform::x11 {
+
+enum class PopupKind {
+    Menu,  // at the pointer, holds the pointer and takes the keys while open
+    Field, // at the pointer, takes the keys while text is typed
+    Box,   // a managed window transient for the host's window: message boxes, dialogs, our chooser
+};
+
+// What a wait in a modal loop came back with.
+enum class Wake {
+    Event,   // an event of the popup's window (or its close box) is in hand
+    Timeout, // the time asked for passed
+    Other,   // one of the extra descriptors is ready
+    Ended,   // the loop must end as cancelled
+};
+
+// Waits on the editor's connection (and any extra descriptors) for up to `timeoutMs` (never for ever), serving the
+// editor's window meanwhile: its exposures are repainted. An event of `window` comes back in `e`.
+Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, pollfd* extra = nullptr,
+               int extraCount = 0);
+
+class Popup
+{
+public:
+    // Shown at (x, y) in root coordinates, kept on the screen; `ok()` tells whether it showed (and, for a menu,
+    // holds the pointer).
+    Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, const std::string& title = {});
+    ~Popup();
+    Popup(const Popup&) = delete;
+    Popup& operator=(const Popup&) = delete;
+
+    bool ok() const { return mOk; }
+    void show(const platform::gdi::Surface& s);
+    ::Window window() const { return mWindow; }
+    // The next event of this window, up to `timeoutMs` (-1: as long as the loop lasts).
+    Wake next(XEvent* e, int timeoutMs = -1);
+    // The window manager's close box.
+    bool isClose(const XEvent& e) const;
+    // A menu takes the pointer again (after a submenu had it); false when it cannot.
+    bool holdPointer();
+
+private:
+    void takeFocus();
+
+    EditorWindow& mOwner;
+    Display* mDisplay;
+    PopupKind mKind;
+    ::Window mWindow = 0;
+    Atom mDelete = 0;
+    Atom mWmState = 0;
+    int mWidth;
+    int mHeight;
+    bool mOk = false;
+    bool mMapped = false;
+    bool mGone = false;
+    bool mFocusPending = false;
+    std::chrono::steady_clock::time_point mUnmappedAt{};
+    ::Window mSavedFocus = 0;
+    int mSavedRevert = RevertToParent;
+};
+
+// The key of a key event, and its text (one printable character, else empty).
+KeySym keyOf(XEvent& e, std::string* text = nullptr);
+
+// The host's top-level client window above the editor: the first ancestor with WM_STATE (under a reparenting window
+// manager the window just below the root is the manager's frame); without a window manager, the ancestor just
+// below the root.
+::Window hostTopLevel(Display* d, ::Window editor);
+
+// The pointer, and the editor window's centre, in root coordinates.
+void pointerOnRoot(Display* d, int* x, int* y);
+void centreOf(Display* d, ::Window w, int* x, int* y);
+
+} // namespace platform::x11

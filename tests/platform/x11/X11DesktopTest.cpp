@@ -1,0 +1,686 @@
+// The editors as citizens of a desktop with a window manager (openbox, reparenting, as users run), through the
+// built libraries: the host keeps its keys, our boxes and menus take nothing from other applications, every modal
+// loop of ours has a way out, the desktop's chooser is waited for without freezing the editor, and a host thread's
+// own X errors stay the host's. The person's gestures come from a connection of their own while the host idles.
+#include "Desktop.h"
+#include "Surface.h"
+#include "VstLoader.h"
+
+#include "TestHost.h"
+#include "XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using corvan::host::Plugin;
+using namespace xtest;
+namespace fs = std::filesystem;
+
+const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("1280x1024x24", XServer::Wm::Openbox));
+
+std::string libraryPath(const std::string& name)
+{
+    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/" + name + ".so";
+}
+
+struct OpenEditor
+{
+    std::unique_ptr<Plugin> plugin;
+    std::unique_ptr<HostWindow> host;
+    int width = 0;
+    int height = 0;
+    long opened = 0;
+    void idle() { plugin->dispatch(effEditIdle); }
+};
+
+// A host under the window manager: a managed top-level window with the editor in a child of it.
+OpenEditor openEditor(const std::string& library)
+{
+    OpenEditor e;
+    std::string error;
+    e.plugin = Plugin::load(libraryPath(library), &error);
+    if (!e.plugin) {
+        ADD_FAILURE() << error;
+        return e;
+    }
+    e.plugin->start(44100.0f, 256);
+    ERect* rect = nullptr;
+    e.plugin->dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr) {
+        ADD_FAILURE() << "no editor size";
+        return e;
+    }
+    e.width = rect->right - rect->left;
+    e.height = rect->bottom - rect->top;
+    e.host = std::make_unique<HostWindow>(e.width, e.height, 0, 0, true);
+    if (e.host->display() == nullptr || !e.host->mapped()) {
+        ADD_FAILURE() << "no host window";
+        e.host.reset();
+        return e;
+    }
+    e.opened = static_cast<long>(e.plugin->dispatch(effEditOpen, 0, 0, e.host->handle()));
+    for (int i = 0; i < 5; ++i)
+        e.idle();
+    return e;
+}
+
+// A point of the editor on the screen (the window manager's frame moves the host's window).
+void toScreen(HostWindow& host, int x, int y, int* sx, int* sy)
+{
+    Window child = 0;
+    XTranslateCoordinates(host.display(), host.window(), DefaultRootWindow(host.display()), x, y, sx, sy, &child);
+}
+
+const platform::gdi::Surface* memoryPicture(int width, int height)
+{
+    auto& d = platform::desktop();
+    for (HWND h : d.zOrder())
+        if (const platform::Window* w = d.window(h); w != nullptr && w->surface != nullptr) {
+            const auto* s = static_cast<const platform::gdi::Surface*>(w->surface);
+            if (s->width() == width && s->height() == height)
+                return s;
+        }
+    return nullptr;
+}
+
+int differingPixels(const platform::gdi::Surface& a, const platform::gdi::Surface& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels().size(); ++i)
+        n += a.pixels()[i] != b.pixels()[i] ? 1 : 0;
+    return n;
+}
+
+// Every window on the screen with this title, at any depth (the window manager's frames hold the clients).
+void findTitled(Display* d, Window w, const std::string& title, std::vector<Window>* out)
+{
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) != 0 && name != nullptr) {
+        if (title == name)
+            out->push_back(w);
+        XFree(name);
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n) == 0)
+        return;
+    for (unsigned i = 0; i < n; ++i)
+        findTitled(d, children[i], title, out);
+    if (children != nullptr)
+        XFree(children);
+}
+
+// Waits (a few seconds at most) for a window with this title; 0 when none came.
+Window waitForTitled(Display* d, const std::string& title)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::vector<Window> found;
+        findTitled(d, DefaultRootWindow(d), title, &found);
+        for (Window w : found) {
+            XWindowAttributes wa{};
+            if (XGetWindowAttributes(d, w, &wa) != 0 && wa.map_state == IsViewable)
+                return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+// The override-redirect windows that show (our menus and text fields).
+std::vector<Window> popups(Display* d)
+{
+    std::vector<Window> out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes wa{};
+        if (XGetWindowAttributes(d, children[i], &wa) != 0 && wa.override_redirect && wa.map_state == IsViewable &&
+            wa.width > 20)
+            out.push_back(children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return out;
+}
+
+Window waitForPopup(Display* d)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (auto p = popups(d); !p.empty())
+            return p.front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+Window transientFor(Display* d, Window w)
+{
+    Window owner = 0;
+    return XGetTransientForHint(d, w, &owner) != 0 ? owner : 0;
+}
+
+// Another application: a managed window of its own that counts the presses and keys it gets.
+class OtherClient
+{
+public:
+    OtherClient()
+    {
+        mDisplay = connect();
+        XSetWindowAttributes a{};
+        a.background_pixel = 0x445566;
+        a.event_mask = ButtonPressMask | KeyPressMask | StructureNotifyMask;
+        mWindow = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), 700, 500, 200, 150, 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+        XStoreName(mDisplay, mWindow, "Other");
+        XMapRaised(mDisplay, mWindow);
+        XSync(mDisplay, False);
+        for (int i = 0; i < 300 && !mMapped; ++i) {
+            read();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~OtherClient()
+    {
+        XDestroyWindow(mDisplay, mWindow);
+        XCloseDisplay(mDisplay);
+    }
+    Display* display() const { return mDisplay; }
+    Window window() const { return mWindow; }
+    void read()
+    {
+        while (XPending(mDisplay) > 0) {
+            XEvent e;
+            XNextEvent(mDisplay, &e);
+            presses += e.type == ButtonPress ? 1 : 0;
+            keys += e.type == KeyPress ? 1 : 0;
+            mMapped = mMapped || e.type == MapNotify;
+        }
+    }
+    int presses = 0;
+    int keys = 0;
+
+private:
+    Display* mDisplay = nullptr;
+    Window mWindow = 0;
+    bool mMapped = false;
+};
+
+class X11Desktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(XServer::require());
+        platform::desktop().driveClock(1000);
+    }
+};
+
+// Space (the transport's key in most hosts) pressed with the pointer over the editor, before and after a click on a
+// control: the host gets every press, whichever editor it is.
+TEST_F(X11Desktop, TheHostGetsEverySpaceOverEachEditorBeforeAndAfterAClickOnAControl)
+{
+    struct Case
+    {
+        const char* library;
+        int x, y; // a control
+    };
+    const Case cases[] = {
+        {"OstrandStripline", 232, 160},
+        {"Larkspur", 232, 80},
+        {"Brassica", 88, 418},
+        {"Quillon", 401, 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        OpenEditor e = openEditor(c.library);
+        ASSERT_TRUE(e.plugin && e.host);
+        int sx = 0, sy = 0;
+        toScreen(*e.host, c.x, c.y, &sx, &sy);
+        const int rescues = play([&] { e.idle(); },
+                                 [&](Display* d) {
+                                     moveTo(d, sx, sy);
+                                     key(d, XK_space, true);
+                                     key(d, XK_space, false);
+                                     button(d, 1, true);
+                                     button(d, 1, false);
+                                     pause(d, 100);
+                                     key(d, XK_space, true);
+                                     key(d, XK_space, false);
+                                     pause(d, 100);
+                                 });
+        EXPECT_EQ(rescues, 0);
+        EXPECT_EQ(e.host->keyPresses(XK_space), 2);
+        e.plugin->dispatch(effEditClose);
+    }
+}
+
+// A host that forwards keys: Quillon's own keys are used (and answered 1), any other is answered 0, so the host
+// handles it.
+TEST_F(X11Desktop, QuillonsKeysStillWorkThroughTheHostsKeyCallsAndOthersAreLeftToTheHost)
+{
+    OpenEditor e = openEditor("Quillon");
+    ASSERT_TRUE(e.plugin && e.host);
+    int bypass = -1;
+    for (int i = 0; i < e.plugin->numParams(); ++i)
+        if (e.plugin->paramName(i) == "Bypass S")
+            bypass = i;
+    ASSERT_GE(bypass, 0);
+    e.plugin->setParameter(bypass, 0.0f);
+    EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, 0, VKEY_TAB), 1);
+    EXPECT_FLOAT_EQ(e.plugin->getParameter(bypass), 1.0f);
+    EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, 0, VKEY_SPACE), 0);
+    EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, '9', 0), 0);
+    EXPECT_EQ(e.plugin->dispatch(effEditKeyUp, 0, VKEY_SPACE), 0);
+    e.plugin->dispatch(effEditClose);
+}
+
+// With the About box open, another application can take the pointer and the keyboard, and gets its clicks and keys;
+// the box is transient for the host's own top-level window (not the window manager's frame) and managed (movable).
+TEST_F(X11Desktop, WhileTheAboutBoxIsOpenOtherApplicationsKeepThePointerAndTheKeys)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    OtherClient other;
+    int ax = 0, ay = 0;
+    toScreen(*e.host, 20, 10, &ax, &ay);
+    int pointerGrab = -1, keyboardGrab = -1;
+    Window box = 0, owner = 0, boxParent = 0;
+    const int rescues =
+        play([&] { e.idle(); },
+             [&](Display* d) {
+                 click(d, ax, ay);
+                 box = waitForTitled(d, "About");
+                 if (box == 0)
+                     return;
+                 owner = transientFor(d, box);
+                 Window root = 0, *children = nullptr;
+                 unsigned n = 0;
+                 XQueryTree(d, box, &root, &boxParent, &children, &n);
+                 if (children != nullptr)
+                     XFree(children);
+                 Display* o = other.display();
+                 pointerGrab = XGrabPointer(o, other.window(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                            None, None, CurrentTime);
+                 keyboardGrab = XGrabKeyboard(o, other.window(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+                 XUngrabKeyboard(o, CurrentTime);
+                 XUngrabPointer(o, CurrentTime);
+                 XSync(o, False);
+                 int ox = 0, oy = 0;
+                 Window child = 0;
+                 XTranslateCoordinates(o, other.window(), DefaultRootWindow(o), 100, 75, &ox, &oy, &child);
+                 click(d, ox, oy);
+                 XSetInputFocus(o, other.window(), RevertToParent, CurrentTime);
+                 XSync(o, False);
+                 pause(d, 100);
+                 key(d, XK_a, true);
+                 key(d, XK_a, false);
+                 pause(d, 100);
+                 // The person closes the box with the window manager's close button.
+                 XEvent close{};
+                 close.xclient.type = ClientMessage;
+                 close.xclient.window = box;
+                 close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+                 close.xclient.format = 32;
+                 close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+                 close.xclient.data.l[1] = CurrentTime;
+                 XSendEvent(d, box, False, NoEventMask, &close);
+                 pause(d, 200);
+             });
+    other.read();
+    ASSERT_NE(box, 0u) << "the About box showed";
+    EXPECT_EQ(rescues, 0) << "the close box ended the About box";
+    EXPECT_EQ(pointerGrab, GrabSuccess);
+    EXPECT_EQ(keyboardGrab, GrabSuccess);
+    EXPECT_EQ(other.presses, 1);
+    EXPECT_EQ(other.keys, 1);
+    EXPECT_EQ(owner, e.host->topLevel()) << "transient for the host's client window";
+    EXPECT_NE(boxParent, DefaultRootWindow(e.host->display())) << "the window manager manages (frames) the box";
+    e.plugin->dispatch(effEditClose);
+}
+
+// The host iconified and restored while the About box is open: the box comes back with it and still takes Esc.
+TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTakesEsc)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    int ax = 0, ay = 0;
+    toScreen(*e.host, 20, 10, &ax, &ay);
+    Window box = 0;
+    bool boxBack = false;
+    const int rescues = play([&] { e.idle(); },
+                             [&](Display* d) {
+                                 click(d, ax, ay);
+                                 box = waitForTitled(d, "About");
+                                 if (box == 0)
+                                     return;
+                                 Display* h = e.host->display();
+                                 XIconifyWindow(h, e.host->topLevel(), DefaultScreen(h));
+                                 XSync(h, False);
+                                 pause(d, 600);
+                                 XMapRaised(h, e.host->topLevel()); // restored, as a task bar does
+                                 XSync(h, False);
+                                 boxBack = waitForTitled(d, "About") == box;
+                                 pause(d, 300);
+                                 key(d, XK_Escape, true);
+                                 key(d, XK_Escape, false);
+                                 pause(d, 300);
+                             });
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(boxBack) << "the box shows again with its host";
+    EXPECT_EQ(rescues, 0) << "the person's one Esc closed the box";
+    e.plugin->dispatch(effEditClose);
+}
+
+// Another client destroys an open menu, then an open box; then it kills the box's connection. Each time the host's
+// idle call comes back by itself, and the host carries on.
+TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    int mx = 0, my = 0, ax = 0, ay = 0;
+    toScreen(*e.host, 100, 355, &mx, &my); // the Type menu
+    toScreen(*e.host, 20, 10, &ax, &ay);   // About
+    Window menu = 0;
+    int rescues = play([&] { e.idle(); },
+                       [&](Display* d) {
+                           click(d, mx, my);
+                           menu = waitForPopup(d);
+                           if (menu != 0)
+                               XDestroyWindow(d, menu);
+                           pause(d, 300);
+                       });
+    EXPECT_NE(menu, 0u);
+    EXPECT_EQ(rescues, 0) << "the destroyed menu ended its loop";
+
+    Window box = 0;
+    rescues = play([&] { e.idle(); },
+                   [&](Display* d) {
+                       click(d, ax, ay);
+                       box = waitForTitled(d, "About");
+                       if (box != 0)
+                           XDestroyWindow(d, box);
+                       pause(d, 300);
+                   });
+    EXPECT_NE(box, 0u);
+    EXPECT_EQ(rescues, 0) << "the destroyed box ended its loop";
+
+    // Unmapped (withdrawn) by someone else: the same.
+    box = 0;
+    rescues = play([&] { e.idle(); },
+                   [&](Display* d) {
+                       click(d, ax, ay);
+                       box = waitForTitled(d, "About");
+                       if (box != 0)
+                           XUnmapWindow(d, box);
+                       pause(d, 600);
+                   });
+    EXPECT_NE(box, 0u);
+    EXPECT_EQ(rescues, 0) << "the unmapped box ended its loop";
+
+    // The host's idle comes back after the whole connection of the box is killed, as xkill does.
+    box = 0;
+    rescues = play([&] { e.idle(); },
+                   [&](Display* d) {
+                       click(d, ax, ay);
+                       box = waitForTitled(d, "About");
+                       if (box != 0)
+                           XKillClient(d, box);
+                       pause(d, 300);
+                   });
+    EXPECT_NE(box, 0u);
+    EXPECT_EQ(rescues, 0) << "the lost connection ended the loop";
+    for (int i = 0; i < 5; ++i)
+        e.idle();
+    e.plugin->dispatch(effEditClose);
+    // And opens again, whole, on a connection of its own.
+    EXPECT_EQ(e.plugin->dispatch(effEditOpen, 0, 0, e.host->handle()), 1);
+    for (int i = 0; i < 5; ++i)
+        e.idle();
+    EXPECT_EQ(e.host->windows(), 2);
+    const platform::gdi::Surface* memory = memoryPicture(e.width, e.height);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(differingPixels(e.host->grab(), *memory), 0);
+    e.plugin->dispatch(effEditClose);
+}
+
+// The host takes its window away while our box is open (it closes the editor's window under it): the box's loop ends
+// and the host's idle comes back; closing the editor then is harmless.
+TEST_F(X11Desktop, ABoxEndsWhenTheHostTakesTheEditorsWindowAway)
+{
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    int ax = 0, ay = 0;
+    toScreen(*e.host, 20, 10, &ax, &ay);
+    Window box = 0;
+    const int rescues = play([&] { e.idle(); },
+                             [&](Display* d) {
+                                 click(d, ax, ay);
+                                 box = waitForTitled(d, "About");
+                                 XDestroySubwindows(e.host->display(), e.host->window());
+                                 XSync(e.host->display(), False);
+                                 pause(d, 300);
+                             });
+    EXPECT_NE(box, 0u);
+    EXPECT_EQ(rescues, 0);
+    std::vector<Window> left;
+    findTitled(e.host->display(), DefaultRootWindow(e.host->display()), "About", &left);
+    EXPECT_TRUE(left.empty()) << "the box went with the editor's window";
+    e.idle();
+    e.plugin->dispatch(effEditClose);
+}
+
+// Stand-ins for the desktop's chooser: one that sleeps a while, one that leaves a child of its own holding its
+// output, one that answers. Meanwhile the editor keeps its picture; the host is back as soon as the chooser ends;
+// the chooser is attached, modal, to the host's window; the host's working folder never changes.
+TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFolderKept)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("x11-chooser-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "broken.QVM") << "not a scene file";
+    struct Case
+    {
+        const char* name;
+        std::string body; // after the arguments are written down
+        bool importError; // the answer was read (a broken file: Import Error shows)
+        int atMostMs;     // the host is back within this time
+    };
+    const Case cases[] = {
+        {"sleeps, then is cancelled", "sleep 1\nexit 1\n", false, 6000},
+        {"leaves a child holding its output",
+         "sleep 30 &\nprintf '%s\\n' '" + (dir / "scenes" / "broken.QVM").string() + "'\nexit 0\n", true, 6000},
+        {"answers", "printf '%s\\n' '" + (dir / "scenes" / "broken.QVM").string() + "'\n", true, 6000},
+    };
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    const fs::path working = fs::current_path();
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    int px = 0, py = 0, ix = 0, iy = 0;
+    toScreen(*e.host, 38, 45, &px, &py); // the file panel
+    toScreen(*e.host, 39, 77, &ix, &iy); // Import
+    play([&] { e.idle(); }, [&](Display* d) { click(d, px, py); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream script(dir / "zenity");
+            script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args").string()
+                   << "'\n"
+                   << c.body;
+        }
+        fs::permissions(dir / "zenity", fs::perms::owner_all);
+        fs::remove(dir / "args");
+        ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+        const auto errorsBefore =
+            std::count_if(platform::desktop().ui().transcript().begin(), platform::desktop().ui().transcript().end(),
+                          [](const std::string& line) { return line.find("Import Error") != std::string::npos; });
+        bool repainted = false;
+        std::chrono::steady_clock::time_point answeredAt{};
+        const auto start = std::chrono::steady_clock::now();
+        play([&] { e.idle(); },
+             [&](Display* d) {
+                 click(d, ix, iy);
+                 for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                 // While the chooser is up, the editor's window is uncovered: the editor repaints it.
+                 XUnmapSubwindows(d, e.host->window());
+                 XMapSubwindows(d, e.host->window());
+                 XSync(d, False);
+                 pause(d, 300);
+                 if (std::string(c.name) == "sleeps, then is cancelled") {
+                     // Before the host thread is back: the chooser still runs.
+                     Display* h = connect();
+                     XImage* image = XGetImage(h, e.host->window(), 0, 0, static_cast<unsigned>(e.width),
+                                               static_cast<unsigned>(e.height), AllPlanes, ZPixmap);
+                     const platform::gdi::Surface* memory = memoryPicture(e.width, e.height);
+                     if (image != nullptr && memory != nullptr) {
+                         int differing = 0;
+                         for (int y = 0; y < e.height; ++y)
+                             for (int x = 0; x < e.width; ++x)
+                                 differing += (XGetPixel(image, x, y) & 0xFFFFFF) != memory->pixel(x, y) ? 1 : 0;
+                         repainted = differing == 0;
+                     }
+                     if (image != nullptr)
+                         XDestroyImage(image);
+                     XCloseDisplay(h);
+                 }
+                 if (c.importError) {
+                     if (Window box = waitForTitled(d, "Import Error"); box != 0) {
+                         answeredAt = std::chrono::steady_clock::now();
+                         XSetInputFocus(d, box, RevertToParent, CurrentTime);
+                         key(d, XK_Return, true);
+                         key(d, XK_Return, false);
+                     }
+                 }
+             });
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                (c.importError ? answeredAt : std::chrono::steady_clock::now()) - start)
+                                .count();
+        ::setenv("PATH", path.c_str(), 1);
+        std::vector<std::string> args;
+        {
+            std::ifstream in(dir / "args");
+            for (std::string line; std::getline(in, line);)
+                args.push_back(line);
+        }
+        EXPECT_NE(std::find(args.begin(), args.end(), "--modal"), args.end()) << ::testing::PrintToString(args);
+        EXPECT_NE(std::find(args.begin(), args.end(), "--attach=" + std::to_string(e.host->topLevel())), args.end())
+            << ::testing::PrintToString(args);
+        if (std::string(c.name) == "sleeps, then is cancelled") {
+            EXPECT_TRUE(repainted) << "the editor repainted while the chooser ran";
+        }
+        const auto errorsAfter =
+            std::count_if(platform::desktop().ui().transcript().begin(), platform::desktop().ui().transcript().end(),
+                          [](const std::string& line) { return line.find("Import Error") != std::string::npos; });
+        EXPECT_EQ(errorsAfter > errorsBefore, c.importError);
+        EXPECT_LT(tookMs, c.atMostMs);
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), working)) << "the host's working folder is unchanged";
+    }
+    e.plugin->dispatch(effEditClose);
+    fs::remove_all(dir);
+}
+
+// A host thread makes X errors on its own connection all the while the editor opens and closes: the host's handler
+// sees every one, and every open shows the editor.
+TEST_F(X11Desktop, AHostThreadsOwnXErrorsStayTheHostsWhileTheEditorOpensAndCloses)
+{
+    std::string error;
+    auto plugin = Plugin::load(libraryPath("OstrandStripline"), &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    plugin->start(44100.0f, 256);
+    HostWindow host(800, 600, 0, 0, true);
+    ASSERT_TRUE(host.mapped());
+    static std::atomic<int> seen{0};
+    static Display* hostThreadDisplay = nullptr;
+    static std::atomic<int> foreign{0};
+    hostThreadDisplay = connect();
+    ASSERT_NE(hostThreadDisplay, nullptr);
+    const XErrorHandler previous = XSetErrorHandler([](Display* d, XErrorEvent*) {
+        if (d == hostThreadDisplay)
+            ++seen;
+        else
+            ++foreign;
+        return 0;
+    });
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    std::thread hostThread([&] {
+        while (!stop) {
+            XMapWindow(hostThreadDisplay, 0x1fffff0); // names no window
+            XSync(hostThreadDisplay, False);
+            ++made;
+        }
+    });
+    int shown = 0;
+    constexpr int kOpens = 48;
+    for (int i = 0; i < kOpens; ++i) {
+        EXPECT_EQ(plugin->dispatch(effEditOpen, 0, 0, host.handle()), 1);
+        plugin->dispatch(effEditIdle);
+        shown += host.windows() == 2 ? 1 : 0;
+        plugin->dispatch(effEditClose);
+    }
+    stop = true;
+    hostThread.join();
+    XSetErrorHandler(previous);
+    XCloseDisplay(hostThreadDisplay);
+    EXPECT_EQ(shown, kOpens);
+    EXPECT_GT(made.load(), 0);
+    EXPECT_EQ(seen.load(), made.load()) << "the host's handler saw every error of its own connection";
+    EXPECT_EQ(foreign.load(), 0) << "and none of ours";
+}
+
+// Two editors open: a box goes to the editor that asked, not to the newest one.
+TEST_F(X11Desktop, WithTwoEditorsOpenABoxGoesToTheEditorThatAsked)
+{
+    OpenEditor first = openEditor("OstrandStripline");
+    OpenEditor second = openEditor("OstrandStripline");
+    ASSERT_TRUE(first.plugin && first.host && second.plugin && second.host);
+    ASSERT_NE(first.host->topLevel(), second.host->topLevel());
+    int ax = 0, ay = 0;
+    toScreen(*first.host, 20, 10, &ax, &ay);
+    Window owner = 0;
+    play(
+        [&] {
+            first.idle();
+            second.idle();
+        },
+        [&](Display* d) {
+            // The newer editor's window is raised above the first; the first one's About stays in view at the left.
+            XRaiseWindow(first.host->display(), first.host->topLevel());
+            XSync(first.host->display(), False);
+            pause(d, 200);
+            toScreen(*first.host, 20, 10, &ax, &ay);
+            click(d, ax, ay);
+            if (Window box = waitForTitled(d, "About"); box != 0)
+                owner = transientFor(d, box);
+        });
+    EXPECT_EQ(owner, first.host->topLevel());
+    first.plugin->dispatch(effEditClose);
+    second.plugin->dispatch(effEditClose);
+}
+
+} // namespace

@@ -393,11 +393,15 @@ int onScreen(const Options& o)
                 (e.type == DestroyNotify && e.xdestroywindow.window == w))
                 open = false;
         }
-        const auto& sent = p.host().automated;
+        const auto& sent = p.host().edits;
         for (; reported < sent.size(); ++reported) {
-            const int index = sent[reported].first;
-            std::printf("parameter %d %s = %.6f (%s)\n", index, p.paramName(index).c_str(), sent[reported].second,
-                        p.paramDisplay(index).c_str());
+            const corvan::host::EditCall& e = sent[reported];
+            if (e.kind == corvan::host::EditCall::kAutomate)
+                std::printf("parameter %d %s = %.6f (%s)\n", e.index, p.paramName(e.index).c_str(), e.value,
+                            p.paramDisplay(e.index).c_str());
+            else
+                std::printf("%s edit of parameter %d %s\n", e.kind == corvan::host::EditCall::kBegin ? "begin" : "end",
+                            e.index, p.paramName(e.index).c_str());
         }
         std::fflush(stdout);
         next += std::chrono::milliseconds(20);

@@ -111,8 +111,8 @@ void MEffectPluginEditor::reportInterlock()
         const float v = mPlugin->getParameter(k);
         if (v == mPlugin->heardCrossoverAt(k))
             continue;
-        // Straight to the host: going through setParameterAutomated would set the plug-in's parameter again.
-        mPlugin->callHost(audioMasterAutomate, k, 0, nullptr, v);
+        // Only told, not set: going through setParameterAutomated would set the plug-in's parameter again.
+        mPlugin->reportAutomated(k, v);
         mPlugin->setHeardCrossover(k, v);
     }
 }

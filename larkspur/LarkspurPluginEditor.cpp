@@ -512,7 +512,7 @@ void LarkspurPluginEditor::idle()
         const float now = fx->getParameter(kDesPartners[i]);
         if (now != mReported[i].load()) {
             // The plug-in moved it by itself: the host and the control have not heard of it yet.
-            fx->callHost(audioMasterAutomate, kDesPartners[i], 0, nullptr, now);
+            fx->reportAutomated(kDesPartners[i], now);
             setParameter(kDesPartners[i], now);
         }
     }

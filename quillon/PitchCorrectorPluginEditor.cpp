@@ -651,7 +651,7 @@ void PitchCorrectorPluginEditor::idle()
         for (int k = 0; k < 8; ++k) {
             const float value = mPlugin->getInterlockValue(k);
             if (value != mReportedInterlock[k]) {
-                mPlugin->callHost(audioMasterAutomate, kLimitParams[k], 0, nullptr, value);
+                mPlugin->reportAutomated(kLimitParams[k], value);
                 mReportedInterlock[k] = value;
             }
         }

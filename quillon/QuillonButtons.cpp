@@ -388,38 +388,15 @@ float ZIntegerAnimDial::valueOfPoint(const CPoint& p)
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-void ZIntegerAnimDial::onMouse(CDrawContext* context, CPoint& where)
+void ZIntegerAnimDial::restartDrag(const CPoint& p)
 {
-    mDragMode = AEffGUIEditor::getKnobMode();
-    mStartX = where.x;
-    mStartY = where.y;
-    mLastAngle = static_cast<std::int16_t>(angleOfPoint(where));
-    mStartValue = getValue();
+    ZAnimDial::restartDrag(p);
     mDragValue = getValue();
-    mFirstMove = true;
-    mFine = false;
-    long buttons = context->getMouseButtons();
-    while ((buttons & kLButton) != 0) {
-        CPoint p;
-        context->getMouseLocation(p);
-        const bool fine = (buttons & kShift) != 0;
-        if (fine != mFine) {
-            mFine = fine;
-            mStartX = p.x;
-            mStartY = p.y;
-            mLastAngle = static_cast<std::int16_t>(angleOfPoint(p));
-            mStartValue = getValue();
-            mDragValue = getValue();
-        }
-        float v = valueOfPoint(p);
-        if (!mFine)
-            v = std::clamp(toNormalized(std::trunc(toPlain(v))), 0.0f, 1.0f);
-        if (v != getValue()) {
-            setValue(v);
-            notifyListener(context);
-            draw(context);
-        }
-        doIdleStuff();
-        buttons = context->getMouseButtons();
-    }
+}
+
+float ZIntegerAnimDial::dragValue(const CPoint& p)
+{
+    const float v = valueOfPoint(p);
+    // Whole numbers only, except while Shift turns it finely.
+    return mFine ? v : std::clamp(toNormalized(std::trunc(toPlain(v))), 0.0f, 1.0f);
 }

@@ -432,8 +432,11 @@ public:
     virtual float toPlain(float value);
     virtual float toNormalized(float plain);
 
-    void onMouse(CDrawContext* context, CPoint& where) override;
     void bindParameter(const ZParamInfo& param) override;
+
+protected:
+    void restartDrag(const CPoint& p) override;
+    float dragValue(const CPoint& p) override;
 
 private:
     float mParamMax = 1.0f;

@@ -1,15 +1,18 @@
 // The built plug-in libraries, loaded and driven as a host drives them, timed only over their processReplacing
-// calls at 48 kHz in 512-frame blocks; the counter "x_realtime" is seconds of audio per second of processing.
+// calls at 48 kHz in 512-frame blocks; "x_realtime" is seconds of audio per second of processing, printed as a plain
+// number.
 // Each of ours runs on music, digital silence, noise at 1e-30 and a full-scale square wave. The zam-plugins a
 // user would pick instead run on the same music where they are installed (CORVAN_PEER_DIR, default /usr/lib/vst).
 #include "VstLoader.h"
 #include "support/SeededRandom.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -51,8 +54,9 @@ std::vector<std::vector<float>> makeSignal(Signal kind)
             const double voice = 0.3 * std::sin(phase) + 0.12 * std::sin(2.0 * phase) + 0.06 * std::sin(3.0 * phase);
             const double beat = std::fmod(t, 0.5);
             const double kick = 0.4 * std::exp(-beat * 18.0) * std::sin(2.0 * std::numbers::pi * 60.0 * beat);
-            const double chord = 0.1 * std::exp(-std::fmod(t, 0.375) * 4.0) *
-                                 (std::sin(2.0 * std::numbers::pi * 440.0 * t) + std::sin(2.0 * std::numbers::pi * 554.37 * t));
+            const double chord =
+                0.1 * std::exp(-std::fmod(t, 0.375) * 4.0) *
+                (std::sin(2.0 * std::numbers::pi * 440.0 * t) + std::sin(2.0 * std::numbers::pi * 554.37 * t));
             l = voice + kick + chord + 0.05 * noise;
             r = 0.8 * voice + kick - chord - 0.05 * noise;
             break;
@@ -83,8 +87,7 @@ struct Stage
 class Chain
 {
 public:
-    bool add(const std::string& path, const std::string& program = {},
-             std::vector<std::pair<int, float>> settings = {})
+    bool add(const std::string& path, const std::string& program = {}, std::vector<std::pair<int, float>> settings = {})
     {
         std::string error;
         auto p = Plugin::load(path, &error);
@@ -133,16 +136,45 @@ void runChain(benchmark::State& state, Chain& chain, Signal kind)
     const auto signal = makeSignal(kind);
     const std::size_t length = signal[0].size();
     std::size_t pos = 0;
+    double spent = 0.0;
     for (auto _ : state) {
         if (pos + kBlock > length)
             pos = 0;
         float* in[2] = {const_cast<float*>(signal[0].data()) + pos, const_cast<float*>(signal[1].data()) + pos};
-        state.SetIterationTime(std::chrono::duration<double>(chain.run(in)).count());
+        const double seconds = std::chrono::duration<double>(chain.run(in)).count();
+        state.SetIterationTime(seconds);
+        spent += seconds;
         pos += kBlock;
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+    const double audio = static_cast<double>(state.iterations()) * kBlock / kRate;
+    state.counters["x_realtime"] = spent > 0.0 ? audio / spent : 0.0;
 }
+
+// The console shows counters with SI prefixes and "/s" ("1.12556k/s"); the ratio reads as what it is, a plain
+// number of times real time, at the end of its row.
+class Reporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only for a person at a terminal, as the library's own reporter does.
+    Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) == 1 ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        std::vector<Run> shown(runs);
+        for (Run& r : shown) {
+            const auto it = r.counters.find("x_realtime");
+            if (it == r.counters.end())
+                continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "x_realtime=%.1f", static_cast<double>(it->second.value));
+            if (!r.report_label.empty())
+                r.report_label += ' ';
+            r.report_label += text;
+            r.counters.erase(it);
+        }
+        ConsoleReporter::ReportRuns(shown);
+    }
+};
 
 struct Setup
 {
@@ -171,7 +203,7 @@ const std::vector<Setup>& setups()
     return all;
 }
 
-bool registerAll()
+void registerAll()
 {
     const std::string ours = dirOf("CORVAN_PLUGIN_DIR", CORVAN_DEFAULT_PLUGIN_DIR);
     const std::string peers = dirOf("CORVAN_PEER_DIR", "/usr/lib/vst");
@@ -199,9 +231,26 @@ bool registerAll()
             })->UseManualTime();
         }
     }
-    return true;
 }
 
-const bool kRegistered = registerAll();
-
 } // namespace
+
+int main(int argc, char** argv)
+{
+    // Another format asked for (--benchmark_format=json) keeps its own reporter, with the counter as a number.
+    bool console = true;
+    for (int i = 1; i < argc; ++i)
+        console = console && std::string(argv[i]).rfind("--benchmark_format=", 0) != 0;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerAll();
+    if (console) {
+        Reporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

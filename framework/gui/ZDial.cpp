@@ -94,31 +94,32 @@ float ZDial::angleToValue(const CPoint& p)
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+void ZDial::restartDrag(const CPoint& p)
+{
+    mStartX = p.x;
+    mStartY = p.y;
+    mLastAngle = static_cast<std::int16_t>(angleOfPoint(p));
+    mStartValue = getValue();
+}
+
 void ZDial::onMouse(CDrawContext* context, CPoint& where)
 {
     using platform::vstgui::kLButton;
     using platform::vstgui::kShift;
     mDragMode = AEffGUIEditor::getKnobMode();
-    mStartX = where.x;
-    mStartY = where.y;
-    mLastAngle = static_cast<std::int16_t>(angleOfPoint(where));
-    mStartValue = getValue();
     mFirstMove = true;
     mFine = false;
+    restartDrag(where);
     long buttons = context->getMouseButtons();
     while ((buttons & kLButton) != 0) {
         CPoint p;
         context->getMouseLocation(p);
         const bool fine = (buttons & kShift) != 0;
         if (fine != mFine) {
-            // Fine adjustment starts again from here, so the value never jumps.
             mFine = fine;
-            mStartX = p.x;
-            mStartY = p.y;
-            mLastAngle = static_cast<std::int16_t>(angleOfPoint(p));
-            mStartValue = getValue();
+            restartDrag(p);
         }
-        const float v = angleToValue(p);
+        const float v = dragValue(p);
         if (v != getValue()) {
             setValue(v);
             notifyListener(context);

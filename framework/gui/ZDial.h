@@ -41,6 +41,11 @@ public:
 protected:
     // The angle around the centre without the dial mode's rotation.
     int rawAngle(const CPoint& p) const;
+    // The drag's reference point and value: set at the press, and again whenever Shift comes or goes, so that the
+    // value never jumps when fine adjustment starts or ends.
+    virtual void restartDrag(const CPoint& p);
+    // The value the drag has reached with the mouse at p; the loop in onMouse serves every dial through these two.
+    virtual float dragValue(const CPoint& p) { return angleToValue(p); }
 
     std::int32_t mCentreX;
     std::int32_t mCentreY;

@@ -79,6 +79,11 @@ bool ZGuiEditor::open(void* parentWindow)
 {
     if (mEffect != nullptr)
         mEffect->setEditorThread();
+    // A host may open again without closing. Building a second set of controls into the frame that is still there
+    // would leave the first set listed ahead of it: every refresh would find and write the old controls while the
+    // new ones, drawn over them, stay blank. The editor closes first and starts afresh.
+    if (mOpen)
+        close();
     mOpen = true;
     return AEffGUIEditor::open(parentWindow);
 }

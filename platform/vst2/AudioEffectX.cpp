@@ -1,5 +1,6 @@
 #include "AudioEffectX.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -295,6 +296,49 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 AudioEffectX::AudioEffectX(audioMasterCallback master, VstInt32 programs, VstInt32 params)
     : AudioEffect(master, programs, params)
 {
+    mTouched.reserve(static_cast<std::size_t>(std::max<VstInt32>(params, 0)));
+}
+
+void AudioEffectX::beginGesture()
+{
+    ++mGestureDepth;
+}
+
+void AudioEffectX::endGesture()
+{
+    if (mGestureDepth == 0 || --mGestureDepth > 0)
+        return;
+    // The list is handed over before the host hears of the ends: a host that answers endEdit with a change of its
+    // own through the editor starts a new gesture, which must neither end these again nor be ended here.
+    std::vector<VstInt32> ending;
+    ending.swap(mTouched);
+    mTouched.reserve(ending.capacity());
+    for (VstInt32 index : ending)
+        endEdit(index);
+}
+
+void AudioEffectX::touch(VstInt32 index)
+{
+    // An index that names no parameter is no edit of one; the host still hears the report as before.
+    if (index < 0 || index >= numParams || std::find(mTouched.begin(), mTouched.end(), index) != mTouched.end())
+        return;
+    mTouched.push_back(index);
+    beginEdit(index);
+}
+
+void AudioEffectX::setParameterAutomated(VstInt32 index, float value)
+{
+    EditGesture gesture(this);
+    touch(index);
+    hostSetParameter(index, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void AudioEffectX::reportAutomated(VstInt32 index, float value)
+{
+    EditGesture gesture(this);
+    touch(index);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

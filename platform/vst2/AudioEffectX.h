@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <vector>
 
 class AudioEffect;
 
@@ -185,6 +186,51 @@ public:
     virtual bool updateDisplay();
     virtual double updateSampleRate();
     virtual VstInt32 updateBlockSize();
+
+    // The editor's gestures, GUI thread. Hosts record Touch and Latch automation only between beginEdit and endEdit,
+    // so every change the editor reports belongs to a gesture: a press from its start to its release, a wheel turn.
+    // Each parameter the gesture changes, the one under the mouse or a partner the plug-in moved with it, gets one
+    // beginEdit before its first automation and one endEdit when the gesture ends. A change reported outside any
+    // gesture (a key, a partner reported at the next idle) is a gesture of its own. Gestures nest; the outermost
+    // one ends the edits.
+    void beginGesture();
+    void endGesture();
+    bool inGesture() const { return mGestureDepth > 0; }
+
+    // Sets the parameter as the host would and tells the host, inside a gesture. GUI thread, as all of the above.
+    void setParameterAutomated(VstInt32 index, float value) override;
+    // Tells the host of a value the plug-in already holds (a partner it moved by itself), inside a gesture, without
+    // setting the parameter again.
+    void reportAutomated(VstInt32 index, float value);
+
+private:
+    // The gesture's parameter, bracketed once, before its first report.
+    void touch(VstInt32 index);
+
+    int mGestureDepth = 0;
+    // The parameters the open gesture has begun, in the order it began them; room for all, so no report allocates.
+    std::vector<VstInt32> mTouched;
+};
+
+// One gesture for a scope.
+class EditGesture
+{
+public:
+    explicit EditGesture(AudioEffectX* effect) : mEffect(effect)
+    {
+        if (mEffect != nullptr)
+            mEffect->beginGesture();
+    }
+    ~EditGesture()
+    {
+        if (mEffect != nullptr)
+            mEffect->endGesture();
+    }
+    EditGesture(const EditGesture&) = delete;
+    EditGesture& operator=(const EditGesture&) = delete;
+
+private:
+    AudioEffectX* mEffect;
 };
 
 namespace corvan::vst2 {

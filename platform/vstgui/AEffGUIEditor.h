@@ -38,6 +38,9 @@ public:
     // Inside a modal mouse loop: one pass of the host's and the editor's idle.
     virtual void doIdleStuff();
 
+    // The effect whose parameters the person's gestures on the frame change (null for an effect without host edits).
+    AudioEffectX* gestureEffect() const { return dynamic_cast<AudioEffectX*>(effect); }
+
     static VstInt32 getKnobMode() { return sKnobMode; }
     CFrame* getFrame() const { return frame; }
     bool updatePending() const { return mUpdateFlag.load(std::memory_order_acquire); }

@@ -434,6 +434,8 @@ void CFrame::draw(CDrawContext* context)
 
 void CFrame::mouse(CDrawContext* context, CPoint& where)
 {
+    // The view's loop runs until the release: the whole press is one gesture for the host.
+    EditGesture gesture(mEditor != nullptr ? mEditor->gestureEffect() : nullptr);
     for (auto it = mViews.rbegin(); it != mViews.rend(); ++it) {
         CView* v = *it;
         if (v->getMouseEnabled() && v->getViewSize().pointInside(where)) {
@@ -529,6 +531,7 @@ CView* CFrame::playMouse(std::vector<platform::vstgui::MouseStep> script)
         }
     }
     if (hit != nullptr) {
+        EditGesture gesture(mEditor != nullptr ? mEditor->gestureEffect() : nullptr);
         CDrawContext context(this, nullptr);
         hit->mouse(&context, where);
     }
@@ -540,6 +543,7 @@ bool CFrame::wheel(const CPoint& where, float distance)
 {
     for (auto it = mViews.rbegin(); it != mViews.rend(); ++it) {
         if ((*it)->getViewSize().pointInside(where)) {
+            EditGesture gesture(mEditor != nullptr ? mEditor->gestureEffect() : nullptr);
             CDrawContext context(this, nullptr);
             return (*it)->onWheel(&context, where, distance);
         }

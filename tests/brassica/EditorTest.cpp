@@ -9,12 +9,14 @@
 #include "MEffectPluginEditor.h"
 
 #include "Desktop.h"
+#include "HostEdits.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,12 +39,14 @@ struct Automation
 
 // What the host was told through audioMasterAutomate.
 std::vector<Automation> gAutomated;
+corvan::testing::HostEdits gEdits;
 VstIntPtr gHostVersion = 2400;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
 {
     if (opcode == audioMasterAutomate)
         gAutomated.push_back({index, opt});
+    gEdits.record(opcode, index, opt);
     return opcode == audioMasterVersion ? gHostVersion : 0;
 }
 
@@ -98,6 +102,7 @@ protected:
         Input::get().setTime(1000);
         Input::get().setKeys(false, false, false);
         gAutomated.clear();
+        gEdits.clear();
         gHostVersion = 2400;
         effect = static_cast<MEffectPluginEdit*>(brassica::createEffect(hostCallback));
         ASSERT_NE(effect, nullptr);
@@ -468,6 +473,72 @@ TEST_F(EditorTest, MetersShowTheLevelsAndReductionsOfTheirIndices)
     for (float g : reductions) {
         EXPECT_GE(g, 0.0f) << "a reduction meter reads the reduction, 0 for none";
         EXPECT_LE(g, 1.0f);
+    }
+}
+
+// Hosts record Touch and Latch automation only between a parameter's beginEdit and endEdit: every gesture, and every
+// partner the gesture moves, reaches the host bracketed, once.
+TEST_F(EditorTest, EachGestureReachesTheHostBracketed)
+{
+    using corvan::testing::allBracketed;
+    using corvan::testing::oneGesture;
+    open();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<VstInt32> indices; // each one gesture
+    };
+    auto* link = editor->findControl(MEffectPluginEditor::kBandLinkTag, 0);
+    CDmoCmnSliderGroup* track = editor->getCrossoverSlider();
+    const Case cases[] = {
+        {"drag a row's slider", [&] { dragRow(brassica::kCmpMAtt, 15); }, {brassica::kCmpMAtt}},
+        {"linked drag: the other bands move with it",
+         [&] {
+             link->setValue(1.0f);
+             dragRow(brassica::kCmpMThr, 10);
+             link->setValue(0.0f);
+         },
+         {brassica::kCmpMThr, brassica::kCmpLThr, brassica::kCmpHThr}},
+        {"click a switch",
+         [&] {
+             play({MouseStep{290, 378, kLButton}});
+         },
+         {brassica::kLimMOn}},
+        {"click a selector",
+         [&] {
+             play({MouseStep{535, 417, kLButton}});
+         },
+         {brassica::kSoftClip}},
+        {"drag a crossover point past its partner",
+         [&] {
+             effect->setParameter(brassica::kDivFL, 0.2f);
+             effect->setParameter(brassica::kDivFH, 0.4f);
+             dispatch(effEditIdle);
+             gEdits.clear();
+             const int x = track->getViewSize().left + track->handlePosition(track->getFirstHandle()).x + 3;
+             play({MouseStep{x, 226, kLButton}, MouseStep{x + 100, 226, kLButton}, MouseStep{x + 200, 226, kLButton}});
+         },
+         {brassica::kDivFL, brassica::kDivFH}},
+        {"the host moves a crossover point: the partner is reported alone",
+         [&] {
+             effect->setParameter(brassica::kDivFL, 0.2f);
+             effect->setParameter(brassica::kDivFH, 0.6f);
+             dispatch(effEditIdle);
+             gEdits.clear();
+             effect->setParameter(brassica::kDivFL, 0.75f);
+         },
+         {brassica::kDivFH}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dispatch(effEditIdle);
+        gEdits.clear();
+        c.act();
+        dispatch(effEditIdle);
+        for (VstInt32 index : c.indices)
+            EXPECT_TRUE(oneGesture(gEdits.calls(), index));
+        EXPECT_TRUE(allBracketed(gEdits.calls()));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "HostEdits.h"
 #include "TestGainPlugin.h"
 #include "ZMIDIEvent.h"
 
@@ -5,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -18,9 +20,15 @@ struct FakeHost
     static inline std::vector<std::pair<VstInt32, float>> automated;
     static inline bool wantMidi = false;
     static inline int displayUpdates = 0;
+    static inline corvan::testing::HostEdits edits;
+    // Runs inside the callback after the call was recorded, as a host that answers with calls of its own.
+    static inline std::function<void(VstInt32 opcode, VstInt32 index)> answer;
 
     static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
     {
+        edits.record(opcode, index, opt);
+        if (answer)
+            answer(opcode, index);
         switch (opcode) {
         case audioMasterUpdateDisplay:
             ++displayUpdates;
@@ -48,6 +56,8 @@ protected:
     {
         FakeHost::outputLatency = 0;
         FakeHost::automated.clear();
+        FakeHost::edits.clear();
+        FakeHost::answer = nullptr;
         FakeHost::wantMidi = false;
         FakeHost::displayUpdates = 0;
         fx = std::make_unique<TestGainPlugin>(&FakeHost::callback);
@@ -187,6 +197,77 @@ TEST_F(EffectTest, AutomationLimitsValues)
         EXPECT_EQ(FakeHost::automated[0].second, c.out);
         EXPECT_EQ(fx->getParameter(0), c.out);
     }
+}
+
+// Hosts' Touch and Latch automation record only between beginEdit and endEdit: every report the editor makes is
+// bracketed, each parameter once per gesture.
+TEST_F(EffectTest, EditorReportsAreBracketedOncePerGesture)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* expected; // b: beginEdit, a: automation, e: endEdit, each with its index
+    };
+    const Case cases[] = {
+        {"a change alone", [&] { fx->setParameterAutomated(0, 0.5f); }, " b0 a0 e0"},
+        {"a partner told alone", [&] { fx->reportAutomated(1, 0.5f); }, " b1 a1 e1"},
+        {"a gesture: each parameter begun at its first report, all ended at the end",
+         [&] {
+             EditGesture gesture(fx.get());
+             fx->setParameterAutomated(0, 0.1f);
+             fx->setParameterAutomated(1, 0.2f);
+             fx->setParameterAutomated(0, 0.3f);
+             fx->reportAutomated(1, 0.4f);
+         },
+         " b0 a0 b1 a1 a0 a1 e0 e1"},
+        {"nested gestures end with the outermost",
+         [&] {
+             EditGesture outer(fx.get());
+             {
+                 EditGesture inner(fx.get());
+                 fx->setParameterAutomated(0, 0.1f);
+             }
+             fx->setParameterAutomated(0, 0.2f);
+         },
+         " b0 a0 a0 e0"},
+        {"a gesture that changes nothing tells nothing", [&] { EditGesture gesture(fx.get()); }, ""},
+        {"an index that names no parameter is told but not bracketed", [&] { fx->setParameterAutomated(99, 0.5f); },
+         " a99"},
+        {"an end without a gesture ends nothing",
+         [&] {
+             fx->endGesture();
+             fx->setParameterAutomated(0, 0.5f);
+         },
+         " b0 a0 e0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost::edits.clear();
+        c.act();
+        EXPECT_EQ(corvan::testing::describe(FakeHost::edits.calls()), c.expected);
+        EXPECT_FALSE(fx->inGesture());
+    }
+}
+
+// A host that answers the end of one edit by changing another parameter through the plug-in: that change is a
+// gesture of its own, and the first one is not ended twice.
+TEST_F(EffectTest, AChangeMadeWhileAGestureEndsIsBracketedApart)
+{
+    bool answered = false;
+    FakeHost::answer = [&](VstInt32 opcode, VstInt32 index) {
+        if (opcode == audioMasterEndEdit && index == 0 && !answered) {
+            answered = true;
+            fx->setParameterAutomated(1, 0.25f);
+        }
+    };
+    {
+        EditGesture gesture(fx.get());
+        fx->setParameterAutomated(0, 0.5f);
+        fx->setParameterAutomated(2, 1.0f);
+    }
+    EXPECT_EQ(corvan::testing::describe(FakeHost::edits.calls()), " b0 a0 b2 a2 e0 b1 a1 e1 e2");
+    EXPECT_TRUE(corvan::testing::allBracketed(FakeHost::edits.calls()));
 }
 
 TEST_F(EffectTest, ParameterPropertiesOnlyForSwitches)

@@ -3,6 +3,7 @@
 #include "CDmoDisplays.h"
 #include "CDmoWaveGraph.h"
 #include "Desktop.h"
+#include "HostEdits.h"
 #include "LarkspurPluginEdit.h"
 #include "LarkspurPluginEditor.h"
 #include "LarkspurTables.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,12 +30,14 @@ using platform::vstgui::kShift;
 using platform::vstgui::MouseStep;
 
 std::vector<std::pair<VstInt32, float>> gAutomated;
+corvan::testing::HostEdits gEdits;
 VstIntPtr gHostVersion = 2400;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
 {
     if (opcode == audioMasterAutomate)
         gAutomated.emplace_back(index, opt);
+    gEdits.record(opcode, index, opt);
     return opcode == audioMasterVersion ? gHostVersion : 0;
 }
 
@@ -49,6 +53,7 @@ protected:
         Input::get().setTime(1000);
         Input::get().setKeys(false, false, false);
         gAutomated.clear();
+        gEdits.clear();
         gHostVersion = 2400;
         host = desktop().addWindow("Host", {0, 0, 800, 600});
         AudioEffect* fx = createLarkspurEffect(hostCallback);
@@ -256,6 +261,37 @@ TEST_F(LarkspurEditorTest, IdleTellsTheHostOfTheDeEsserPartnerMove)
     EXPECT_EQ(gAutomated.front().first, kDesFrq);
     EXPECT_EQ(gAutomated.back().first, kDesHpf);
     EXPECT_EQ(plain(kDesHpf), std::trunc(plain(kDesFrq) + 0.5f)) << "the partner holds the step that sounds";
+}
+
+// Hosts record Touch and Latch automation only between a parameter's beginEdit and endEdit: every gesture, and the
+// de-esser partner it moves, reaches the host bracketed, once.
+TEST_F(LarkspurEditorTest, EachGestureReachesTheHostBracketed)
+{
+    using corvan::testing::allBracketed;
+    using corvan::testing::oneGesture;
+    openEditor();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<VstInt32> indices; // each one gesture
+    };
+    const Case cases[] = {
+        {"drag DES Frq: its high-pass partner follows", [&] { play(drag(380, 267, 30, 0, 3)); }, {kDesFrq, kDesHpf}},
+        {"click a switch", [&] { click(40, 79); }, {kPhaseInv}},
+        {"click a step button", [&] { click(440, 186); }, {kEqmG}},
+        {"the host moves DES Frq: the partner is reported alone", [&] { setPlain(kDesFrq, 40.0f); }, {kDesHpf}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dispatch(effEditIdle);
+        gEdits.clear();
+        c.act();
+        dispatch(effEditIdle);
+        for (VstInt32 index : c.indices)
+            EXPECT_TRUE(oneGesture(gEdits.calls(), index));
+        EXPECT_TRUE(allBracketed(gEdits.calls()));
+    }
 }
 
 TEST_F(LarkspurEditorTest, APartnerMovedWhileClosedIsReportedAfterOpening)

@@ -79,6 +79,7 @@ protected:
         Input::get().setTime(1000);
         Input::get().setKeys(false, false, false);
         fakeHost().automated.clear();
+        fakeHost().edits.clear();
         plugin = std::make_unique<TemplatePluginEdit>(fakeHostCallback);
         editor = dynamic_cast<PitchCorrectorPluginEditor*>(plugin->getEditor());
         ASSERT_NE(editor, nullptr);

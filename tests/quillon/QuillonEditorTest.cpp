@@ -6,6 +6,7 @@
 #include "PitchCorrector.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -276,6 +277,69 @@ TEST_F(EditorTest, LoLimitMoveUpdatesHiControlsAndReportsHiAtTheNextIdle)
     EXPECT_TRUE(fakeHost().automated.empty());
     open();
     EXPECT_FALSE(automatedFor(kHiLimit).empty());
+}
+
+// Hosts record Touch and Latch automation only between a parameter's beginEdit and endEdit: every gesture, the
+// limit it pushes and a key's change reach the host bracketed, once.
+TEST_F(EditorTest, EachGestureReachesTheHostBracketed)
+{
+    using corvan::testing::allBracketed;
+    using corvan::testing::oneGesture;
+    editor->setKnobMode(2); // linear: up and right raise
+    auto clickOn = [&](long tag) {
+        const CRect r = control(tag)->getViewSize();
+        const int x = (r.left + r.right) / 2;
+        const int y = (r.top + r.bottom) / 2;
+        play({MouseStep{x, y, kLButton, 0}, MouseStep{x, y, 0, 10}});
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<VstInt32> indices; // each one gesture
+    };
+    const Case cases[] = {
+        {"drag a whole-number dial", [&] { play(platform::vstgui::dragScript(402, 190, 432, 160, 4)); }, {kPitchShift}},
+        {"click a switch", [&] { clickOn(kBypass); }, {kBypass}},
+        {"choose from a menu",
+         [&] {
+             ASSERT_TRUE(platform::desktop().script()->parseLine("menu 20005"));
+             clickOn(kKey);
+         },
+         {kKey}},
+        {"click the keyboard", [&] { click(150, 280); }, {kCustomMask}},
+        {"drag the lower limit past the upper one",
+         [&] {
+             plugin->setParameter(kHiLimit, 60.0f / 127.0f);
+             plugin->setParameter(kLoLimit, 40.0f / 127.0f);
+             idle();
+             fakeHost().edits.clear();
+             const CRect r = control(kLoLimit)->getViewSize();
+             const int y = (r.top + r.bottom) / 2;
+             play(platform::vstgui::dragScript(r.left + 40, y, r.right + 60, y, 6));
+         },
+         {kLoLimit, kHiLimit}},
+        {"the host moves the lower limit: the pushed upper one is reported alone",
+         [&] {
+             plugin->setParameter(kLoLimit, 20.0f / 127.0f);
+             plugin->setParameter(kHiLimit, 100.0f / 127.0f);
+             idle();
+             fakeHost().edits.clear();
+             plugin->setParameter(kLoLimit, 110.0f / 127.0f);
+         },
+         {kHiLimit}},
+        {"a key toggles Bypass", [&] { EXPECT_EQ(dispatch(effEditKeyDown, 0, 2), 1); }, {kBypass}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        idle();
+        fakeHost().edits.clear();
+        c.act();
+        idle();
+        for (VstInt32 index : c.indices)
+            EXPECT_TRUE(oneGesture(fakeHost().edits.calls(), index));
+        EXPECT_TRUE(allBracketed(fakeHost().edits.calls()));
+    }
 }
 
 TEST_F(EditorTest, ClosingDisarmsTheStoreSwitch)

@@ -1,6 +1,7 @@
 // An in-process host for the plug-in class, and an editor stand-in that records what the effect tells it.
 #pragma once
 
+#include "HostEdits.h"
 #include "TemplatePlugin.h"
 #include "gui/ZGuiEditor.h"
 
@@ -16,6 +17,7 @@ struct FakeHost
 {
     VstInt32 outputLatency = 0;
     std::vector<std::pair<VstInt32, float>> automated;
+    corvan::testing::HostEdits edits;
 };
 
 inline FakeHost& fakeHost()
@@ -26,6 +28,7 @@ inline FakeHost& fakeHost()
 
 inline VstIntPtr fakeHostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
 {
+    fakeHost().edits.record(opcode, index, opt);
     switch (opcode) {
     case audioMasterVersion:
         return 2400;

@@ -7,6 +7,7 @@
 #include "StriplineViews.h"
 
 #include "Desktop.h"
+#include "HostEdits.h"
 #include "Input.h"
 #include "files/SceneFixture.h"
 #include "files/SceneMgr.h"
@@ -33,13 +34,15 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<int> gAutomated;
+corvan::testing::HostEdits gEdits;
 
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
 {
     if (opcode == audioMasterVersion)
         return 2400;
     if (opcode == audioMasterAutomate)
         gAutomated.push_back(index);
+    gEdits.record(opcode, index, opt);
     return 0;
 }
 
@@ -54,6 +57,7 @@ protected:
         Input::get().setTime(1000);
         Input::get().setKeys(false, false, false);
         gAutomated.clear();
+        gEdits.clear();
         host = desktop().addWindow("Host", {0, 0, 800, 600});
         effect = new StriplinePluginEdit(hostCallback);
         editor = dynamic_cast<StriplinePluginEditor*>(effect->getEditor());
@@ -833,4 +837,119 @@ TEST_F(EditorTest, TurningADialSetsItsParameterAndMovesItsDisplay)
     char text[64];
     effect->getParameterDisplay(kAtt, text);
     EXPECT_EQ(display->valueText(), text);
+}
+
+// ---- gestures as the host's Touch and Latch automation sees them
+
+namespace {
+
+std::vector<MouseStep> clickAt(const CRect& r)
+{
+    const int x = (r.left + r.right) / 2;
+    const int y = (r.top + r.bottom) / 2;
+    return {MouseStep{x, y, platform::vstgui::kLButton, 0}, MouseStep{x, y, 0, 10}};
+}
+
+} // namespace
+
+TEST_F(EditorTest, EachGestureReachesTheHostBracketed)
+{
+    using corvan::testing::allBracketed;
+    using corvan::testing::oneGesture;
+    editor->setKnobMode(2); // linear: up raises
+    openEditor();
+    setPlain(kAtt, -180.0f);
+    setPlain(kType, kCompressor);
+    setPlain(kLowF, 20.0f);
+    setPlain(kLowMidF, 50.0f);
+    setPlain(kHiMidF, 80.0f);
+    setPlain(kHiF, 110.0f);
+    dispatch(effEditIdle);
+    CStriplineEqGraph* graph = editor->getEqGraph();
+    ASSERT_NE(graph, nullptr);
+    const CRect g = graph->getViewSize();
+    const int gx = g.left + 50 * g.width() / 128 + 1;
+    const int gy = g.top + g.height() / 2;
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> answers; // the person's answers to what the gesture shows
+        std::vector<MouseStep> mouse;
+        std::vector<VstInt32> indices; // each one gesture
+    };
+    const Case cases[] = {
+        {"drag a dial", {}, platform::vstgui::dragScript(232, 160, 232, 100, 6), {kAtt}},
+        {"click a switch", {}, clickAt(CRect(13, 349, 51, 363)), {kDynamicsSw}},
+        {"choose from a menu",
+         {"menu 20036"},
+         clickAt(editor->findControl(kTagDynLibrary, 0)->getViewSize()),
+         {kType, kThreshold, kRange, kHold, kDecay}},
+        {"drag a band point: two parameters at each move",
+         {},
+         {MouseStep{gx, gy, platform::vstgui::kLButton, 0}, MouseStep{gx, gy - 20, platform::vstgui::kLButton, 10},
+          MouseStep{gx, gy - 40, platform::vstgui::kLButton, 10}, MouseStep{gx, gy - 40, 0, 10}},
+         {kLowMidF, kLowMidG}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dispatch(effEditIdle);
+        gEdits.clear();
+        for (const char* line : c.answers)
+            ASSERT_TRUE(desktop().script()->parseLine(line)) << line;
+        editor->getFrame()->playMouse(c.mouse);
+        dispatch(effEditIdle);
+        for (VstInt32 index : c.indices)
+            EXPECT_TRUE(oneGesture(gEdits.calls(), index));
+        EXPECT_TRUE(allBracketed(gEdits.calls()));
+    }
+}
+
+// A scene recalled from the menus sends all 28 parameters within the one choice.
+TEST_F(EditorFileTest, SceneRecallBracketsEveryParameterItSends)
+{
+    openEditor();
+    clickTag(kTagFilePanel);
+    script({"file D:\\Scenes\\show.QVM"});
+    clickTag(kTagImport);
+    script({"menu 20000"}); // the first scene; no channel yet, so nothing is recalled
+    clickTag(kTagSceneMenu);
+    gAutomated.clear();
+    gEdits.clear();
+    script({"menu 20004"});
+    clickTag(kTagChannelMenu);
+    ASSERT_EQ(gAutomated.size(), 28u);
+    for (VstInt32 i = 0; i < 28; ++i)
+        EXPECT_TRUE(corvan::testing::oneGesture(gEdits.calls(), i));
+    EXPECT_TRUE(corvan::testing::allBracketed(gEdits.calls()));
+    EXPECT_EQ(static_cast<int>(effect->getPlainValue(kType)), kGate);
+}
+
+// Hosts may open the editor again without closing it. The caption above the dynamics page is the Type's name and
+// value in every open, and the window shows one caption, the one the editor writes.
+TEST_F(EditorTest, TypeCaptionSurvivesAnOpenWithoutAClose)
+{
+    openEditor();
+    setPlain(kType, kGate);
+    dispatch(effEditIdle);
+    const std::string gate = control<CStriplineString>(kType)->getText();
+    ASSERT_NE(gate.find(':'), std::string::npos) << gate;
+    openEditor();
+    dispatch(effEditIdle);
+    auto captions = [&] {
+        std::vector<CStriplineString*> out;
+        CFrame* frame = editor->getFrame();
+        for (int i = 0; i < frame->getNbViews(); ++i)
+            if (auto* s = dynamic_cast<CStriplineString*>(frame->getView(i)); s != nullptr && s->getTag() == kType)
+                out.push_back(s);
+        return out;
+    };
+    ASSERT_EQ(captions().size(), 1u);
+    EXPECT_EQ(captions()[0]->getText(), gate);
+    EXPECT_EQ(control<CStriplineString>(kType), captions()[0]);
+    // A later change reaches the caption that shows.
+    setPlain(kType, kCompressor);
+    dispatch(effEditIdle);
+    EXPECT_NE(captions()[0]->getText(), gate);
+    EXPECT_FALSE(captions()[0]->getText().empty());
+    closeEditor();
 }

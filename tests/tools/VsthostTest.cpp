@@ -7,7 +7,13 @@
 #include <png.h>
 #include <sndfile.h>
 
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +26,13 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include "support/x11/XServer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -54,6 +66,51 @@ std::string host(std::vector<std::string> args, int* status, bool anotherMakers 
     args.insert(args.begin(), vsthost());
     // Another maker's library may keep memory until exit; that is not ours to report.
     return run((anotherMakers ? "ASAN_OPTIONS=detect_leaks=0 " : "") + quoted(args), status);
+}
+
+// The standard output and error of a vsthost run apart.
+struct Streams
+{
+    std::string out, err;
+    int status = -1;
+};
+
+Streams hostStreams(const std::vector<std::string>& args, const std::string& errFile)
+{
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), vsthost());
+    Streams s;
+    FILE* pipe = popen((quoted(words) + " 2>" + quoted({errFile})).c_str(), "r");
+    if (pipe == nullptr)
+        return s;
+    std::array<char, 4096> buf;
+    while (std::fgets(buf.data(), buf.size(), pipe) != nullptr)
+        s.out += buf.data();
+    const int rc = pclose(pipe);
+    s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream err(errFile);
+    s.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return s;
+}
+
+// Starts vsthost with its output thrown away; returns its process id.
+pid_t startHost(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), vsthost());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 struct Wav
@@ -358,7 +415,7 @@ TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
     struct Case
     {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     std::vector<Case> cases = {
         {{"process", fixture, path("empty.wav"), path("out.wav")}, "holds no audio"},
@@ -373,8 +430,13 @@ TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
         {{"process", fixture, path("in.wav"), path("out.wav"), "extra"}, "unexpected argument extra"},
         {{"bench", fixture, "--note", "60:100:0:1"}, "bench does not take --note"},
         {{"bench", fixture, "--chain", fixture}, "--chain needs two or more libraries"},
-        {{"bench", fixture, fixture, "--program", "1"}, "apply to a single plug-in"},
         {{"editor", fixture, path("out.png"), "--rate", "48000"}, "editor does not take --rate"},
+        // Where the picture cannot go is said before the plug-in is even loaded.
+        {{"editor", "/nonexistent/Lib.so", path("folder")}, "is a folder"},
+        {{"editor", "/nonexistent/Lib.so", path("nofolder/out.png")}, "there is no folder " + path("nofolder")},
+        {{"process", fixture, path("missing.wav"), path("out.wav")}, path("missing.wav") + " does not exist"},
+        {{"process", fixture, path("folder"), path("out.wav")}, "is a folder, not a sound file"},
+        {{"editor", fixture, "--show", "--input", path("missing.wav")}, path("missing.wav") + " does not exist"},
     };
     if (exists(lark))
         cases.push_back({{"process", lark, path("in.wav"), path("out.wav"), "--note", "60:100:0:1"}, "takes no MIDI"});
@@ -454,7 +516,8 @@ Picture readPng(const std::string& file)
 TEST_F(Vsthost, EditorPicturesShowLitMeters)
 {
     int status = 0;
-    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("usage") != std::string::npos)
+    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
+        std::string::npos)
         GTEST_SKIP() << "vsthost was built without the window layers";
     struct Meter
     {
@@ -540,6 +603,342 @@ TEST_F(Vsthost, RunsAThirdPartyPlugin)
     const std::vector<float> tailIn(in.samples.end() - 22050, in.samples.end());
     const std::vector<float> tailOut(result.samples.end() - 22050, result.samples.end());
     EXPECT_LT(rmsDb(tailOut), rmsDb(tailIn) - 10.0);
+}
+
+// A value given as displayed is searched for on another instance: the one that runs gets what was asked and nothing
+// else, so it sounds as with the same value given normalised. Brassica's crossover moves its partner frequency when
+// swept, which a search on the running instance left moved.
+TEST_F(Vsthost, SettingByDisplayMovesNoOtherParameter)
+{
+    if (!exists(library("Brassica")))
+        GTEST_SKIP() << "Brassica is not built";
+    // A tone above the crossover's upper frequency, whose band the moved partner would change.
+    writeWav(path("in.wav"), tone(5000.0, 0.5, 44100), 44100);
+    int status = 0;
+    const std::string byDisplay =
+        host({"process", library("Brassica"), path("in.wav"), path("display.wav"), "--set", "DivF L=200Hz"}, &status);
+    ASSERT_EQ(status, 0) << byDisplay;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(byDisplay, m, std::regex(R"(DivF L = 200 ?Hz \(([0-9.]+)\))"))) << byDisplay;
+    const std::string normalised = m[1];
+    const std::string byValue = host(
+        {"process", library("Brassica"), path("in.wav"), path("value.wav"), "--set", "DivF L=" + normalised}, &status);
+    ASSERT_EQ(status, 0) << byValue;
+    EXPECT_NEAR(rmsDb(readWav(path("display.wav")).samples), rmsDb(readWav(path("value.wav")).samples), 0.05)
+        << byDisplay << byValue;
+
+    // info shows the values a fresh instance has, and each range as a fresh instance gives it.
+    const std::string info = host({"info", library("Brassica")}, &status);
+    ASSERT_EQ(status, 0) << info;
+    std::string error;
+    auto fresh = corvan::host::Plugin::load(library("Brassica"), &error);
+    ASSERT_NE(fresh, nullptr) << error;
+    fresh->start(44100.0f, 512);
+    for (int i = 0; i < fresh->numParams(); ++i) {
+        char normalisedText[32];
+        std::snprintf(normalisedText, sizeof normalisedText, "  %.6f\n", static_cast<double>(fresh->getParameter(i)));
+        const std::regex row("\n +" + std::to_string(i) + "  [^\n]*" + normalisedText);
+        EXPECT_TRUE(std::regex_search(info, row)) << i << "\n" << info;
+    }
+}
+
+// A unit is shown once: a display that carries its own unit keeps it, a bare number gets the label.
+TEST_F(Vsthost, ShowsEachUnitOnce)
+{
+    if (!exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Ostrand Stripline is not built";
+    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    int status = 0;
+    const std::string info = host({"info", library("OstrandStripline")}, &status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("6ms .. 46.1s "), std::string::npos) << info;
+    struct Case
+    {
+        const char* setting;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Release=23.0s", "Release = 23.0s ("}, Case{"Release=300ms", "46.1s;"}}) {
+        SCOPED_TRACE(c.setting);
+        const std::string out = host(
+            {"process", library("OstrandStripline"), path("in.wav"), path("out.wav"), "--set", c.setting}, &status);
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        EXPECT_EQ(out.find("s ms"), std::string::npos) << out;
+    }
+}
+
+// A failed read is an error, never silence in the result: a damaged file and a conversion the converter refuses.
+TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
+{
+    // A FLAC file whose second half is overwritten: it still gives its full length in its header.
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path("damaged.flac").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        const std::vector<float> s = tone(440.0, 2.0, 44100);
+        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
+        sf_close(f);
+        std::fstream damage(path("damaged.flac"), std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(0, std::ios::end);
+        const auto size = static_cast<long long>(damage.tellp());
+        damage.seekp(size / 2);
+        const std::string junk(static_cast<std::size_t>(size / 2), '\x55');
+        damage.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    writeWav(path("slow.wav"), tone(100.0, 0.1, 2000), 2000);
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string fixture = library("CorvanTestPlugin");
+    const Case cases[] = {
+        {{"process", fixture, path("damaged.flac"), path("out.wav")}, "reading"},
+        {{"process", fixture, path("slow.wav"), path("out.wav"), "--rate", "768000"}, "converter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(quoted(c.args));
+        int status = 0;
+        const std::string out = host(c.args, &status);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_FALSE(exists(path("out.wav")));
+        EXPECT_FALSE(exists(path("out.wav.part")));
+    }
+}
+
+// Stopped by Ctrl-C or a termination request, a run leaves neither its result nor the file it was writing.
+TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
+{
+    // Ten minutes at 8 kHz, converted up: far longer than the test waits.
+    writeWav(path("long.wav"), tone(100.0, 600.0, 8000), 8000);
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid =
+            startHost({"process", library("CorvanTestPlugin"), path("long.wav"), path("out.wav"), "--rate", "96000"});
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 500 && !exists(path("out.wav.part")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(exists(path("out.wav.part")));
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(exists(path("out.wav.part")));
+        EXPECT_FALSE(exists(path("out.wav")));
+    }
+}
+
+// The progress line redraws itself with \r on a terminal; into a pipe or a log file it is left out.
+TEST_F(Vsthost, ShowsProgressOnlyOnATerminal)
+{
+    writeWav(path("in.wav"), tone(100.0, 40.0, 8000), 8000);
+    const std::vector<std::string> args = {vsthost(), "process", library("CorvanTestPlugin"), path("in.wav"),
+                                           path("out.wav")};
+    int status = 0;
+    const std::string piped = run(quoted(args), &status);
+    ASSERT_EQ(status, 0) << piped;
+    EXPECT_EQ(piped.find('\r'), std::string::npos) << piped;
+    EXPECT_EQ(piped.find('%'), std::string::npos) << piped;
+
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buf[256];
+    for (ssize_t got; (got = read(terminal, buf, sizeof buf)) > 0;)
+        shown.append(buf, static_cast<std::size_t>(got));
+    close(terminal);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find("\rvsthost: 100%"), std::string::npos) << shown;
+}
+
+// --help, -h and --version answer on the standard output and succeed; a wrong command line is an error.
+TEST_F(Vsthost, AnswersHelpAndVersionOnStandardOutput)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage:\n  vsthost info LIB", ""},
+        {{"-h"}, 0, "usage:", ""},
+        {{"process", "-h"}, 0, "usage:", ""},
+        {{"--version"}, 0, "vsthost ", ""},
+        {{}, 1, "", "usage:"},
+        {{"procss"}, 1, "", "unknown command procss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(quoted(c.args));
+        const Streams r = hostStreams(c.args, path("err.txt"));
+        EXPECT_EQ(r.status, c.status);
+        if (*c.out != 0)
+            EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        else
+            EXPECT_EQ(r.out, "");
+        if (*c.err != 0)
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
+}
+
+// The result is written in the kind of file its name asks for; a kind vsthost does not write, or a sample format the
+// kind cannot hold, is refused before anything runs.
+TEST_F(Vsthost, WritesTheKindOfFileItsNameAsksFor)
+{
+    writeWav(path("in.wav"), tone(500.0, 0.2, 44100), 44100);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        int major, subtype; // 0: refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {"out.flac", {}, SF_FORMAT_FLAC, SF_FORMAT_PCM_24, "samples clipped"},
+        {"out.FLAC", {"--format", "16"}, SF_FORMAT_FLAC, SF_FORMAT_PCM_16, "samples clipped"},
+        {"out.ogg", {}, SF_FORMAT_OGG, SF_FORMAT_VORBIS, "out rms"},
+        {"out.wav", {}, SF_FORMAT_WAV, SF_FORMAT_FLOAT, "out rms"},
+        {"out.flac", {"--format", "float"}, 0, 0, "FLAC file holds integer samples"},
+        {"out.ogg", {"--format", "24"}, 0, 0, "leave out --format"},
+        {"out.mp3", {}, 0, 0, "vsthost writes .wav, .flac and .ogg files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"process", library("CorvanTestPlugin"), path("in.wav"), path(c.name)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        int status = 0;
+        const std::string out = host(args, &status);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        if (c.major == 0) {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(exists(path(c.name)));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << out;
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path(c.name).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        sf_close(f);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.major);
+        EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.subtype);
+        EXPECT_EQ(info.samplerate, 44100);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.frames, 8820);
+        std::filesystem::remove(path(c.name));
+    }
+}
+
+// A plug-in that keeps its rate when told one it does not take is named in a warning; one that takes it is not.
+TEST_F(Vsthost, WarnsWhenThePluginDoesNotTakeTheRate)
+{
+    if (!exists(library("Quillon")))
+        GTEST_SKIP() << "Quillon is not built";
+    writeWav(path("in.wav"), tone(300.0, 0.05, 44100), 44100);
+    for (const auto& [rate, warned] : {std::pair<const char*, bool>{"768000", true}, {"96000", false}}) {
+        SCOPED_TRACE(rate);
+        int status = 0;
+        const std::string out =
+            host({"process", library("Quillon"), path("in.wav"), path("out.wav"), "--rate", rate}, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find(std::string("does not take a rate of ") + rate + " Hz") != std::string::npos, warned) << out;
+    }
+}
+
+// In a bench of several libraries a setting or a program names the library it is for, and reaches every instance
+// of that library and no other.
+TEST_F(Vsthost, BenchAppliesSettingsToTheLibraryTheyName)
+{
+    if (!exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Ostrand Stripline is not built";
+    const std::string strip = library("OstrandStripline"), fixture = library("CorvanTestPlugin");
+    const std::vector<std::string> bench = {"bench",     strip,  "--chain",  fixture + "," + strip,
+                                            "--seconds", "0.05", "--repeat", "1"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = bench;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    int status = 0;
+    std::string out = host(with({"--set", "OstrandStripline.so:Dynamics=On", "--set",
+                                 "CorvanTestPlugin.so:Output G=2.000 x", "--program", strip + ":1"}),
+                           &status);
+    ASSERT_EQ(status, 0) << out;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Dynamics = On"), 2) << out;
+    EXPECT_EQ(count("Output G = 2.000 x"), 1) << out;
+    struct Case
+    {
+        std::vector<std::string> extra;
+        const char* message;
+    };
+    const Case refused[] = {
+        {{"--set", "Dynamics=On"}, "say which one --set is for"},
+        {{"--program", "1"}, "say which one --program is for"},
+        {{"--set", "Larkspur.so:Gate=On"}, "--set names Larkspur.so, which this run does not load"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(quoted(c.extra));
+        out = host(with(c.extra), &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+}
+
+// The editor's picture file may stand anywhere among the options, and without an X display and with one the run
+// has the same defaults. On screen, audio runs on a thread of its own: an editor whose idle call holds the main
+// thread (a knob being dragged) does not stop it.
+TEST_F(Vsthost, EditorTakesOneCommandLineAndKeepsAudioRunningOnScreen)
+{
+    int status = 0;
+    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
+        std::string::npos)
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(library("OstrandStripline")) || !exists(probePath()))
+        GTEST_SKIP() << "Ostrand Stripline or the probe plug-in is not built";
+    const std::string strip = library("OstrandStripline");
+    const std::string inMemory =
+        run("env -u DISPLAY " + quoted({vsthost(), "editor", strip, "--program", "1", path("memory.png")}), &status);
+    EXPECT_EQ(status, 0) << inMemory;
+    EXPECT_NE(inMemory.find("written to " + path("memory.png") + " after 0.5 s of audio"), std::string::npos)
+        << inMemory;
+    EXPECT_GT(readPng(path("memory.png")).width, 0u);
+    XServer screen("640x480x24");
+    screen.SetUp();
+    ASSERT_TRUE(XServer::require());
+    const std::string onScreen = host({"editor", strip, "--program", "1", path("screen.png")}, &status);
+    EXPECT_EQ(status, 0) << onScreen;
+    EXPECT_NE(onScreen.find("written to " + path("screen.png") + " after 0.5 s of audio"), std::string::npos)
+        << onScreen;
+    const std::string out = host({"editor", probePath(), "--show", "--seconds", "1"}, &status);
+    screen.TearDown();
+    ASSERT_EQ(status, 0) << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        out, m, std::regex(R"(editor closed after ([0-9.]+) s; ([0-9]+) blocks of audio ran at 44100 Hz)")))
+        << out;
+    // 1 s at 44100 Hz in blocks of 512 is 86 blocks; with the editor's 150 ms idle between blocks it would be 7.
+    EXPECT_GE(std::stoi(m[2]), 70) << out;
 }
 
 } // namespace

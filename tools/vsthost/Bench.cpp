@@ -1,6 +1,6 @@
 // vsthost bench: how many times faster than real time plug-ins process, timing only their own calls, over repeated
 // runs, several plug-ins or chains of plug-ins side by side.
-#include "Cli.h"
+#include "Host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,67 +22,38 @@ struct Chain
 {
     std::string name;
     std::vector<std::unique_ptr<Plugin>> plugins;
-    std::vector<std::vector<std::vector<float>>> outputs; // per plug-in, per output channel
-    std::vector<std::vector<float*>> inPtr, outPtr;       // per plug-in
-    int inputs = 1;                                       // channels the first plug-in takes
+    std::vector<ChannelBuffers> outputs;    // per plug-in
+    std::vector<std::vector<float*>> inPtr; // per plug-in
+    int inputs = 1;                         // channels the first plug-in takes
 };
 
-std::string baseName(const std::string& path)
+bool build(Chain& c, const std::vector<Library>& libraries, const Options& o)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::vector<std::string> splitCommas(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    for (;;) {
-        const auto comma = s.find(',', at);
-        out.push_back(s.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        if (comma == std::string::npos)
-            return out;
-        at = comma + 1;
-    }
-}
-
-bool build(Chain& c, const std::vector<std::string>& libraries, const Options& o, bool applyOptions)
-{
-    const int block = static_cast<int>(o.block);
-    for (const std::string& lib : libraries) {
-        if (lib.empty()) {
-            std::fprintf(stderr, "vsthost: --chain needs libraries separated by commas\n");
-            return false;
-        }
-        auto p = loadOrReport(lib, o.rate, block);
+    for (const Library& lib : libraries) {
+        auto p = lib.load();
         if (!p)
             return false;
         if (p->numOutputs() < 1) {
-            std::fprintf(stderr, "vsthost: %s gives no outputs to time\n", lib.c_str());
+            std::fprintf(stderr, "vsthost: %s gives no outputs to time\n", lib.path().c_str());
             return false;
         }
-        p->start(static_cast<float>(o.rate), block);
-        if (applyOptions && !applySettings(*p, o))
+        p->start(static_cast<float>(lib.rate()), lib.block());
+        if (!applySettings(*p, lib, o))
             return false;
-        c.name += (c.name.empty() ? "" : " + ") + baseName(lib);
+        c.name += (c.name.empty() ? "" : " + ") + baseName(lib.path());
         c.plugins.push_back(std::move(p));
     }
     c.inputs = std::max(c.plugins.front()->numInputs(), 1);
     for (std::size_t k = 0; k < c.plugins.size(); ++k) {
         Plugin& p = *c.plugins[k];
-        const int outs = p.numOutputs();
-        c.outputs.emplace_back(static_cast<std::size_t>(std::max(outs, 1)), std::vector<float>(block, 0.0f));
-        std::vector<float*> op;
-        for (auto& ch : c.outputs.back())
-            op.push_back(ch.data());
-        c.outPtr.push_back(op);
+        c.outputs.emplace_back(p.numOutputs(), static_cast<int>(o.block));
         // The first plug-in's inputs point into the test signal, set per block; a later one reads the previous
         // outputs, the last channel repeated when it takes more.
         std::vector<float*> ip(static_cast<std::size_t>(std::max(p.numInputs(), 1)), nullptr);
         if (k > 0) {
-            const auto& prev = c.outPtr[k - 1];
+            ChannelBuffers& prev = c.outputs[k - 1];
             for (std::size_t ch = 0; ch < ip.size(); ++ch)
-                ip[ch] = prev[std::min(ch, prev.size() - 1)];
+                ip[ch] = prev.channel(std::min(static_cast<int>(ch), prev.channels() - 1));
         }
         c.inPtr.push_back(ip);
     }
@@ -105,7 +76,7 @@ double run(Chain& c, const std::vector<std::vector<float>>& signal, long long fr
         at += n;
         const auto t0 = Clock::now();
         for (std::size_t k = 0; k < c.plugins.size(); ++k)
-            c.plugins[k]->processReplacing(c.inPtr[k].data(), c.outPtr[k].data(), n);
+            c.plugins[k]->processReplacing(c.inPtr[k].data(), c.outputs[k].pointers(), n);
         spent += Clock::now() - t0;
     }
     return std::chrono::duration<double>(spent).count();
@@ -113,50 +84,45 @@ double run(Chain& c, const std::vector<std::vector<float>>& signal, long long fr
 
 } // namespace
 
-int cmdBench(int argc, char** argv)
+int cmdBench(const Options& o)
 {
-    Options o;
-    o.rate = 48000.0;
-    std::vector<std::string> libraries;
-    if (argc < 3 ||
-        !parseOptions(argc, argv, 2, {"--rate", "--block", "--seconds", "--repeat", "--program", "--set", "--chain"},
-                      &o, &libraries))
-        return argc < 3 ? usage() : 1;
-    if (o.seconds <= 0.0)
-        o.seconds = 1.0;
-    std::vector<std::vector<std::string>> candidates;
-    for (const std::string& lib : libraries)
-        candidates.push_back({lib});
-    for (const std::string& chain : o.chains)
-        candidates.push_back(splitCommas(chain));
-    if (candidates.empty())
-        return usage();
-    const bool single = candidates.size() == 1 && candidates.front().size() == 1;
-    if (!single && (o.program >= 0 || !o.settings.empty())) {
-        std::fprintf(stderr, "vsthost: --program and --set apply to a single plug-in; bench several with their "
-                             "defaults\n");
-        return 1;
-    }
-
     const int block = static_cast<int>(o.block);
+    std::vector<std::vector<Library>> candidates;
+    std::vector<Library> all;
+    for (const std::string& lib : o.libraries)
+        candidates.push_back({Library(lib, o.rate, block)});
+    for (const auto& chain : o.chains) {
+        candidates.emplace_back();
+        for (const std::string& lib : chain)
+            candidates.back().emplace_back(lib, o.rate, block);
+    }
+    for (const auto& c : candidates)
+        all.insert(all.end(), c.begin(), c.end());
+    if (!checkLibraryNames(o, all))
+        return 1;
+
     std::vector<Chain> chains(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (!build(chains[i], candidates[i], o, single))
+        if (!build(chains[i], candidates[i], o))
             return 2;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        for (std::size_t k = 0; k < candidates[i].size(); ++k)
+            warnIfRateRefused(candidates[i][k], chains[i].plugins[k]->effectName());
 
     // One second of a tone in noise, made before any timing, read round and round.
     int channels = 1;
     for (const Chain& c : chains)
         channels = std::max(channels, c.inputs);
-    const std::size_t length = static_cast<std::size_t>(std::max<double>(o.rate, block));
-    std::vector<std::vector<float>> signal(static_cast<std::size_t>(channels), std::vector<float>(length));
+    const auto length = static_cast<int>(std::max<double>(o.rate, block));
+    std::vector<std::vector<float>> signal(static_cast<std::size_t>(channels),
+                                           std::vector<float>(static_cast<std::size_t>(length)));
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
-    for (std::size_t ch = 0; ch < signal.size(); ++ch)
-        for (std::size_t k = 0; k < length; ++k)
-            signal[ch][k] =
-                static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * 997.0 * static_cast<double>(k) / o.rate)) +
-                noise(rng);
+    for (auto& ch : signal) {
+        writeTone(ch.data(), length, 0, 997.0, o.rate, 0.5);
+        for (float& x : ch)
+            x += noise(rng);
+    }
 
     // Each repetition is at least --seconds of audio, and long enough that all of them together take a second.
     const long long minFrames = static_cast<long long>(std::ceil(o.seconds * o.rate));

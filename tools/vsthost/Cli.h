@@ -1,20 +1,28 @@
-// What the vsthost subcommands share: their options, loading a plug-in with a message, and parameter settings.
+// vsthost's command line: the subcommands, their options with each one's default, and the usage text, in one place.
 #pragma once
 
-#include "VstLoader.h"
-
 #include <cstdio>
-#include <initializer_list>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vsthost {
 
+enum class Command { Info, Process, Bench, Editor };
+
+// A setting or a program for one library of the run: `library` empty means the run's only library, or names one
+// (its file name or its path as given) in "--set LIB.so:PARAM=VALUE" and "--program LIB.so:N".
 struct Setting
 {
+    std::string library;
     std::string key;   // an index, or a name matched without case and by unique prefix
     std::string value; // normalised (a bare number 0..1) or as the parameter displays it
+};
+
+struct ProgramChoice
+{
+    std::string library;
+    long number;
 };
 
 struct NoteSpec
@@ -33,44 +41,40 @@ enum class SampleFormat { Float, Int24, Int16 };
 
 struct Options
 {
-    long program = -1;
+    Command command = Command::Info;
+    std::string library;                // info, process, editor: the plug-in
+    std::vector<std::string> libraries; // bench: each timed alone
+    std::string input;                  // process: the file run through; editor --show: the file played in a loop
+    std::string output;                 // process: the result; editor: the picture (empty with --show)
+    std::vector<ProgramChoice> programs;
     std::vector<Setting> settings;
-    double rate = 0.0;
+    double rate = 0.0; // process: 0 is the input file's rate
     long block = 512;
-    double seconds = 0.0; // 0: the subcommand's default
+    double seconds = 0.0; // editor --show: 0 is until the window is closed
     long repeat = 5;
-    std::vector<std::string> chains; // each a comma-separated list of libraries run in series
+    std::vector<std::vector<std::string>> chains; // bench: libraries run in series
     std::vector<NoteSpec> notes;
     std::vector<BendSpec> bends;
-    SampleFormat format = SampleFormat::Float;
-    bool show = false; // editor: on screen until its window is closed
-    std::string input; // editor --show: the file played in a loop
+    std::optional<SampleFormat> format; // unset: what the output's kind holds best
+    bool show = false;                  // editor: on screen until its window is closed
 };
 
-int usage();
+// The tone the editor runs through the plug-in when no input is given, to keep its meters moving.
+constexpr double kEditorToneHz = 440.0;
 
-// Parses argv[first..] as options, accepting only those named in `allowed` (e.g. "--program"); arguments that are not
-// options go to `positional` when it is given and are refused otherwise. Prints what is wrong and returns false.
-bool parseOptions(int argc, char** argv, int first, std::initializer_list<const char*> allowed, Options* o,
-                  std::vector<std::string>* positional = nullptr);
+enum class Parsed { Run, Help, Version, Error };
+
+// Reads the whole command line into `o` with the subcommand's defaults. Prints what is wrong (Error); --help, -h and
+// --version anywhere ask for the usage or the version instead of a run.
+Parsed parseCommandLine(int argc, char** argv, Options* o);
+
+void printUsage(std::FILE* to);
+const char* version();
+
+// "a,b,,c" into {"a", "b", "", "c"}.
+std::vector<std::string> splitList(const std::string& text, char separator);
 
 bool parseInt(const char* s, long* out);
 bool parseDouble(const char* s, double* out);
-
-// Loads a library for a run at `rate` and `block`; prints why when it cannot.
-std::unique_ptr<corvan::host::Plugin> loadOrReport(const std::string& path, double rate = 44100.0, int block = 512);
-
-// Applies the program and then the settings in order, printing each value set to `report` (stderr when null: stdout
-// is kept for a subcommand's result). Prints what is wrong and returns false.
-bool applySettings(corvan::host::Plugin& p, const Options& o, std::FILE* report = nullptr);
-
-// A parameter's display with its label, as a person reads it ("-20.0 dB").
-std::string displayText(corvan::host::Plugin& p, int index);
-
-// The first and last display of a parameter ("-60.0 dB .. 0.0 dB"); leaves the parameter as it was.
-std::string rangeText(corvan::host::Plugin& p, int index);
-
-int cmdBench(int argc, char** argv);
-int cmdProcess(int argc, char** argv);
 
 } // namespace vsthost

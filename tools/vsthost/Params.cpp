@@ -1,6 +1,6 @@
 // Parameters as a person names them: by index or by name without case or by a unique prefix, and values either
 // normalised or in the parameter's own display form, found by searching what the plug-in displays.
-#include "Cli.h"
+#include "Host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -244,36 +244,89 @@ int findParameter(Plugin& p, const std::string& key)
 std::string displayText(Plugin& p, int index)
 {
     const std::string display = trim(p.paramDisplay(index)), label = trim(p.paramLabel(index));
-    // Some displays carry their unit already ("0.0dB" with the label "dB").
-    const bool hasUnit =
-        display.size() >= label.size() && lower(display.substr(display.size() - label.size())) == lower(label);
-    return label.empty() || hasUnit ? display : display + " " + label;
+    // The label is the unit of a bare number ("-30.000000" and "dB"); a display that changes unit with its value
+    // carries the unit itself ("981ms", "1.03s" with the label "ms"), as does a word ("On", "4:1").
+    char* end = nullptr;
+    std::strtod(display.c_str(), &end);
+    const bool bareNumber = !display.empty() && end != display.c_str() && *end == 0;
+    return label.empty() || !bareNumber ? display : display + " " + label;
 }
 
+namespace {
+
+// The first and last display of a parameter.
 std::string rangeText(Plugin& p, int index)
 {
-    const float was = p.getParameter(index);
     p.setParameter(index, 0.0f);
     const std::string first = displayText(p, index);
     p.setParameter(index, 1.0f);
-    const std::string last = displayText(p, index);
-    p.setParameter(index, was);
-    return first + " .. " + last;
+    return first + " .. " + displayText(p, index);
 }
 
-bool applySettings(Plugin& p, const Options& o, std::FILE* report)
+// Another instance of the running plug-in brought to its state by the same calls: its program and the values set so
+// far, in the same order.
+std::unique_ptr<Plugin> twin(const Library& lib, long program, const std::vector<std::pair<int, float>>& values)
+{
+    auto t = lib.start();
+    if (!t)
+        return t;
+    if (program >= 0)
+        t->setProgram(static_cast<int>(program));
+    for (const auto& [index, value] : values)
+        t->setParameter(index, value);
+    return t;
+}
+
+} // namespace
+
+std::vector<std::string> rangeTexts(const Library& lib)
+{
+    std::vector<std::string> out;
+    std::unique_ptr<Plugin> p;
+    std::vector<float> initial;
+    for (int i = 0; p == nullptr || i < p->numParams(); ++i) {
+        // Each range on an instance as it starts: moving one parameter can move another and change how it displays,
+        // so an instance whose parameters did not all return is replaced.
+        if (p == nullptr) {
+            if ((p = lib.start()) == nullptr)
+                return out;
+            initial.clear();
+            for (int k = 0; k < p->numParams(); ++k)
+                initial.push_back(p->getParameter(k));
+            if (i >= p->numParams())
+                return out;
+        }
+        out.push_back(rangeText(*p, i));
+        p->setParameter(i, initial[static_cast<std::size_t>(i)]);
+        for (int k = 0; k < p->numParams(); ++k)
+            if (p->getParameter(k) != initial[static_cast<std::size_t>(k)]) {
+                p.reset();
+                break;
+            }
+    }
+    return out;
+}
+
+bool applySettings(Plugin& p, const Library& lib, const Options& o, std::FILE* report)
 {
     if (report == nullptr)
         report = stderr;
-    if (o.program >= 0) {
-        if (o.program >= p.numPrograms()) {
+    long program = -1;
+    for (const ProgramChoice& c : o.programs) {
+        if (!c.library.empty() && !lib.isNamedBy(c.library))
+            continue;
+        if (c.number >= p.numPrograms()) {
             std::fprintf(stderr, "vsthost: program %ld does not exist (the plug-in has %d, numbered from 0)\n",
-                         o.program, p.numPrograms());
+                         c.number, p.numPrograms());
             return false;
         }
-        p.setProgram(static_cast<int>(o.program));
+        program = c.number;
+        p.setProgram(static_cast<int>(program));
     }
+    std::vector<std::pair<int, float>> values;
     for (const Setting& s : o.settings) {
+        if (!s.library.empty() && !lib.isNamedBy(s.library))
+            continue;
         const int index = findParameter(p, s.key);
         if (index < 0)
             return false;
@@ -282,18 +335,22 @@ bool applySettings(Plugin& p, const Options& o, std::FILE* report)
         if (parseDouble(s.value.c_str(), &normalised) && normalised >= 0.0 && normalised <= 1.0) {
             value = static_cast<float>(normalised);
         } else {
-            const float was = p.getParameter(index);
+            auto search = twin(lib, program, values);
+            if (!search)
+                return false;
             std::string nearest;
-            value = findDisplayed(p, index, s.value, &nearest);
+            value = findDisplayed(*search, index, s.value, &nearest);
             if (!value) {
-                p.setParameter(index, was);
+                search = twin(lib, program, values);
                 std::fprintf(stderr, "vsthost: %s shows no value %s; give 0..1 or a value it displays in %s%s%s\n",
-                             trim(p.paramName(index)).c_str(), s.value.c_str(), rangeText(p, index).c_str(),
+                             trim(p.paramName(index)).c_str(), s.value.c_str(),
+                             search ? rangeText(*search, index).c_str() : "its range",
                              nearest.empty() ? "" : "; the nearest it shows are ", nearest.c_str());
                 return false;
             }
         }
         p.setParameter(index, *value);
+        values.emplace_back(index, *value);
         std::fprintf(report, "%s = %s (%.5f)\n", trim(p.paramName(index)).c_str(), displayText(p, index).c_str(),
                      static_cast<double>(p.getParameter(index)));
     }

@@ -26,8 +26,15 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
     case audioMasterVersion:
         return host != nullptr ? host->version : 2400;
     case audioMasterAutomate:
-        if (host != nullptr)
+        if (host != nullptr) {
             host->automated.emplace_back(index, opt);
+            host->edits.push_back({EditCall::kAutomate, index, opt});
+        }
+        return 1;
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+        if (host != nullptr)
+            host->edits.push_back({opcode == audioMasterBeginEdit ? EditCall::kBegin : EditCall::kEnd, index, 0.0f});
         return 1;
     case audioMasterCurrentId:
         return effect != nullptr ? effect->uniqueID : 0;
@@ -69,8 +76,6 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         return 0;
     case audioMasterGetAutomationState:
         return 1;
-    case audioMasterBeginEdit:
-    case audioMasterEndEdit:
     case audioMasterUpdateDisplay:
     case audioMasterIdle:
         return 1;

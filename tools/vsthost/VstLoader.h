@@ -11,6 +11,16 @@
 
 namespace corvan::host {
 
+// One of the calls by which a plug-in tells the host of a person's edit.
+struct EditCall
+{
+    enum Kind { kBegin, kAutomate, kEnd };
+    Kind kind;
+    VstInt32 index;
+    float value; // kAutomate only
+    bool operator==(const EditCall&) const = default;
+};
+
 // What the host answers and what it has been told.
 struct HostState
 {
@@ -21,6 +31,7 @@ struct HostState
     bool wantMidi = false;
     bool ioChanged = false;
     std::vector<std::pair<VstInt32, float>> automated; // every audioMasterAutomate, in order
+    std::vector<EditCall> edits; // every audioMasterBeginEdit, audioMasterAutomate and audioMasterEndEdit, in order
 };
 
 class Plugin

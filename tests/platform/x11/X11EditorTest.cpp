@@ -3,6 +3,7 @@
 // picture; the mouse is driven through XTest from a thread of its own while the host thread idles, as a person
 // would move it while the host runs its timer.
 #include "Desktop.h"
+#include "HostEdits.h"
 #include "SceneFixture.h"
 #include "Surface.h"
 #include "VstLoader.h"
@@ -719,6 +720,54 @@ TEST_F(X11Editor, VsthostPicturesAnotherMakersEditorFromTheScreenAndRefusesWitho
     EXPECT_NE(out.find("needs an X display: set DISPLAY or run under xvfb-run"), std::string::npos) << out;
     std::remove(png.c_str());
     ::rmdir(dir);
+}
+
+// Hosts record Touch and Latch automation only between a parameter's beginEdit and endEdit. Played on screen as a
+// person would, each gesture reaches the host through the binary interface as one bracket around its automation.
+TEST_F(X11Editor, GesturesOnScreenReachTheHostBracketed)
+{
+    constexpr int kMenuX = 100, kMenuY = 355, kRow = 20;
+    struct Case
+    {
+        const char* what;
+        const char* library;
+        int knobMode;
+        const char* param;
+        std::function<void(Display*)> gesture;
+    };
+    const Case cases[] = {
+        {"drag a dial", "OstrandStripline", 2, "Att", [](Display* d) { drag(d, 232, 160, 232, 100); }},
+        {"click a switch", "OstrandStripline", -1, "Dynamics",
+         [](Display* d) {
+             moveTo(d, 30, 356);
+             button(d, 1, true);
+             button(d, 1, false);
+         }},
+        {"choose from a menu", "OstrandStripline", -1, "Type",
+         [&](Display* d) {
+             const int before = shownWindows(d);
+             moveTo(d, kMenuX, kMenuY);
+             button(d, 1, true);
+             button(d, 1, false);
+             waitForWindows(d, before + 1);
+             moveTo(d, kMenuX + 40, kMenuY + 3 + kRow + kRow / 2);
+             button(d, 1, true);
+             button(d, 1, false);
+             waitForWindows(d, before);
+         }},
+        {"drag a slider", "Brassica", -1, "LookHd D", [](Display* d) { drag(d, 88, 418, 186 + 40, 418); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenEditor e = openEditor(c.library, c.knobMode);
+        ASSERT_TRUE(e.plugin && e.host);
+        const int index = paramIndex(*e.plugin, c.param);
+        e.plugin->dispatch(effEditIdle);
+        e.plugin->host().edits.clear();
+        play(*e.plugin, c.gesture);
+        EXPECT_TRUE(corvan::testing::oneGesture(e.plugin->host().edits, index));
+        EXPECT_TRUE(corvan::testing::allBracketed(e.plugin->host().edits));
+    }
 }
 
 } // namespace

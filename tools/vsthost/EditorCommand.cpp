@@ -1,0 +1,459 @@
+#include "EditorCommand.h"
+
+#include "Desktop.h"
+#include "Host.h"
+#include "Surface.h"
+
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef VSTHOST_X11
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+using corvan::host::Plugin;
+
+namespace vsthost {
+
+namespace {
+
+constexpr const char* kNeedsDisplay = "needs an X display: set DISPLAY or run under xvfb-run";
+
+[[maybe_unused]] bool haveDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr && *name != '\0';
+}
+
+// Audio for the meters: the input file in a loop, else a tone.
+class MeterSource
+{
+public:
+    bool load(const std::string& path)
+    {
+        if (!checkInputPath(path))
+            return false;
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        if (f == nullptr) {
+            std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n",
+                         path.c_str(), sf_strerror(nullptr));
+            return false;
+        }
+        mChannels = std::max(1, info.channels);
+        mData.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(mChannels));
+        mFrames = sf_readf_float(f, mData.data(), info.frames);
+        const bool ok = mFrames == info.frames && sf_error(f) == SF_ERR_NO_ERROR && mFrames > 0;
+        if (!ok)
+            std::fprintf(stderr, "vsthost: reading %s failed: %s\n", path.c_str(),
+                         sf_error(f) != SF_ERR_NO_ERROR ? sf_strerror(f)
+                         : mFrames == 0                 ? "it holds no audio"
+                                                        : "the file ends before the length it gives");
+        sf_close(f);
+        return ok;
+    }
+
+    // The next `frames` of every channel; allocates nothing, so the audio thread may call it.
+    void fill(ChannelBuffers& out, int frames, double rate)
+    {
+        if (mFrames == 0) {
+            for (int c = 0; c < out.channels(); ++c)
+                writeTone(out.channel(c), frames, mPos, kEditorToneHz, rate, 0.5);
+            mPos += frames;
+            return;
+        }
+        for (int k = 0; k < frames; ++k, ++mPos) {
+            const auto at = static_cast<std::size_t>(mPos % mFrames) * static_cast<std::size_t>(mChannels);
+            for (int c = 0; c < out.channels(); ++c)
+                out.channel(c)[k] = mData[at + static_cast<std::size_t>(std::min(c, mChannels - 1))];
+        }
+    }
+
+private:
+    std::vector<float> mData;
+    sf_count_t mFrames = 0;
+    long long mPos = 0;
+    int mChannels = 1;
+};
+
+// Opens the plug-in's editor in a window of our desktop, which the plug-in shares with us, lets it idle for the
+// given time while audio runs, and writes what it drew. The clock moves with the audio, so the picture is the same
+// on every run.
+int inMemory(const Options& o)
+{
+    MeterSource source;
+    if (!o.input.empty() && !source.load(o.input))
+        return 2;
+    // The clock stands still from before the plug-in is made, and moves only with the audio below: an editor made at
+    // load notes when its first meter update is due, and a clock set back after that would never reach it.
+    auto& desktop = platform::desktop();
+    desktop.driveClock(desktop.tickCount());
+    const Library lib(o.library, o.rate, static_cast<int>(o.block));
+    if (!checkLibraryNames(o, {lib}))
+        return 1;
+    auto plugin = lib.load();
+    if (!plugin)
+        return 2;
+    Plugin& p = *plugin;
+    if ((p.effect()->flags & effFlagsHasEditor) == 0) {
+        std::fprintf(stderr, "vsthost: %s has no editor\n", o.library.c_str());
+        return 2;
+    }
+    const int block = lib.block();
+    p.start(static_cast<float>(o.rate), block);
+    if (!applySettings(p, lib, o))
+        return 1;
+    ERect* rect = nullptr;
+    p.dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) {
+        std::fprintf(stderr, "vsthost: the editor gives no size\n");
+        return 2;
+    }
+    HWND parent = desktop.addWindow("vsthost", RECT{0, 0, rect->right - rect->left, rect->bottom - rect->top});
+    if (p.dispatch(effEditOpen, 0, 0, parent) == 0) {
+        std::fprintf(stderr, "vsthost: the editor did not open\n");
+        return 2;
+    }
+    const int chans = std::max({p.numInputs(), p.numOutputs(), 1});
+    ChannelBuffers in(chans, block), out(chans, block);
+    long long frame = 0;
+    const int ticks = std::max(1, static_cast<int>(o.seconds * 50.0));
+    for (int t = 0; t < ticks; ++t) {
+        for (long long end = static_cast<long long>((t + 1) * o.rate / 50.0); frame < end; frame += block) {
+            source.fill(in, block, o.rate);
+            p.processReplacing(in.pointers(), out.pointers(), block);
+        }
+        desktop.advanceClock(20);
+        p.dispatch(effEditIdle);
+    }
+    // As the window system would on an expose: everything is drawn, not only what changed.
+    p.dispatch(effEditDraw);
+    const platform::gdi::Surface* surface = nullptr;
+    if (const platform::Window* w = desktop.window(parent))
+        for (HWND child : w->children)
+            if (const platform::Window* c = desktop.window(child); c != nullptr && c->surface != nullptr)
+                surface = static_cast<const platform::gdi::Surface*>(c->surface);
+    int status = 0;
+    if (surface == nullptr) {
+        std::fprintf(stderr, "vsthost: the editor drew nothing this host can see\n");
+        status = 2;
+    } else if (!surface->writePng(o.output)) {
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
+        status = 2;
+    } else {
+        std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), surface->width(),
+                    surface->height(), o.output.c_str(), ticks / 50.0);
+    }
+    p.dispatch(effEditClose);
+    return status;
+}
+
+// The in-memory picture in a child process: a plug-in whose editor needs X crashes there, not here. The child
+// reports its own end through a pipe, so a crash is told apart from a failure even where a sanitizer turns the
+// crash into an ordinary exit.
+int guardedInMemory(const Options& o)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return inMemory(o);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return inMemory(o);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        const int status = inMemory(o);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const unsigned char code = static_cast<unsigned char>(status);
+        [[maybe_unused]] const auto written = ::write(fds[1], &code, 1);
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    unsigned char code = 0;
+    ssize_t got = 0;
+    while ((got = ::read(fds[0], &code, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got == 1 && WIFEXITED(status))
+        return code;
+    std::fprintf(stderr, "vsthost: the editor of %s %s\n", o.library.c_str(), kNeedsDisplay);
+    return 2;
+}
+
+#ifdef VSTHOST_X11
+
+// Errors of other clients' requests (a plug-in's own connection is its own) must not end vsthost.
+int reportXError(Display* display, XErrorEvent* e)
+{
+    char text[128] = {};
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "vsthost: X error: %s (request %d)\n", text, e->request_code);
+    return 0;
+}
+
+bool writePicture(Display* d, Window w, int width, int height, const std::string& path)
+{
+    XImage* image =
+        XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0)
+            return 0u;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const unsigned long max = mask >> shift;
+        return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / max);
+    };
+    platform::gdi::Surface s(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            s.setPixel(x, y,
+                       (channel(p, visual->red_mask) << 16) | (channel(p, visual->green_mask) << 8) |
+                           channel(p, visual->blue_mask));
+        }
+    XDestroyImage(image);
+    return s.writePng(path);
+}
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+// Audio as a host runs it beside an editor: on a thread of its own, a block whenever the clock has moved a block on,
+// so that whatever the editor does on the main thread (a knob dragged, a slow redraw) never stops it.
+class AudioThread
+{
+public:
+    AudioThread(Plugin& p, MeterSource& source, double rate, int block)
+        : mPlugin(p), mSource(source), mRate(rate), mBlock(block),
+          mIn(std::max({p.numInputs(), p.numOutputs(), 1}), block),
+          mOut(std::max({p.numInputs(), p.numOutputs(), 1}), block)
+    {
+        mThread = std::thread([this] { run(); });
+    }
+    ~AudioThread() { stop(); }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+    void stop()
+    {
+        mRunning.store(false, std::memory_order_release);
+        if (mThread.joinable())
+            mThread.join();
+    }
+    long long blocks() const { return mBlocks.load(std::memory_order_acquire); }
+
+private:
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        while (mRunning.load(std::memory_order_acquire)) {
+            mSource.fill(mIn, mBlock, mRate);
+            mPlugin.processReplacing(mIn.pointers(), mOut.pointers(), mBlock);
+            const long long done = mBlocks.fetch_add(1, std::memory_order_acq_rel) + 1;
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(static_cast<double>(done) * mBlock / mRate)));
+        }
+    }
+
+    Plugin& mPlugin;
+    MeterSource& mSource;
+    double mRate;
+    int mBlock;
+    ChannelBuffers mIn, mOut;
+    std::atomic<bool> mRunning{true};
+    std::atomic<long long> mBlocks{0};
+    std::thread mThread;
+};
+
+int onScreen(const Options& o)
+{
+    MeterSource source;
+    if (!o.input.empty() && !source.load(o.input))
+        return 2;
+    const Library lib(o.library, o.rate, static_cast<int>(o.block));
+    if (!checkLibraryNames(o, {lib}))
+        return 1;
+    auto plugin = lib.load();
+    if (!plugin)
+        return 2;
+    Plugin& p = *plugin;
+    if ((p.effect()->flags & effFlagsHasEditor) == 0) {
+        std::fprintf(stderr, "vsthost: %s has no editor\n", o.library.c_str());
+        return 2;
+    }
+    p.start(static_cast<float>(lib.rate()), lib.block());
+    if (!applySettings(p, lib, o))
+        return 1;
+    ERect* rect = nullptr;
+    p.dispatch(effEditGetRect, 0, 0, &rect);
+    int width = rect != nullptr ? rect->right - rect->left : 0;
+    int height = rect != nullptr ? rect->bottom - rect->top : 0;
+    const bool sizeKnown = width > 0 && height > 0;
+    if (!sizeKnown) {
+        // Some editors know their size only once open.
+        width = 640;
+        height = 480;
+    }
+
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "vsthost: cannot open the X display %s\n", std::getenv("DISPLAY"));
+        return 2;
+    }
+    const XErrorHandler previous = XSetErrorHandler(reportXError);
+    const int screen = DefaultScreen(d);
+    XSetWindowAttributes a{};
+    a.background_pixel = BlackPixel(d, screen);
+    a.event_mask = StructureNotifyMask | ExposureMask;
+    const Window w =
+        XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+    const std::string title = p.effectName() + " - vsthost";
+    XStoreName(d, w, title.c_str());
+    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, w, &deleteWindow, 1);
+    auto fixSize = [&](int fw, int fh) {
+        XSizeHints* hints = XAllocSizeHints();
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = fw;
+        hints->min_height = hints->max_height = fh;
+        XSetWMNormalHints(d, w, hints);
+        XFree(hints);
+    };
+    fixSize(width, height);
+    XMapWindow(d, w);
+    for (XEvent e;;) {
+        XNextEvent(d, &e);
+        if (e.type == MapNotify)
+            break;
+    }
+
+    if (p.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(w))) == 0)
+        std::fprintf(stderr, "vsthost: the editor answered 0 to open; showing what it made\n");
+    if (!sizeKnown) {
+        rect = nullptr;
+        p.dispatch(effEditGetRect, 0, 0, &rect);
+        if (rect != nullptr && rect->right > rect->left && rect->bottom > rect->top) {
+            width = rect->right - rect->left;
+            height = rect->bottom - rect->top;
+            fixSize(width, height);
+            XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        }
+    }
+    if (o.show)
+        std::printf("%s: editor %dx%d on %s; close the window to end\n", p.effectName().c_str(), width, height,
+                    std::getenv("DISPLAY"));
+    std::fflush(stdout);
+
+    gInterrupted = 0;
+    auto previousInt = std::signal(SIGINT, [](int) { gInterrupted = 1; });
+    std::size_t reported = 0;
+    bool open = true;
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    AudioThread audio(p, source, lib.rate(), lib.block());
+    // The editor's idle and our window's events every 20 ms, as a host's message loop gives them.
+    auto next = start;
+    while (open && gInterrupted == 0 && (o.seconds <= 0.0 || elapsed() < o.seconds)) {
+        p.dispatch(effEditIdle);
+        while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if ((e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow) ||
+                (e.type == DestroyNotify && e.xdestroywindow.window == w))
+                open = false;
+        }
+        const auto& sent = p.host().edits;
+        for (; reported < sent.size(); ++reported) {
+            const corvan::host::EditCall& e = sent[reported];
+            if (e.kind == corvan::host::EditCall::kAutomate)
+                std::printf("parameter %d %s = %.6f (%s)\n", e.index, p.paramName(e.index).c_str(), e.value,
+                            p.paramDisplay(e.index).c_str());
+            else
+                std::printf("%s edit of parameter %d %s\n", e.kind == corvan::host::EditCall::kBegin ? "begin" : "end",
+                            e.index, p.paramName(e.index).c_str());
+        }
+        std::fflush(stdout);
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(next);
+    }
+    audio.stop();
+    std::signal(SIGINT, previousInt);
+
+    int status = 0;
+    if (!o.show) {
+        XSync(d, False);
+        if (writePicture(d, w, width, height, o.output)) {
+            std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), width, height,
+                        o.output.c_str(), o.seconds);
+        } else {
+            std::fprintf(stderr, "vsthost: cannot write %s\n", o.output.c_str());
+            status = 2;
+        }
+    } else {
+        std::printf("%s: editor closed after %.1f s; %lld blocks of audio ran at %.0f Hz\n", p.effectName().c_str(),
+                    elapsed(), audio.blocks(), lib.rate());
+    }
+    p.dispatch(effEditClose);
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return status;
+}
+
+#endif
+
+} // namespace
+
+int cmdEditor(const Options& o)
+{
+    if (!o.output.empty()) {
+        bool special = false;
+        if (!checkOutputPath(o.output, &special))
+            return 2;
+    }
+    if (!o.input.empty() && !checkInputPath(o.input))
+        return 2;
+#ifdef VSTHOST_X11
+    if (haveDisplay())
+        return onScreen(o);
+#endif
+    if (o.show) {
+        std::fprintf(stderr, "vsthost: --show %s\n", kNeedsDisplay);
+        return 2;
+    }
+    return guardedInMemory(o);
+}
+
+} // namespace vsthost

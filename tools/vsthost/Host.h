@@ -1,0 +1,90 @@
+// What the vsthost subcommands share once the command line is read: loading a plug-in with a message, its settings
+// and parameter texts, the channel buffers and the test tone of a run, and the checks on the files it names.
+#pragma once
+
+#include "Cli.h"
+#include "VstLoader.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vsthost {
+
+// A plug-in library as a run loads it: the instance that runs and any other made to look something up are told the
+// same rate and block size.
+class Library
+{
+public:
+    Library(std::string path, double rate, int block) : mPath(std::move(path)), mRate(rate), mBlock(block) {}
+
+    // Loads an instance; prints why when it cannot.
+    std::unique_ptr<corvan::host::Plugin> load() const;
+    // Loads, opens, sets the rate and block size and resumes an instance; prints why when it cannot.
+    std::unique_ptr<corvan::host::Plugin> start() const;
+
+    const std::string& path() const { return mPath; }
+    double rate() const { return mRate; }
+    int block() const { return mBlock; }
+    // Whether a "--set LIB.so:..." names this library: by its path as given or by its file name.
+    bool isNamedBy(const std::string& name) const;
+
+private:
+    std::string mPath;
+    double mRate;
+    int mBlock;
+};
+
+std::string baseName(const std::string& path);
+
+// Refuses a setting or program that names a library the run does not have, and, with several libraries, one that
+// names none. Prints what is wrong and returns false.
+bool checkLibraryNames(const Options& o, const std::vector<Library>& libraries);
+
+// Applies the run's program and then its settings for `lib`, in order, to `p`, printing each value set to `report`
+// (stderr when null: stdout is kept for a subcommand's result). A value given as displayed is searched for on another
+// instance brought to the same state, so that the search's moves never reach the one that runs. Prints what is wrong
+// and returns false.
+bool applySettings(corvan::host::Plugin& p, const Library& lib, const Options& o, std::FILE* report = nullptr);
+
+// A parameter's display with its label where the display does not carry its unit already ("-20.0 dB", "23.0s").
+std::string displayText(corvan::host::Plugin& p, int index);
+
+// The first and last display of each parameter ("-60.0 dB .. 0.0 dB"), read on instances of their own.
+std::vector<std::string> rangeTexts(const Library& lib);
+
+// Warns when the plug-in does not take the run's rate: told the rate after two different ones, it reports two
+// different latencies, so it kept the rate it had.
+void warnIfRateRefused(const Library& lib, const std::string& name);
+
+// Non-interleaved channels of one block, and the pointer array a plug-in's process call takes.
+class ChannelBuffers
+{
+public:
+    ChannelBuffers(int channels, int frames);
+    float** pointers() { return mPointers.data(); }
+    float* channel(int c) { return mData[static_cast<std::size_t>(c)].data(); }
+    int channels() const { return static_cast<int>(mData.size()); }
+    int frames() const { return mFrames; }
+
+private:
+    std::vector<std::vector<float>> mData;
+    std::vector<float*> mPointers;
+    int mFrames;
+};
+
+// The host's test tone: a sine counted from frame 0, so that a tone written block by block is one tone.
+void writeTone(float* out, int frames, long long firstFrame, double hz, double rate, double amplitude);
+
+// Where a result file goes. A folder, a missing folder or one that cannot be written is refused with why; a special
+// file (a pipe, /dev/null) is written in place (`special`).
+bool checkOutputPath(const std::string& path, bool* special);
+
+// An input file that does not exist, is a folder or cannot be read is refused in plain words.
+bool checkInputPath(const std::string& path);
+
+int cmdProcess(const Options& o);
+int cmdBench(const Options& o);
+
+} // namespace vsthost

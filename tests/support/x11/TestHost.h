@@ -257,10 +257,14 @@ inline int shownWindows(Display* d)
     return shown;
 }
 
-// Waits (at most a few seconds, however busy the machine) until the given number of windows show.
+// How long a gesture waits for the plug-in's windows to come or go: a chooser started under the sanitizers on a
+// busy two-core machine has taken more than five seconds to show.
+inline constexpr auto kWindowWait = std::chrono::seconds(20);
+
+// Waits (at most kWindowWait) until the given number of windows show.
 inline bool waitForWindows(Display* d, int count)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         if (shownWindows(d) == count)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -322,10 +326,10 @@ inline std::vector<std::pair<::Window, std::string>> titledWindows(Display* d)
     return out;
 }
 
-// Waits (a few seconds at most) for a top-level window with this title; its title, or empty when none came.
+// Waits (at most kWindowWait) for a top-level window with this title; its title, or empty when none came.
 inline std::string waitForTitledWindow(Display* d, const std::string& wanted)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         for (const auto& [window, title] : titledWindows(d))
             if (title == wanted)
                 return title;

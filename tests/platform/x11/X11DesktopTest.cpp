@@ -6,7 +6,9 @@
 #include "Surface.h"
 #include "VstLoader.h"
 
+#include "MemoryPicture.h"
 #include "TestHost.h"
+#include "support/Paths.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +41,6 @@ namespace fs = std::filesystem;
 
 const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("1280x1024x24", XServer::Wm::Openbox));
 
-std::string libraryPath(const std::string& name)
-{
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/" + name + ".so";
-}
-
 struct OpenEditor
 {
     std::unique_ptr<Plugin> plugin;
@@ -60,7 +56,7 @@ OpenEditor openEditor(const std::string& library)
 {
     OpenEditor e;
     std::string error;
-    e.plugin = Plugin::load(libraryPath(library), &error);
+    e.plugin = Plugin::load(corvan::test::pluginPath(library), &error);
     if (!e.plugin) {
         ADD_FAILURE() << error;
         return e;
@@ -91,28 +87,6 @@ void toScreen(HostWindow& host, int x, int y, int* sx, int* sy)
 {
     Window child = 0;
     XTranslateCoordinates(host.display(), host.window(), DefaultRootWindow(host.display()), x, y, sx, sy, &child);
-}
-
-const platform::gdi::Surface* memoryPicture(int width, int height)
-{
-    auto& d = platform::desktop();
-    for (HWND h : d.zOrder())
-        if (const platform::Window* w = d.window(h); w != nullptr && w->surface != nullptr) {
-            const auto* s = static_cast<const platform::gdi::Surface*>(w->surface);
-            if (s->width() == width && s->height() == height)
-                return s;
-        }
-    return nullptr;
-}
-
-int differingPixels(const platform::gdi::Surface& a, const platform::gdi::Surface& b)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.pixels().size(); ++i)
-        n += a.pixels()[i] != b.pixels()[i] ? 1 : 0;
-    return n;
 }
 
 // Every window on the screen with this title, at any depth (the window manager's frames hold the clients).
@@ -609,7 +583,7 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
 TEST_F(X11Desktop, AHostThreadsOwnXErrorsStayTheHostsWhileTheEditorOpensAndCloses)
 {
     std::string error;
-    auto plugin = Plugin::load(libraryPath("OstrandStripline"), &error);
+    auto plugin = Plugin::load(corvan::test::pluginPath("OstrandStripline"), &error);
     ASSERT_NE(plugin, nullptr) << error;
     plugin->start(44100.0f, 256);
     HostWindow host(800, 600, 0, 0, true);

@@ -8,7 +8,9 @@
 #include "Surface.h"
 #include "VstLoader.h"
 
+#include "MemoryPicture.h"
 #include "TestHost.h"
+#include "support/Paths.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
@@ -45,35 +47,6 @@ using namespace xtest;
 
 const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("1280x1024x24"));
 
-std::string libraryPath(const std::string& name)
-{
-    const char* dir = std::getenv("CORVAN_PLUGIN_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/" + name + ".so";
-}
-
-// The newest memory picture of the given size that a library's editor drew on the desktop it shares with us.
-const platform::gdi::Surface* memoryPicture(int width, int height)
-{
-    auto& d = platform::desktop();
-    for (HWND h : d.zOrder())
-        if (const platform::Window* w = d.window(h); w != nullptr && w->surface != nullptr) {
-            const auto* s = static_cast<const platform::gdi::Surface*>(w->surface);
-            if (s->width() == width && s->height() == height)
-                return s;
-        }
-    return nullptr;
-}
-
-int differingPixels(const platform::gdi::Surface& a, const platform::gdi::Surface& b)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.pixels().size(); ++i)
-        n += a.pixels()[i] != b.pixels()[i] ? 1 : 0;
-    return n;
-}
-
 struct OpenEditor
 {
     std::unique_ptr<Plugin> plugin;
@@ -86,7 +59,7 @@ OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, 
 {
     OpenEditor e;
     std::string error;
-    e.plugin = Plugin::load(libraryPath(library), &error);
+    e.plugin = Plugin::load(corvan::test::pluginPath(library), &error);
     if (!e.plugin) {
         ADD_FAILURE() << error;
         return e;
@@ -188,7 +161,7 @@ TEST_F(X11Editor, EachEditorShowsItsWholeArtWithoutTheHostAskingForADraw)
 TEST_F(X11Editor, WithoutAWindowOfTheDisplayTheEditorStaysInMemoryAndANamedWindowThatIsNotThereFailsTheOpen)
 {
     std::string error;
-    auto plugin = Plugin::load(libraryPath("OstrandStripline"), &error);
+    auto plugin = Plugin::load(corvan::test::pluginPath("OstrandStripline"), &error);
     ASSERT_NE(plugin, nullptr) << error;
     plugin->start(44100.0f, 256);
     static bool hostHandlerCalled = false;
@@ -274,7 +247,7 @@ TEST_F(X11Editor, ClickOnASwitchAndDragOnASliderSendTheirValues)
 TEST_F(X11Editor, OpenAndCloseFiftyTimesLeavesNoWindowBehind)
 {
     std::string error;
-    auto plugin = Plugin::load(libraryPath("Larkspur"), &error);
+    auto plugin = Plugin::load(corvan::test::pluginPath("Larkspur"), &error);
     ASSERT_NE(plugin, nullptr) << error;
     plugin->start(44100.0f, 256);
     HostWindow host(800, 600);

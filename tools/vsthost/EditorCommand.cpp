@@ -93,6 +93,22 @@ private:
     int mChannels = 1;
 };
 
+// The library named on the command line, loaded, when its settings' names are right and it has an editor; else null
+// with the exit status in `status`.
+std::unique_ptr<Plugin> loadWithEditor(const Options& o, const Library& lib, int* status)
+{
+    *status = 1;
+    if (!checkLibraryNames(o, {lib}))
+        return nullptr;
+    *status = 2;
+    auto plugin = lib.load();
+    if (plugin && (plugin->effect()->flags & effFlagsHasEditor) == 0) {
+        std::fprintf(stderr, "vsthost: %s has no editor\n", o.library.c_str());
+        return nullptr;
+    }
+    return plugin;
+}
+
 // Opens the plug-in's editor in a window of our desktop, which the plug-in shares with us, lets it idle for the
 // given time while audio runs, and writes what it drew. The clock moves with the audio, so the picture is the same
 // on every run.
@@ -106,16 +122,11 @@ int inMemory(const Options& o)
     auto& desktop = platform::desktop();
     desktop.driveClock(desktop.tickCount());
     const Library lib(o.library, o.rate, static_cast<int>(o.block));
-    if (!checkLibraryNames(o, {lib}))
-        return 1;
-    auto plugin = lib.load();
+    int loadStatus = 0;
+    auto plugin = loadWithEditor(o, lib, &loadStatus);
     if (!plugin)
-        return 2;
+        return loadStatus;
     Plugin& p = *plugin;
-    if ((p.effect()->flags & effFlagsHasEditor) == 0) {
-        std::fprintf(stderr, "vsthost: %s has no editor\n", o.library.c_str());
-        return 2;
-    }
     const int block = lib.block();
     p.start(static_cast<float>(o.rate), block);
     if (!applySettings(p, lib, o))
@@ -301,16 +312,11 @@ int onScreen(const Options& o)
     if (!o.input.empty() && !source.load(o.input))
         return 2;
     const Library lib(o.library, o.rate, static_cast<int>(o.block));
-    if (!checkLibraryNames(o, {lib}))
-        return 1;
-    auto plugin = lib.load();
+    int loadStatus = 0;
+    auto plugin = loadWithEditor(o, lib, &loadStatus);
     if (!plugin)
-        return 2;
+        return loadStatus;
     Plugin& p = *plugin;
-    if ((p.effect()->flags & effFlagsHasEditor) == 0) {
-        std::fprintf(stderr, "vsthost: %s has no editor\n", o.library.c_str());
-        return 2;
-    }
     p.start(static_cast<float>(lib.rate()), lib.block());
     if (!applySettings(p, lib, o))
         return 1;

@@ -26,6 +26,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "Pixels.h"
 #endif
 
 using corvan::host::Plugin;
@@ -233,24 +235,11 @@ bool writePicture(Display* d, Window w, int width, int height, const std::string
         XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
-    const Visual* visual = DefaultVisual(d, DefaultScreen(d));
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (mask == 0)
-            return 0u;
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0)
-            ++shift;
-        const unsigned long max = mask >> shift;
-        return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / max);
-    };
+    const platform::x11::PixelFormat format(DefaultVisual(d, DefaultScreen(d)), DefaultDepth(d, DefaultScreen(d)));
     platform::gdi::Surface s(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            s.setPixel(x, y,
-                       (channel(p, visual->red_mask) << 16) | (channel(p, visual->green_mask) << 8) |
-                           channel(p, visual->blue_mask));
-        }
+        for (int x = 0; x < width; ++x)
+            s.setPixel(x, y, format.fromX(XGetPixel(image, x, y)));
     XDestroyImage(image);
     return s.writePng(path);
 }

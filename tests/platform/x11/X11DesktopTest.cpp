@@ -6,7 +6,7 @@
 #include "Surface.h"
 #include "VstLoader.h"
 
-#include "MemoryPicture.h"
+#include "EditorHost.h"
 #include "TestHost.h"
 #include "support/Paths.h"
 #include "XServer.h"
@@ -41,45 +41,10 @@ namespace fs = std::filesystem;
 
 const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("1280x1024x24", XServer::Wm::Openbox));
 
-struct OpenEditor
-{
-    std::unique_ptr<Plugin> plugin;
-    std::unique_ptr<HostWindow> host;
-    int width = 0;
-    int height = 0;
-    long opened = 0;
-    void idle() { plugin->dispatch(effEditIdle); }
-};
-
 // A host under the window manager: a managed top-level window with the editor in a child of it.
-OpenEditor openEditor(const std::string& library)
+OpenEditor openManagedEditor(const std::string& library)
 {
-    OpenEditor e;
-    std::string error;
-    e.plugin = Plugin::load(corvan::test::pluginPath(library), &error);
-    if (!e.plugin) {
-        ADD_FAILURE() << error;
-        return e;
-    }
-    e.plugin->start(44100.0f, 256);
-    ERect* rect = nullptr;
-    e.plugin->dispatch(effEditGetRect, 0, 0, &rect);
-    if (rect == nullptr) {
-        ADD_FAILURE() << "no editor size";
-        return e;
-    }
-    e.width = rect->right - rect->left;
-    e.height = rect->bottom - rect->top;
-    e.host = std::make_unique<HostWindow>(e.width, e.height, 0, 0, true);
-    if (e.host->display() == nullptr || !e.host->mapped()) {
-        ADD_FAILURE() << "no host window";
-        e.host.reset();
-        return e;
-    }
-    e.opened = static_cast<long>(e.plugin->dispatch(effEditOpen, 0, 0, e.host->handle()));
-    for (int i = 0; i < 5; ++i)
-        e.idle();
-    return e;
+    return openEditor(library, -1, 0, 0, true);
 }
 
 // A point of the editor on the screen (the window manager's frame moves the host's window).
@@ -231,7 +196,7 @@ TEST_F(X11Desktop, TheHostGetsEverySpaceOverEachEditorBeforeAndAfterAClickOnACon
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
-        OpenEditor e = openEditor(c.library);
+        OpenEditor e = openManagedEditor(c.library);
         ASSERT_TRUE(e.plugin && e.host);
         int sx = 0, sy = 0;
         toScreen(*e.host, c.x, c.y, &sx, &sy);
@@ -257,7 +222,7 @@ TEST_F(X11Desktop, TheHostGetsEverySpaceOverEachEditorBeforeAndAfterAClickOnACon
 // handles it.
 TEST_F(X11Desktop, QuillonsKeysStillWorkThroughTheHostsKeyCallsAndOthersAreLeftToTheHost)
 {
-    OpenEditor e = openEditor("Quillon");
+    OpenEditor e = openManagedEditor("Quillon");
     ASSERT_TRUE(e.plugin && e.host);
     int bypass = -1;
     for (int i = 0; i < e.plugin->numParams(); ++i)
@@ -277,7 +242,7 @@ TEST_F(X11Desktop, QuillonsKeysStillWorkThroughTheHostsKeyCallsAndOthersAreLeftT
 // the box is transient for the host's own top-level window (not the window manager's frame) and managed (movable).
 TEST_F(X11Desktop, WhileTheAboutBoxIsOpenOtherApplicationsKeepThePointerAndTheKeys)
 {
-    OpenEditor e = openEditor("OstrandStripline");
+    OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     OtherClient other;
     int ax = 0, ay = 0;
@@ -340,7 +305,7 @@ TEST_F(X11Desktop, WhileTheAboutBoxIsOpenOtherApplicationsKeepThePointerAndTheKe
 // The host iconified and restored while the About box is open: the box comes back with it and still takes Esc.
 TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTakesEsc)
 {
-    OpenEditor e = openEditor("OstrandStripline");
+    OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     int ax = 0, ay = 0;
     toScreen(*e.host, 20, 10, &ax, &ay);
@@ -374,7 +339,7 @@ TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTa
 // idle call comes back by itself, and the host carries on.
 TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn)
 {
-    OpenEditor e = openEditor("OstrandStripline");
+    OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     int mx = 0, my = 0, ax = 0, ay = 0;
     toScreen(*e.host, 100, 355, &mx, &my); // the Type menu
@@ -391,43 +356,31 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
     EXPECT_NE(menu, 0u);
     EXPECT_EQ(rescues, 0) << "the destroyed menu ended its loop";
 
-    Window box = 0;
-    rescues = play([&] { e.idle(); },
-                   [&](Display* d) {
-                       click(d, ax, ay);
-                       box = waitForTitled(d, "About");
-                       if (box != 0)
-                           XDestroyWindow(d, box);
-                       pause(d, 300);
-                   });
-    EXPECT_NE(box, 0u);
-    EXPECT_EQ(rescues, 0) << "the destroyed box ended its loop";
-
-    // Unmapped (withdrawn) by someone else: the same.
-    box = 0;
-    rescues = play([&] { e.idle(); },
-                   [&](Display* d) {
-                       click(d, ax, ay);
-                       box = waitForTitled(d, "About");
-                       if (box != 0)
-                           XUnmapWindow(d, box);
-                       pause(d, 600);
-                   });
-    EXPECT_NE(box, 0u);
-    EXPECT_EQ(rescues, 0) << "the unmapped box ended its loop";
-
-    // The host's idle comes back after the whole connection of the box is killed, as xkill does.
-    box = 0;
-    rescues = play([&] { e.idle(); },
-                   [&](Display* d) {
-                       click(d, ax, ay);
-                       box = waitForTitled(d, "About");
-                       if (box != 0)
-                           XKillClient(d, box);
-                       pause(d, 300);
-                   });
-    EXPECT_NE(box, 0u);
-    EXPECT_EQ(rescues, 0) << "the lost connection ended the loop";
+    // The box destroyed, unmapped (withdrawn) and its whole connection killed, as xkill does, by someone else.
+    struct Taking
+    {
+        const char* what;
+        void (*take)(Display*, Window);
+        int settleMs;
+    };
+    const Taking takings[] = {
+        {"the destroyed box ended its loop", [](Display* d, Window w) { XDestroyWindow(d, w); }, 300},
+        {"the unmapped box ended its loop", [](Display* d, Window w) { XUnmapWindow(d, w); }, 600},
+        {"the lost connection ended the loop", [](Display* d, Window w) { XKillClient(d, w); }, 300},
+    };
+    for (const Taking& t : takings) {
+        Window box = 0;
+        rescues = play([&] { e.idle(); },
+                       [&](Display* d) {
+                           click(d, ax, ay);
+                           box = waitForTitled(d, "About");
+                           if (box != 0)
+                               t.take(d, box);
+                           pause(d, t.settleMs);
+                       });
+        EXPECT_NE(box, 0u) << t.what;
+        EXPECT_EQ(rescues, 0) << t.what;
+    }
     for (int i = 0; i < 5; ++i)
         e.idle();
     e.plugin->dispatch(effEditClose);
@@ -446,7 +399,7 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
 // and the host's idle comes back; closing the editor then is harmless.
 TEST_F(X11Desktop, ABoxEndsWhenTheHostTakesTheEditorsWindowAway)
 {
-    OpenEditor e = openEditor("OstrandStripline");
+    OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     int ax = 0, ay = 0;
     toScreen(*e.host, 20, 10, &ax, &ay);
@@ -492,7 +445,7 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
     };
     const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     const fs::path working = fs::current_path();
-    OpenEditor e = openEditor("OstrandStripline");
+    OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     int px = 0, py = 0, ix = 0, iy = 0;
     toScreen(*e.host, 38, 45, &px, &py); // the file panel
@@ -630,8 +583,8 @@ TEST_F(X11Desktop, AHostThreadsOwnXErrorsStayTheHostsWhileTheEditorOpensAndClose
 // Two editors open: a box goes to the editor that asked, not to the newest one.
 TEST_F(X11Desktop, WithTwoEditorsOpenABoxGoesToTheEditorThatAsked)
 {
-    OpenEditor first = openEditor("OstrandStripline");
-    OpenEditor second = openEditor("OstrandStripline");
+    OpenEditor first = openManagedEditor("OstrandStripline");
+    OpenEditor second = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(first.plugin && first.host && second.plugin && second.host);
     ASSERT_NE(first.host->topLevel(), second.host->topLevel());
     int ax = 0, ay = 0;

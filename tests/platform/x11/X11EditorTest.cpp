@@ -8,7 +8,7 @@
 #include "Surface.h"
 #include "VstLoader.h"
 
-#include "MemoryPicture.h"
+#include "EditorHost.h"
 #include "TestHost.h"
 #include "support/Paths.h"
 #include "XServer.h"
@@ -46,46 +46,6 @@ using corvan::host::Plugin;
 using namespace xtest;
 
 const auto* const gServer = ::testing::AddGlobalTestEnvironment(new XServer("1280x1024x24"));
-
-struct OpenEditor
-{
-    std::unique_ptr<Plugin> plugin;
-    std::unique_ptr<HostWindow> host;
-    int width = 0;
-    int height = 0;
-};
-
-OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, int y = 0)
-{
-    OpenEditor e;
-    std::string error;
-    e.plugin = Plugin::load(corvan::test::pluginPath(library), &error);
-    if (!e.plugin) {
-        ADD_FAILURE() << error;
-        return e;
-    }
-    e.plugin->start(44100.0f, 256);
-    ERect* rect = nullptr;
-    e.plugin->dispatch(effEditGetRect, 0, 0, &rect);
-    if (rect == nullptr) {
-        ADD_FAILURE() << "no editor size";
-        return e;
-    }
-    e.width = rect->right - rect->left;
-    e.height = rect->bottom - rect->top;
-    if (knobMode >= 0)
-        e.plugin->dispatch(effSetEditKnobMode, 0, knobMode);
-    e.host = std::make_unique<HostWindow>(e.width, e.height, x, y);
-    if (e.host->display() == nullptr) {
-        ADD_FAILURE() << "cannot connect to the X server " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
-        e.host.reset();
-        return e;
-    }
-    e.plugin->dispatch(effEditOpen, 0, 0, e.host->handle());
-    for (int i = 0; i < 5; ++i)
-        e.plugin->dispatch(effEditIdle);
-    return e;
-}
 
 void play(Plugin& plugin, const std::function<void(Display*)>& gesture)
 {

@@ -10,8 +10,10 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -226,17 +228,26 @@ TEST_F(Vsthost, TellsThePluginTheRunsRateAndBlockFromItsEntryCall)
 
     // Through the program: the rate asked with --rate, the file's rate without it.
     writeWav(path("in.wav"), tone(1000.0, 0.1, 44100), 44100);
-    for (const auto& [options, rate] : std::vector<std::pair<std::vector<std::string>, float>>{
-             {{}, 44100.0f}, {{"--rate", "48000", "--block", "256"}, 48000.0f}}) {
+    // A rate between two whole ones runs, is written and is printed as the whole rate a file can hold.
+    struct Case
+    {
+        std::vector<std::string> options;
+        int rate, block;
+    };
+    for (const Case& c : {Case{{}, 44100, 512}, Case{{"--rate", "48000", "--block", "256"}, 48000, 256},
+                          Case{{"--rate", "44100.5"}, 44101, 512}}) {
+        SCOPED_TRACE(quoted(c.options));
         std::vector<std::string> args = {"process", probePath(), path("in.wav"), path("out.wav")};
-        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), c.options.begin(), c.options.end());
         int status = 0;
         const std::string out = host(args, &status);
         ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find(" frames at " + std::to_string(c.rate) + " Hz"), std::string::npos) << out;
         const Wav w = readWav(path("out.wav"));
+        EXPECT_EQ(w.rate, c.rate);
         ASSERT_GE(w.samples.size(), 2u);
-        EXPECT_NEAR(w.samples[0] * 1e6f, rate, 0.5f);
-        EXPECT_NEAR(w.samples[1] * 1e6f, options.empty() ? 512.0f : 256.0f, 0.5f);
+        EXPECT_NEAR(w.samples[0] * 1e6f, static_cast<float>(c.rate), 0.5f);
+        EXPECT_NEAR(w.samples[1] * 1e6f, static_cast<float>(c.block), 0.5f);
     }
 }
 
@@ -440,9 +451,6 @@ TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
     };
     if (exists(lark))
         cases.push_back({{"process", lark, path("in.wav"), path("out.wav"), "--note", "60:100:0:1"}, "takes no MIDI"});
-    if (exists("/dev/full") && access("/dev/full", W_OK) == 0)
-        cases.push_back(
-            {{"process", fixture, path("in.wav"), "/dev/full"}, "writing the special file /dev/full failed"});
     for (const Case& c : cases) {
         SCOPED_TRACE(quoted(c.args));
         int status = 0;
@@ -452,10 +460,147 @@ TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
         EXPECT_FALSE(exists(path("out.wav")));
         EXPECT_FALSE(exists(path("out.wav.part")));
     }
-    // A writable special file takes the result in place.
-    int status = 0;
-    const std::string out = host({"process", fixture, path("in.wav"), "/dev/null"}, &status);
-    EXPECT_EQ(status, 0) << out;
+}
+
+// An output that is a symbolic link (or a chain of them) is written where the link points, and stays a link; a link
+// that names a file yet to be made makes it. Anything that is not a file or a link to one is refused before the
+// plug-in runs, and nothing is written there: a device, a pipe, a folder, or a link to one of them.
+TEST_F(Vsthost, WritesThroughALinkAndRefusesWhatIsNotAFile)
+{
+    namespace fs = std::filesystem;
+    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    fs::create_directories(path("elsewhere"));
+    writeWav(path("elsewhere/old.wav"), tone(300.0, 1.0, 8000), 8000);
+    fs::create_symlink("elsewhere/old.wav", path("link.wav"));
+    fs::create_symlink("link.wav", path("chain.wav"));
+    fs::create_symlink(path("elsewhere/new.wav"), path("dangling.wav"));
+    struct Written
+    {
+        const char* link;
+        const char* target;
+    };
+    for (const Written& c : {Written{"link.wav", "elsewhere/old.wav"}, Written{"chain.wav", "elsewhere/old.wav"},
+                             Written{"dangling.wav", "elsewhere/new.wav"}}) {
+        SCOPED_TRACE(c.link);
+        int status = 0;
+        const std::string out = host({"process", library("CorvanTestPlugin"), path("in.wav"), path(c.link)}, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_TRUE(fs::is_symlink(path(c.link)));
+        const Wav w = readWav(path(c.target));
+        EXPECT_EQ(w.rate, 44100);
+        EXPECT_EQ(w.samples.size(), 2u * 2205u);
+        EXPECT_FALSE(exists(path(c.target) + ".part"));
+        EXPECT_FALSE(exists(path(c.link) + ".part"));
+    }
+
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_directories(path("folder"));
+    fs::create_symlink("/dev/null", path("to-null.wav"));
+    fs::create_symlink("folder", path("to-folder.wav"));
+    struct Refused
+    {
+        std::string output;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"/dev/null", "cannot write /dev/null: it is a device; the output must be a file or a link to one"},
+        {"/dev/full", "it is a device"},
+        {path("fifo"), "it is a pipe"},
+        {path("to-null.wav"), "it is a device"},
+        {path("to-folder.wav"), "is a folder"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.output);
+        const Streams r = hostStreams({"process", library("CorvanTestPlugin"), path("in.wav"), c.output}, path("err"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(fs::is_symlink(path("to-null.wav")));
+        EXPECT_TRUE(fs::is_empty(path("folder")));
+        EXPECT_FALSE(exists(c.output + ".part"));
+    }
+}
+
+// An input whose length libsndfile cannot know (a pipe, a stream whose header was never finished, an Ogg file cut
+// short) is read to its end, with and without a conversion of its rate.
+TEST_F(Vsthost, ReadsAnInputOfUnknownLengthToItsEnd)
+{
+    writeWav(path("in.wav"), tone(1000.0, 0.5, 44100), 44100);
+    // The header a program writing to a pipe leaves: the lengths at their greatest.
+    {
+        std::fstream f(path("in.wav"), std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        std::ofstream(path("unfinished.wav"), std::ios::binary)
+            << bytes.substr(0, 4) << std::string(4, '\xff') << bytes.substr(8, data - 4) << std::string(4, '\xff')
+            << bytes.substr(data + 8);
+    }
+    // Five seconds of Ogg Vorbis, cut at 60 %: libsndfile finds no end, and reads what is there.
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* f = sf_open(path("whole.ogg").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        // A tone in noise: a pure tone packs so tightly that its first page holds most of it.
+        std::vector<float> s = tone(440.0, 5.0, 44100, 0.3);
+        std::uint32_t seed = 12345;
+        for (float& x : s) {
+            seed = seed * 1664525u + 1013904223u;
+            x += 0.2f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
+        sf_close(f);
+        std::filesystem::copy_file(path("whole.ogg"), path("cut.ogg"));
+        std::filesystem::resize_file(path("cut.ogg"), std::filesystem::file_size(path("whole.ogg")) * 6 / 10);
+    }
+    long long oggFrames = 0;
+    {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path("cut.ogg").c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(info.frames, SF_COUNT_MAX);
+        std::vector<float> buf(4096);
+        for (sf_count_t got; (got = sf_readf_float(f, buf.data(), 4096)) > 0;)
+            oggFrames += got;
+        sf_close(f);
+    }
+    ASSERT_GT(oggFrames, 44100);
+    ASSERT_LT(oggFrames, 4 * 44100);
+    struct Case
+    {
+        std::string through; // the shell's words before vsthost, to feed it through a pipe
+        std::string input;
+        std::vector<std::string> options;
+        long long frames;
+        int rate;
+    };
+    const Case cases[] = {
+        {"cat " + quoted({path("in.wav")}) + " |", "/dev/stdin", {}, 22050, 44100},
+        {"cat " + quoted({path("in.wav")}) + " |", "/dev/stdin", {"--rate", "48000"}, 24000, 48000},
+        {"cat " + quoted({path("unfinished.wav")}) + " |", "/dev/stdin", {}, 22050, 44100},
+        {"", path("unfinished.wav"), {}, 22050, 44100},
+        {"", path("cut.ogg"), {}, oggFrames, 44100},
+        {"", path("cut.ogg"), {"--rate", "22050"}, (oggFrames + 1) / 2, 22050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.through + " " + c.input + " " + quoted(c.options));
+        std::filesystem::remove(path("out.wav"));
+        std::vector<std::string> args = {vsthost(), "process", library("CorvanTestPlugin"), c.input, path("out.wav")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        int status = 0;
+        const std::string out = run(c.through + " " + quoted(args), &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find(std::to_string(c.frames) + " frames at " + std::to_string(c.rate) + " Hz"),
+                  std::string::npos)
+            << out;
+        const Wav w = readWav(path("out.wav"));
+        EXPECT_EQ(w.rate, c.rate);
+        EXPECT_EQ(static_cast<long long>(w.samples.size()), 2 * c.frames);
+    }
 }
 
 TEST_F(Vsthost, BenchesPluginsAndChainsSideBySide)
@@ -688,6 +833,9 @@ TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
         damage.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
     writeWav(path("slow.wav"), tone(100.0, 0.1, 2000), 2000);
+    // A WAV file whose data chunk promises two seconds and holds a little over half a second.
+    writeWav(path("cut.wav"), tone(440.0, 2.0, 44100), 44100);
+    std::filesystem::resize_file(path("cut.wav"), 80000);
     struct Case
     {
         std::vector<std::string> args;
@@ -697,16 +845,26 @@ TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
     const Case cases[] = {
         {{"process", fixture, path("damaged.flac"), path("out.wav")}, "reading"},
         {{"process", fixture, path("slow.wav"), path("out.wav"), "--rate", "768000"}, "converter"},
+        {{"process", fixture, path("cut.wav"), path("out.wav")},
+         "it is cut short: its header gives 264600 bytes of audio, the file holds 79956"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(quoted(c.args));
         int status = 0;
         const std::string out = host(c.args, &status);
-        EXPECT_NE(status, 0) << out;
+        EXPECT_EQ(status, 2) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_FALSE(exists(path("out.wav")));
         EXPECT_FALSE(exists(path("out.wav.part")));
     }
+    // Through a pipe the same file ends before the length its header gives.
+    int status = 0;
+    const std::string out = run("cat " + quoted({path("cut.wav")}) + " | " +
+                                    quoted({vsthost(), "process", fixture, "/dev/stdin", path("out.wav")}),
+                                &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("the file ends after 26652 of the 88200 frames it says it holds"), std::string::npos) << out;
+    EXPECT_FALSE(exists(path("out.wav")));
 }
 
 // Stopped by Ctrl-C or a termination request, a run leaves neither its result nor the file it was writing.
@@ -844,19 +1002,29 @@ TEST_F(Vsthost, WritesTheKindOfFileItsNameAsksFor)
     }
 }
 
-// A plug-in that keeps its rate when told one it does not take is named in a warning; one that takes it is not.
+// A plug-in that keeps its rate when told one it does not take, and shows it through its latency, is named in a
+// warning; one that takes the rate is not. One that keeps its tables without a sign (Stripline at 8 kHz) is not
+// caught, as the README says.
 TEST_F(Vsthost, WarnsWhenThePluginDoesNotTakeTheRate)
 {
-    if (!exists(library("Quillon")))
-        GTEST_SKIP() << "Quillon is not built";
+    if (!exists(library("Quillon")) || !exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Quillon or Ostrand Stripline is not built";
     writeWav(path("in.wav"), tone(300.0, 0.05, 44100), 44100);
-    for (const auto& [rate, warned] : {std::pair<const char*, bool>{"768000", true}, {"96000", false}}) {
-        SCOPED_TRACE(rate);
+    struct Case
+    {
+        const char* library;
+        const char* rate;
+        bool warned;
+    };
+    for (const Case& c :
+         {Case{"Quillon", "768000", true}, Case{"Quillon", "96000", false}, Case{"OstrandStripline", "8000", false}}) {
+        SCOPED_TRACE(std::string(c.library) + " " + c.rate);
         int status = 0;
         const std::string out =
-            host({"process", library("Quillon"), path("in.wav"), path("out.wav"), "--rate", rate}, &status);
+            host({"process", library(c.library), path("in.wav"), path("out.wav"), "--rate", c.rate}, &status);
         EXPECT_EQ(status, 0) << out;
-        EXPECT_EQ(out.find(std::string("does not take a rate of ") + rate + " Hz") != std::string::npos, warned) << out;
+        EXPECT_EQ(out.find(std::string("does not take a rate of ") + c.rate + " Hz") != std::string::npos, c.warned)
+            << out;
     }
 }
 
@@ -939,6 +1107,84 @@ TEST_F(Vsthost, EditorTakesOneCommandLineAndKeepsAudioRunningOnScreen)
         << out;
     // 1 s at 44100 Hz in blocks of 512 is 86 blocks; with the editor's 150 ms idle between blocks it would be 7.
     EXPECT_GE(std::stoi(m[2]), 70) << out;
+}
+
+// A picture is written whole or not at all: one that cannot be written leaves an older picture as it was and no
+// file of its own. A crash of the process that draws the picture in memory is reported as a crash, with its signal.
+TEST_F(Vsthost, EditorWritesAPictureWholeAndReportsACrashAsOne)
+{
+    int status = 0;
+    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
+        std::string::npos)
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(library("OstrandStripline")) || !exists(probePath()))
+        GTEST_SKIP() << "Ostrand Stripline or the probe plug-in is not built";
+    const std::string inMemory = "env -u DISPLAY ";
+    std::ofstream(path("editor.png")) << "an older picture";
+    // The file the picture is first written to cannot be made.
+    std::filesystem::create_directory(path("editor.png.part"));
+    std::string out =
+        run(inMemory + quoted({vsthost(), "editor", library("OstrandStripline"), path("editor.png")}), &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("cannot write " + path("editor.png")), std::string::npos) << out;
+    std::ifstream older(path("editor.png"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), std::istreambuf_iterator<char>()), "an older picture");
+    std::filesystem::remove(path("editor.png.part"));
+    out = run(inMemory + quoted({vsthost(), "editor", library("OstrandStripline"), path("editor.png")}), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_GT(readPng(path("editor.png")).width, 0u);
+    EXPECT_FALSE(exists(path("editor.png.part")));
+
+    // The probe's editor ends the program as it opens.
+    out = run(inMemory + quoted({vsthost(), "editor", probePath(), path("crash.png"), "--set", "Crash=1"}), &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("the editor of [^\n]*HostProbe.so crashed \\(signal [0-9]+, ")))
+        << out;
+    EXPECT_FALSE(exists(path("crash.png")));
+    EXPECT_FALSE(exists(path("crash.png.part")));
+}
+
+// On screen, each change the editor sends is printed with the display it had when it was sent, though several come
+// between two of the host's looks; changes sent from the plug-in's audio thread are printed too, said to be so. A
+// window that never appears (a window manager that does not map it) ends the run with an error, not a hang.
+TEST_F(Vsthost, EditorOnScreenPrintsEachChangeAsSentAndGivesUpOnAWindowNeverShown)
+{
+    int status = 0;
+    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
+        std::string::npos)
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(probePath()))
+        GTEST_SKIP() << "the probe plug-in is not built";
+    XServer screen("640x480x24");
+    screen.SetUp();
+    ASSERT_TRUE(XServer::require());
+    const std::string out = host({"editor", probePath(), "--show", "--seconds", "0.5"}, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("begin edit of parameter 0 Level\n"
+                       "parameter 0 Level = 0.250000 (0.25)\n"
+                       "parameter 0 Level = 0.750000 (0.75)\n"
+                       "end edit of parameter 0 Level\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("parameter 2 Motion = [01]\\.000000 \\(sent from another thread\\)")))
+        << out;
+
+    // This test's connection takes the window manager's part and never maps what it is asked to.
+    Display* manager = nullptr;
+    for (int i = 0; i < 50 && (manager = XOpenDisplay(nullptr)) == nullptr; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NE(manager, nullptr);
+    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+    XSync(manager, False);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string never = host({"editor", probePath(), path("never.png")}, &status);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    XCloseDisplay(manager);
+    screen.TearDown();
+    EXPECT_EQ(status, 2) << never;
+    EXPECT_NE(never.find("the window for the editor did not appear within 5 s"), std::string::npos) << never;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_FALSE(exists(path("never.png")));
 }
 
 } // namespace

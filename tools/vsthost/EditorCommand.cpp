@@ -4,6 +4,7 @@
 #include "Host.h"
 #include "Surface.h"
 
+#include <poll.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,20 @@ constexpr const char* kNeedsDisplay = "needs an X display: set DISPLAY or run un
 {
     const char* name = std::getenv("DISPLAY");
     return name != nullptr && *name != '\0';
+}
+
+// A picture written whole or not at all: beside its target first, then renamed over it, so a failed write leaves
+// an older picture as it was.
+template <class Write> bool writeWhole(const std::string& target, const std::string& shownName, Write write)
+{
+    PartFile part(target);
+    errno = 0;
+    if (!write(part.path())) {
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", shownName.c_str(),
+                     errno != 0 ? std::strerror(errno) : "the picture could not be made");
+        return false;
+    }
+    return part.commit(shownName);
 }
 
 // Audio for the meters: the input file in a loop, else a tone.
@@ -114,7 +129,7 @@ std::unique_ptr<Plugin> loadWithEditor(const Options& o, const Library& lib, int
 // Opens the plug-in's editor in a window of our desktop, which the plug-in shares with us, lets it idle for the
 // given time while audio runs, and writes what it drew. The clock moves with the audio, so the picture is the same
 // on every run.
-int inMemory(const Options& o)
+int inMemory(const Options& o, const std::string& target)
 {
     MeterSource source;
     if (!o.input.empty() && !source.load(o.input))
@@ -167,8 +182,7 @@ int inMemory(const Options& o)
     if (surface == nullptr) {
         std::fprintf(stderr, "vsthost: the editor drew nothing this host can see\n");
         status = 2;
-    } else if (!surface->writePng(o.output)) {
-        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
+    } else if (!writeWhole(target, o.output, [&](const std::string& part) { return surface->writePng(part); })) {
         status = 2;
     } else {
         std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), surface->width(),
@@ -181,22 +195,22 @@ int inMemory(const Options& o)
 // The in-memory picture in a child process: a plug-in whose editor needs X crashes there, not here. The child
 // reports its own end through a pipe, so a crash is told apart from a failure even where a sanitizer turns the
 // crash into an ordinary exit.
-int guardedInMemory(const Options& o)
+int guardedInMemory(const Options& o, const std::string& target)
 {
     std::fflush(stdout);
     std::fflush(stderr);
     int fds[2];
     if (::pipe(fds) != 0)
-        return inMemory(o);
+        return inMemory(o, target);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return inMemory(o);
+        return inMemory(o, target);
     }
     if (child == 0) {
         ::close(fds[0]);
-        const int status = inMemory(o);
+        const int status = inMemory(o, target);
         std::fflush(stdout);
         std::fflush(stderr);
         const unsigned char code = static_cast<unsigned char>(status);
@@ -214,7 +228,17 @@ int guardedInMemory(const Options& o)
     }
     if (got == 1 && WIFEXITED(status))
         return code;
-    std::fprintf(stderr, "vsthost: the editor of %s %s\n", o.library.c_str(), kNeedsDisplay);
+    // The child may have been writing the picture when it ended.
+    if (!target.empty())
+        ::unlink((target + ".part").c_str());
+    char how[96];
+    if (WIFSIGNALED(status))
+        std::snprintf(how, sizeof how, "crashed (signal %d, %s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    else
+        std::snprintf(how, sizeof how, "ended without finishing (exit status %d)", WEXITSTATUS(status));
+    // An editor made for X often ends this way without a display; that is only a guess, so it is said as one.
+    std::fprintf(stderr, "vsthost: the editor of %s %s, perhaps because it %s\n", o.library.c_str(), how,
+                 kNeedsDisplay);
     return 2;
 }
 
@@ -242,6 +266,29 @@ bool writePicture(Display* d, Window w, int width, int height, const std::string
             s.setPixel(x, y, format.fromX(XGetPixel(image, x, y)));
     XDestroyImage(image);
     return s.writePng(path);
+}
+
+constexpr int kMapWaitSeconds = 5;
+
+// Waits for the window to be shown, as long as a loaded desktop takes at most: a window manager that never maps it,
+// or a server that stopped answering, is an error, not a hang.
+bool waitForMap(Display* d, Window w)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kMapWaitSeconds);
+    for (;;) {
+        XEvent e;
+        if (XCheckTypedWindowEvent(d, w, MapNotify, &e))
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        XFlush(d);
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) < 0 && errno != EINTR)
+            return false;
+        XEventsQueued(d, QueuedAfterReading);
+    }
 }
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -295,7 +342,7 @@ private:
     std::thread mThread;
 };
 
-int onScreen(const Options& o)
+int onScreen(const Options& o, const std::string& target)
 {
     MeterSource source;
     if (!o.input.empty() && !source.load(o.input))
@@ -347,12 +394,17 @@ int onScreen(const Options& o)
     };
     fixSize(width, height);
     XMapWindow(d, w);
-    for (XEvent e;;) {
-        XNextEvent(d, &e);
-        if (e.type == MapNotify)
-            break;
+    if (!waitForMap(d, w)) {
+        std::fprintf(stderr, "vsthost: the window for the editor did not appear within %d s on %s\n", kMapWaitSeconds,
+                     std::getenv("DISPLAY"));
+        XDestroyWindow(d, w);
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        XCloseDisplay(d);
+        return 2;
     }
 
+    p.host().displayThread = std::this_thread::get_id();
     if (p.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(w))) == 0)
         std::fprintf(stderr, "vsthost: the editor answered 0 to open; showing what it made\n");
     if (!sizeKnown) {
@@ -372,7 +424,8 @@ int onScreen(const Options& o)
 
     gInterrupted = 0;
     auto previousInt = std::signal(SIGINT, [](int) { gInterrupted = 1; });
-    std::size_t reported = 0;
+    std::vector<corvan::host::EditCall> sent;
+    sent.reserve(4096);
     bool open = true;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -388,15 +441,16 @@ int onScreen(const Options& o)
                 (e.type == DestroyNotify && e.xdestroywindow.window == w))
                 open = false;
         }
-        const auto& sent = p.host().edits;
-        for (; reported < sent.size(); ++reported) {
-            const corvan::host::EditCall& e = sent[reported];
-            if (e.kind == corvan::host::EditCall::kAutomate)
-                std::printf("parameter %d %s = %.6f (%s)\n", e.index, p.paramName(e.index).c_str(), e.value,
-                            p.paramDisplay(e.index).c_str());
-            else
+        p.host().takeEdits(&sent);
+        for (const corvan::host::EditCall& e : sent) {
+            if (e.kind != corvan::host::EditCall::kAutomate)
                 std::printf("%s edit of parameter %d %s\n", e.kind == corvan::host::EditCall::kBegin ? "begin" : "end",
                             e.index, p.paramName(e.index).c_str());
+            else if (e.displayRead)
+                std::printf("parameter %d %s = %.6f (%s)\n", e.index, p.paramName(e.index).c_str(), e.value, e.display);
+            else
+                std::printf("parameter %d %s = %.6f (sent from another thread)\n", e.index,
+                            p.paramName(e.index).c_str(), e.value);
         }
         std::fflush(stdout);
         next += std::chrono::milliseconds(20);
@@ -408,11 +462,11 @@ int onScreen(const Options& o)
     int status = 0;
     if (!o.show) {
         XSync(d, False);
-        if (writePicture(d, w, width, height, o.output)) {
+        if (writeWhole(target, o.output,
+                       [&](const std::string& part) { return writePicture(d, w, width, height, part); })) {
             std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), width, height,
                         o.output.c_str(), o.seconds);
         } else {
-            std::fprintf(stderr, "vsthost: cannot write %s\n", o.output.c_str());
             status = 2;
         }
     } else {
@@ -433,22 +487,20 @@ int onScreen(const Options& o)
 
 int cmdEditor(const Options& o)
 {
-    if (!o.output.empty()) {
-        bool special = false;
-        if (!checkOutputPath(o.output, &special))
-            return 2;
-    }
+    std::string target;
+    if (!o.output.empty() && !checkOutputPath(o.output, &target))
+        return 2;
     if (!o.input.empty() && !checkInputPath(o.input))
         return 2;
 #ifdef VSTHOST_X11
     if (haveDisplay())
-        return onScreen(o);
+        return onScreen(o, target);
 #endif
     if (o.show) {
         std::fprintf(stderr, "vsthost: --show %s\n", kNeedsDisplay);
         return 2;
     }
-    return guardedInMemory(o);
+    return guardedInMemory(o, target);
 }
 
 } // namespace vsthost

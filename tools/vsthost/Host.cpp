@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 
 using corvan::host::Plugin;
@@ -115,9 +119,50 @@ void writeTone(float* out, int frames, long long firstFrame, double hz, double r
                                     std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(firstFrame + k) / rate));
 }
 
-bool checkOutputPath(const std::string& path, bool* special)
+namespace {
+
+// What a file that is not a regular file is, for the message that refuses it.
+const char* kindOf(mode_t mode)
 {
-    *special = false;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a chain of links ends at when that file is yet to be made (a dangling link names where it will be).
+std::string danglingTarget(const std::string& path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st
+        {
+        };
+        char next[PATH_MAX];
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        const ssize_t n = ::readlink(at.c_str(), next, sizeof next);
+        if (n <= 0 || n >= static_cast<ssize_t>(sizeof next))
+            break;
+        const std::string named(next, static_cast<std::size_t>(n));
+        at = named.front() == '/' ? named : folderOf(at) + "/" + named;
+    }
+    return at;
+}
+
+} // namespace
+
+bool checkOutputPath(const std::string& path, std::string* target)
+{
     struct stat st
     {
     };
@@ -125,18 +170,29 @@ bool checkOutputPath(const std::string& path, bool* special)
         std::fprintf(stderr, "vsthost: %s is a folder; give the output file's name\n", path.c_str());
         return false;
     }
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (::access(path.c_str(), W_OK) != 0) {
-            std::fprintf(stderr, "vsthost: %s is a special file that cannot be written: %s\n", path.c_str(),
-                         std::strerror(errno));
+    if (::stat(path.c_str(), &st) == 0) {
+        // Writing in place into a device or a pipe would leave half a file there on a failure, and replacing one (run
+        // as root, /dev/stdout) would break the system: only files are written.
+        if (!S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "vsthost: cannot write %s: it is %s; the output must be a file or a link to one\n",
+                         path.c_str(), kindOf(st.st_mode));
             return false;
         }
-        *special = true;
-        return true;
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real == nullptr) {
+            std::fprintf(stderr, "vsthost: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        *target = real;
+        std::free(real);
+    } else if (errno == ENOENT) {
+        *target = danglingTarget(path);
+    } else {
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
     }
-    // The result is written beside the target and renamed into place: the folder must take a new file.
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // The result is written beside its target and renamed into place: the target's folder must take a new file.
+    const std::string folder = folderOf(*target);
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "vsthost: cannot write %s: there is no folder %s\n", path.c_str(), folder.c_str());
         return false;
@@ -146,6 +202,62 @@ bool checkOutputPath(const std::string& path, bool* special)
                      folder.c_str(), std::strerror(errno));
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// The part file a signal removes; a fixed buffer, since a signal handler may not allocate.
+char gPartPath[PATH_MAX + 8] = {};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPrevious[std::size(kStopSignals)] = {};
+
+extern "C" void removePartAndStop(int signal)
+{
+    ::unlink(gPartPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+PartFile::PartFile(std::string target) : mTarget(std::move(target)), mPath(mTarget + ".part")
+{
+    if (mPath.size() >= sizeof gPartPath || gPartPath[0] != 0)
+        return;
+    std::memcpy(gPartPath, mPath.c_str(), mPath.size() + 1);
+    struct sigaction a
+    {
+    };
+    a.sa_handler = removePartAndStop;
+    sigemptyset(&a.sa_mask);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
+        // A signal the caller ignores (nohup) stays ignored.
+        if (gPrevious[i].sa_handler != SIG_IGN)
+            sigaction(kStopSignals[i], &a, nullptr);
+    }
+    mGuarded = true;
+}
+
+PartFile::~PartFile()
+{
+    if (!mCommitted)
+        ::unlink(mPath.c_str());
+    if (!mGuarded)
+        return;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        sigaction(kStopSignals[i], &gPrevious[i], nullptr);
+    gPartPath[0] = 0;
+}
+
+bool PartFile::commit(const std::string& shownName)
+{
+    if (std::rename(mPath.c_str(), mTarget.c_str()) != 0) {
+        std::fprintf(stderr, "vsthost: could not put the result at %s: %s\n", shownName.c_str(), std::strerror(errno));
+        return false;
+    }
+    mCommitted = true;
     return true;
 }
 

@@ -54,8 +54,9 @@ std::string displayText(corvan::host::Plugin& p, int index);
 // The first and last display of each parameter ("-60.0 dB .. 0.0 dB"), read on instances of their own.
 std::vector<std::string> rangeTexts(const Library& lib);
 
-// Warns when the plug-in does not take the run's rate: told the rate after two different ones, it reports two
-// different latencies, so it kept the rate it had.
+// Warns when the plug-in shows that it does not take the run's rate: told the rate after two different ones, it
+// reports two different latencies, so it kept the rate it had. A plug-in that keeps a rate's tables without a sign
+// the host can read (its latency the same) is not caught.
 void warnIfRateRefused(const Library& lib, const std::string& name);
 
 // Non-interleaved channels of one block, and the pointer array a plug-in's process call takes.
@@ -77,9 +78,32 @@ private:
 // The host's test tone: a sine counted from frame 0, so that a tone written block by block is one tone.
 void writeTone(float* out, int frames, long long firstFrame, double hz, double rate, double amplitude);
 
-// Where a result file goes. A folder, a missing folder or one that cannot be written is refused with why; a special
-// file (a pipe, /dev/null) is written in place (`special`).
-bool checkOutputPath(const std::string& path, bool* special);
+// Where a result file named `path` goes: `target` is the file itself, or for a symbolic link (or a chain of them) the
+// file the link names, so that the link stays a link. Anything that is not a regular file or a link to one (a
+// folder, a device, a pipe), a missing folder and a folder that cannot be written are refused with why.
+bool checkOutputPath(const std::string& path, std::string* target);
+
+// A result written whole or not at all: into `target`.part beside the target, renamed over it by `commit`. The part
+// file is removed when the object goes without a commit, and when the program is stopped by Ctrl-C, a termination
+// request or a hang-up while it lives (one at a time).
+class PartFile
+{
+public:
+    explicit PartFile(std::string target);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    const std::string& path() const { return mPath; }
+    // Puts the part file in place of the target; prints why and returns false when it cannot (`shownName`: the name
+    // the person gave).
+    bool commit(const std::string& shownName);
+
+private:
+    std::string mTarget, mPath;
+    bool mCommitted = false;
+    bool mGuarded = false;
+};
 
 // An input file that does not exist, is a folder or cannot be read is refused in plain words.
 bool checkInputPath(const std::string& path);

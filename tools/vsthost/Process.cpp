@@ -62,13 +62,15 @@ struct FileCloser
 };
 
 // The input as interleaved frames at the run's rate: straight from the file, or through the sample-rate converter
-// when the run's rate is not the file's. A file that ends before the length it gave, a decoding error and a
-// converter error are errors: the run fails rather than fill the gap with silence.
+// when the run's rate is not the file's. A file of unknown length (a pipe, a stream whose header was never finished)
+// is read to its end. A file that ends before the length it gave, a decoding error and a converter error are errors:
+// the run fails rather than fill the gap with silence.
 class Source
 {
 public:
-    Source(SNDFILE* file, const SF_INFO& info, double ratio)
-        : mFile(file), mChannels(info.channels), mFrames(info.frames), mRatio(ratio)
+    // `frames` is the length the file gives, or negative when it is not known.
+    Source(SNDFILE* file, int channels, sf_count_t frames, double ratio)
+        : mFile(file), mChannels(channels), mFrames(frames), mRatio(ratio)
     {
     }
     ~Source()
@@ -109,16 +111,27 @@ public:
     }
 
     // Whether the whole file has gone in.
-    bool finished() const { return mRead >= mFrames; }
+    bool finished() const { return mEnded; }
+    bool lengthKnown() const { return mFrames >= 0 || mEnded; }
+    // The frames the run gives: the file's length scaled by the ratio of the rates, once that length is known.
+    long long total() const
+    {
+        if (!lengthKnown())
+            return LLONG_MAX;
+        return std::llround(static_cast<double>(mFrames >= 0 ? mFrames : mRead) * mRatio);
+    }
 
 private:
+    // After a short read: the end of the file, or why it is not.
     void checkFile(std::string* error)
     {
         if (sf_error(mFile) != SF_ERR_NO_ERROR)
             *error = sf_strerror(mFile);
-        else if (mRead < mFrames)
+        else if (mFrames >= 0 && mRead < mFrames)
             *error = "the file ends after " + std::to_string(mRead) + " of the " + std::to_string(mFrames) +
                      " frames it says it holds";
+        else
+            mEnded = true;
     }
 
     static long feed(void* self, float** data)
@@ -126,7 +139,7 @@ private:
         auto* s = static_cast<Source*>(self);
         s->mChunk.resize(static_cast<std::size_t>(kChunk * s->mChannels));
         *data = s->mChunk.data();
-        if (!s->mError.empty())
+        if (!s->mError.empty() || s->mEnded)
             return 0;
         const long got = static_cast<long>(sf_readf_float(s->mFile, s->mChunk.data(), kChunk));
         s->mRead += got;
@@ -140,11 +153,41 @@ private:
     int mChannels;
     sf_count_t mFrames;
     sf_count_t mRead = 0;
+    bool mEnded = false;
     double mRatio;
     SRC_STATE* mConverter = nullptr;
     std::vector<float> mChunk;
     std::string mError;
 };
+
+// What a WAV or AIFF file's header says of its length against what the file holds, from libsndfile's account of the
+// header ("data : 352800 (should be 49920)"): whole, cut short, or never written, as by a program that wrote to a
+// pipe and could not go back to it (the length left at 0, or at a placeholder of 2 GB and more).
+enum class HeaderLength { Whole, CutShort, Unwritten };
+
+HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, long long* held)
+{
+    std::vector<char> log(16384, 0);
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
+    const std::string text(log.data());
+    std::size_t at = 0;
+    for (std::size_t end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t first = text.find_first_not_of(' ', at);
+        if (first >= end || (text.compare(first, 6, "data :") != 0 && text.compare(first, 6, "SSND :") != 0))
+            continue;
+        const std::string line = text.substr(first + 6, end - first - 6);
+        const int n = std::sscanf(line.c_str(), "%lld (should be %lld)", declared, held);
+        if (n < 1)
+            return HeaderLength::Whole;
+        if (*declared >= 0x7FFFF000LL || (*declared == 0 && !seekable))
+            return HeaderLength::Unwritten;
+        return n == 2 && *declared > *held ? HeaderLength::CutShort : HeaderLength::Whole;
+    }
+    return HeaderLength::Whole;
+}
 
 // How a result file is written: the kind its name asks for, with its sample format.
 enum class Kind { Wav, Flac, Ogg };
@@ -159,9 +202,9 @@ public:
     virtual bool close(std::string* error) = 0;
 };
 
-// A WAV file whose length is known before the first sample, so the header is written once and complete: a pipe or a
-// special file takes it as well as a regular file. Float samples get the 18-byte format chunk with its empty
-// extension and a fact chunk, the form sox and libsndfile both read without a warning; integers are plain PCM.
+// A WAV file. The header is written first with the length the run expects, if known, and written again with the
+// length written once the samples are in. Float samples get the 18-byte format chunk with its empty extension and a
+// fact chunk, the form sox and libsndfile both read without a warning; integers are plain PCM.
 class WavWriter final : public Writer
 {
 public:
@@ -174,55 +217,25 @@ public:
 
     bool open(const std::string& path, int channels, int rate, long long frames, std::string* error) override
     {
-        const SampleFormat format = mFormat;
         mChannels = channels;
-        mBytes = format == SampleFormat::Float ? 4 : format == SampleFormat::Int24 ? 3 : 2;
-        const bool isFloat = format == SampleFormat::Float;
-        const unsigned long long data =
-            static_cast<unsigned long long>(frames) * static_cast<unsigned>(channels) * static_cast<unsigned>(mBytes);
-        const unsigned header = isFloat ? 4 + 8 + 18 + 8 + 4 + 8 : 4 + 8 + 16 + 8;
-        if (data + header > 0xFFFFFFFFull) {
-            *error = "the result is too long for a WAV file (4 GB)";
+        mRate = rate;
+        mBytes = mFormat == SampleFormat::Float ? 4 : mFormat == SampleFormat::Int24 ? 3 : 2;
+        if (frames > 0 && !fits(frames, error))
             return false;
-        }
         mFile = std::fopen(path.c_str(), "wb");
         if (mFile == nullptr) {
             *error = std::strerror(errno);
             return false;
         }
-        std::string h;
-        auto u32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-        };
-        auto u16 = [&](std::uint32_t v) {
-            h.push_back(static_cast<char>(v & 0xFF));
-            h.push_back(static_cast<char>((v >> 8) & 0xFF));
-        };
-        h += "RIFF";
-        u32(static_cast<std::uint32_t>(header + data + (data & 1)));
-        h += "WAVEfmt ";
-        u32(isFloat ? 18 : 16);
-        u16(isFloat ? 3 : 1);
-        u16(static_cast<std::uint32_t>(channels));
-        u32(static_cast<std::uint32_t>(rate));
-        u32(static_cast<std::uint32_t>(rate * channels * mBytes));
-        u16(static_cast<std::uint32_t>(channels * mBytes));
-        u16(static_cast<std::uint32_t>(8 * mBytes));
-        if (isFloat) {
-            u16(0);
-            h += "fact";
-            u32(4);
-            u32(static_cast<std::uint32_t>(frames));
-        }
-        h += "data";
-        u32(static_cast<std::uint32_t>(data));
-        mPadded = (data & 1) != 0;
+        const std::string h = header(std::max(frames, 0LL));
         return put(h.data(), h.size(), error);
     }
 
     bool write(const float* samples, int frames, long long* clipped, std::string* error) override
     {
+        if (!fits(mFrames + frames, error))
+            return false;
+        mFrames += frames;
         mBuffer.clear();
         const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(mChannels);
         for (std::size_t i = 0; i < n; ++i) {
@@ -249,7 +262,9 @@ public:
 
     bool close(std::string* error) override
     {
-        bool ok = !mPadded || put("", 1, error);
+        const bool padded = (dataBytes(mFrames) & 1) != 0;
+        const std::string h = header(mFrames);
+        bool ok = (!padded || put("", 1, error)) && seekStart(error) && put(h.data(), h.size(), error);
         if (ok && std::fflush(mFile) != 0) {
             *error = std::strerror(errno);
             ok = false;
@@ -263,6 +278,62 @@ public:
     }
 
 private:
+    bool isFloat() const { return mFormat == SampleFormat::Float; }
+    unsigned headerBytes() const { return isFloat() ? 4 + 8 + 18 + 8 + 4 + 8 : 4 + 8 + 16 + 8; }
+    unsigned long long dataBytes(long long frames) const
+    {
+        return static_cast<unsigned long long>(frames) * static_cast<unsigned>(mChannels) *
+               static_cast<unsigned>(mBytes);
+    }
+    bool fits(long long frames, std::string* error) const
+    {
+        if (dataBytes(frames) + headerBytes() + 1 <= 0xFFFFFFFFull)
+            return true;
+        *error = "the result is too long for a WAV file (4 GB)";
+        return false;
+    }
+
+    std::string header(long long frames) const
+    {
+        const unsigned long long data = dataBytes(frames);
+        std::string h;
+        auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        auto u16 = [&](std::uint32_t v) {
+            h.push_back(static_cast<char>(v & 0xFF));
+            h.push_back(static_cast<char>((v >> 8) & 0xFF));
+        };
+        h += "RIFF";
+        u32(static_cast<std::uint32_t>(headerBytes() + data + (data & 1)));
+        h += "WAVEfmt ";
+        u32(isFloat() ? 18 : 16);
+        u16(isFloat() ? 3 : 1);
+        u16(static_cast<std::uint32_t>(mChannels));
+        u32(static_cast<std::uint32_t>(mRate));
+        u32(static_cast<std::uint32_t>(mRate * mChannels * mBytes));
+        u16(static_cast<std::uint32_t>(mChannels * mBytes));
+        u16(static_cast<std::uint32_t>(8 * mBytes));
+        if (isFloat()) {
+            u16(0);
+            h += "fact";
+            u32(4);
+            u32(static_cast<std::uint32_t>(frames));
+        }
+        h += "data";
+        u32(static_cast<std::uint32_t>(data));
+        return h;
+    }
+
+    bool seekStart(std::string* error)
+    {
+        if (std::fseek(mFile, 0, SEEK_SET) == 0)
+            return true;
+        *error = std::strerror(errno);
+        return false;
+    }
+
     bool put(const char* bytes, std::size_t size, std::string* error)
     {
         if (std::fwrite(bytes, 1, size, mFile) == size)
@@ -274,8 +345,9 @@ private:
     std::FILE* mFile = nullptr;
     SampleFormat mFormat = SampleFormat::Float;
     int mChannels = 1;
+    int mRate = 44100;
     int mBytes = 4;
-    bool mPadded = false;
+    long long mFrames = 0;
     std::vector<char> mBuffer;
 };
 
@@ -350,8 +422,7 @@ private:
 
 // The kind of file a name asks for and its sample format; prints why and returns false for a name vsthost does not
 // write or a format the kind cannot hold.
-bool chooseOutput(const std::string& path, bool special, const std::optional<SampleFormat>& asked, Kind* kind,
-                  SampleFormat* format)
+bool chooseOutput(const std::string& path, const std::optional<SampleFormat>& asked, Kind* kind, SampleFormat* format)
 {
     const std::string name = baseName(path);
     const auto dot = name.rfind('.');
@@ -377,7 +448,7 @@ bool chooseOutput(const std::string& path, bool special, const std::optional<Sam
         *format = SampleFormat::Float;
         return true;
     }
-    if (ext.empty() || ext == "wav" || ext == "wave" || special) {
+    if (ext.empty() || ext == "wav" || ext == "wave") {
         *kind = Kind::Wav;
         *format = asked.value_or(SampleFormat::Float);
         return true;
@@ -392,54 +463,6 @@ std::unique_ptr<Writer> makeWriter(Kind kind, SampleFormat format)
         return std::make_unique<WavWriter>(format);
     return std::make_unique<SndfileWriter>(kind, format);
 }
-
-// A result written beside its target is removed when the run is stopped by a signal, as when it fails.
-char gPartPath[PATH_MAX + 8] = {};
-
-extern "C" void removePartAndStop(int signal)
-{
-    ::unlink(gPartPath);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-class PartFile
-{
-public:
-    explicit PartFile(const std::string& path)
-    {
-        if (path.size() >= sizeof gPartPath)
-            return;
-        std::memcpy(gPartPath, path.c_str(), path.size() + 1);
-        struct sigaction a
-        {
-        };
-        a.sa_handler = removePartAndStop;
-        sigemptyset(&a.sa_mask);
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            sigaction(kSignals[i], nullptr, &mPrevious[i]);
-            // A signal the caller ignores (nohup) stays ignored.
-            if (mPrevious[i].sa_handler != SIG_IGN)
-                sigaction(kSignals[i], &a, nullptr);
-        }
-        mInstalled = true;
-    }
-    ~PartFile()
-    {
-        if (!mInstalled)
-            return;
-        for (std::size_t i = 0; i < std::size(kSignals); ++i)
-            sigaction(kSignals[i], &mPrevious[i], nullptr);
-        gPartPath[0] = 0;
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction mPrevious[3] = {};
-    bool mInstalled = false;
-};
 
 // MIDI events by frame, sorted.
 struct Timed
@@ -464,8 +487,9 @@ std::vector<Timed> schedule(const Options& o, double rate)
     return midi;
 }
 
-// Opens the input, saying in plain words why it cannot be read.
-bool openInput(const std::string& path, FileCloser* in, SF_INFO* info)
+// Opens the input, saying in plain words why it cannot be read; `frames` gets its length, or -1 when only reading it
+// to its end tells (a pipe, a stream cut short).
+bool openInput(const std::string& path, FileCloser* in, SF_INFO* info, sf_count_t* frames)
 {
     if (!checkInputPath(path))
         return false;
@@ -475,7 +499,18 @@ bool openInput(const std::string& path, FileCloser* in, SF_INFO* info)
                      sf_strerror(nullptr));
         return false;
     }
-    if (info->frames <= 0) {
+    long long declared = 0, held = 0;
+    const HeaderLength header = headerLength(in->file, info->seekable != 0, &declared, &held);
+    if (header == HeaderLength::CutShort) {
+        std::fprintf(stderr,
+                     "vsthost: reading %s failed: it is cut short: its header gives %lld bytes of audio, the "
+                     "file holds %lld\n",
+                     path.c_str(), declared, held);
+        return false;
+    }
+    // libsndfile gives the greatest count there is for a length it cannot know.
+    *frames = header == HeaderLength::Unwritten || info->frames == SF_COUNT_MAX ? -1 : info->frames;
+    if (*frames == 0) {
         std::fprintf(stderr, "vsthost: %s holds no audio\n", path.c_str());
         return false;
     }
@@ -520,7 +555,7 @@ struct RunResult
 
 // Runs the whole input through the plug-in into `out`, block by block. Prints what went wrong and returns false.
 bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outName, const Options& o, int channels,
-                long long total, double rate, RunResult* r)
+                double rate, RunResult* r)
 {
     const int block = static_cast<int>(o.block), ins = p.numInputs(), outs = p.numOutputs();
     const std::vector<Timed> midi = schedule(o, rate);
@@ -530,7 +565,9 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
     std::vector<VstMidiEvent> events;
     std::size_t nextMidi = 0;
     // Progress redraws one line with \r: only a person at a terminal wants that, not a log file.
-    const bool showProgress = total > static_cast<long long>(rate * 30) && ::isatty(STDERR_FILENO) == 1;
+    const long long expected = source.total();
+    const bool showProgress =
+        source.lengthKnown() && expected > static_cast<long long>(rate * 30) && ::isatty(STDERR_FILENO) == 1;
     int lastPercent = -1;
     auto endLine = [&]() {
         if (lastPercent >= 0)
@@ -538,7 +575,7 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
     };
     std::chrono::steady_clock::duration inPlugin{};
     std::string error;
-    while (r->frames < total) {
+    for (long long total = source.total(); r->frames < total; total = source.total()) {
         const long want = static_cast<long>(std::min<long long>(block, total - r->frames));
         long got = source.read(interleavedIn.data(), want, &error);
         if (!error.empty()) {
@@ -547,16 +584,22 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
             return false;
         }
         if (got < want) {
-            // The converter's output can end a few frames short of the length the ratio gives: those are silence.
-            const long long missing = total - r->frames - got;
+            // At the end the length is known. The converter's output can end a few frames short of the length the
+            // ratio gives: those are silence; what it gives past that length is left out.
+            const long long owed = source.total() - r->frames;
+            const long long missing = owed - got;
             if (!source.finished() || missing > 64) {
                 endLine();
                 std::fprintf(stderr, "vsthost: reading %s failed: the input ended %lld frames early\n", o.input.c_str(),
                              missing);
                 return false;
             }
-            std::fill(interleavedIn.begin() + got * channels, interleavedIn.end(), 0.0f);
-            got = want;
+            const long n = static_cast<long>(std::clamp<long long>(owed, 0, want));
+            if (got < n)
+                std::fill(interleavedIn.begin() + got * channels, interleavedIn.begin() + n * channels, 0.0f);
+            got = n;
+            if (got == 0)
+                break;
         }
         const int n = static_cast<int>(got);
         for (int c = 0; c < std::max(ins, 1); ++c) {
@@ -595,7 +638,7 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
         }
         r->frames += n;
         if (showProgress) {
-            const int percent = static_cast<int>(100 * r->frames / total);
+            const int percent = static_cast<int>(100 * r->frames / expected);
             if (percent / 10 != lastPercent / 10) {
                 std::fprintf(stderr, "\rvsthost: %3d%%", percent);
                 lastPercent = percent;
@@ -633,16 +676,18 @@ int cmdProcess(const Options& o)
 {
     SF_INFO inInfo{};
     FileCloser in;
-    if (!openInput(o.input, &in, &inInfo))
+    sf_count_t frames = 0;
+    if (!openInput(o.input, &in, &inInfo, &frames))
         return 2;
-    bool special = false;
+    std::string target;
     Kind kind = Kind::Wav;
     SampleFormat format = SampleFormat::Float;
-    if (!checkOutputPath(o.output, &special) || !chooseOutput(o.output, special, o.format, &kind, &format))
+    if (!checkOutputPath(o.output, &target) || !chooseOutput(o.output, o.format, &kind, &format))
         return 2;
 
+    // A file holds a whole number of frames a second: the plug-in runs at the rate the result says.
     const double fileRate = inInfo.samplerate;
-    const double rate = o.rate > 0.0 ? o.rate : fileRate;
+    const double rate = o.rate > 0.0 ? std::round(o.rate) : fileRate;
     const Library lib(o.library, rate, static_cast<int>(o.block));
     if (!checkLibraryNames(o, {lib}))
         return 1;
@@ -652,44 +697,33 @@ int cmdProcess(const Options& o)
         return status;
     Plugin& p = *plugin;
 
-    Source source(in.file, inInfo, rate / fileRate);
+    Source source(in.file, inInfo.channels, frames, rate / fileRate);
     std::string error;
     if (!source.open(&error)) {
         std::fprintf(stderr, "vsthost: cannot convert %s to %.0f Hz: %s\n", o.input.c_str(), rate, error.c_str());
         return 2;
     }
 
-    // The converted input lasts as long as the file: its frame count scaled by the ratio of the rates.
-    const long long total = std::llround(static_cast<double>(inInfo.frames) * rate / fileRate);
-    const std::string tmpPath = special ? o.output : o.output + ".part";
-    const PartFile guard(special ? std::string() : tmpPath);
+    PartFile part(target);
     auto out = makeWriter(kind, format);
-    auto discard = [&]() {
-        out.reset();
-        if (!special)
-            std::remove(tmpPath.c_str());
-    };
-    if (!out->open(tmpPath, p.numOutputs(), static_cast<int>(std::lround(rate)), total, &error)) {
+    if (!out->open(part.path(), p.numOutputs(), static_cast<int>(rate), source.lengthKnown() ? source.total() : -1,
+                   &error)) {
         std::fprintf(stderr, "vsthost: cannot write %s: %s\n", o.output.c_str(), error.c_str());
-        discard();
         return 2;
     }
     RunResult result;
-    if (!runThrough(p, source, *out, special ? "the special file " + o.output : o.output, o, inInfo.channels, total,
-                    rate, &result)) {
-        discard();
+    if (!runThrough(p, source, *out, o.output, o, inInfo.channels, rate, &result))
+        return 2;
+    if (result.frames == 0) {
+        std::fprintf(stderr, "vsthost: %s holds no audio\n", o.input.c_str());
         return 2;
     }
     if (!out->close(&error)) {
         std::fprintf(stderr, "vsthost: writing %s failed: %s\n", o.output.c_str(), error.c_str());
-        discard();
         return 2;
     }
-    if (!special && std::rename(tmpPath.c_str(), o.output.c_str()) != 0) {
-        std::fprintf(stderr, "vsthost: could not put the result at %s: %s\n", o.output.c_str(), std::strerror(errno));
-        std::remove(tmpPath.c_str());
+    if (!part.commit(o.output))
         return 2;
-    }
     report(p, result, rate, fileRate, kind, format);
     return result.out.nonFinite > 0 ? 3 : 0;
 }

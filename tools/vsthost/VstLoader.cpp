@@ -19,6 +19,15 @@ HostState* stateOf(AEffect* effect)
     return tLoadingHost;
 }
 
+// A parameter's display into a fixed field, with room behind it for a plug-in that writes past the limit.
+template <std::size_t N> void readDisplay(AEffect* effect, VstInt32 index, char (&out)[N])
+{
+    char text[N + 256] = {};
+    effect->dispatcher(effect, effGetParamDisplay, index, 0, text, 0.0f);
+    std::memcpy(out, text, N - 1);
+    out[N - 1] = 0;
+}
+
 VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     HostState* host = stateOf(effect);
@@ -27,14 +36,22 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         return host != nullptr ? host->version : 2400;
     case audioMasterAutomate:
         if (host != nullptr) {
+            EditCall call{EditCall::kAutomate, index, opt};
+            if (effect != nullptr && host->displayThread == std::this_thread::get_id()) {
+                readDisplay(effect, index, call.display);
+                call.displayRead = true;
+            }
+            const std::lock_guard lock(host->mutex);
             host->automated.emplace_back(index, opt);
-            host->edits.push_back({EditCall::kAutomate, index, opt});
+            host->edits.push_back(call);
         }
         return 1;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        if (host != nullptr)
+        if (host != nullptr) {
+            const std::lock_guard lock(host->mutex);
             host->edits.push_back({opcode == audioMasterBeginEdit ? EditCall::kBegin : EditCall::kEnd, index, 0.0f});
+        }
         return 1;
     case audioMasterCurrentId:
         return effect != nullptr ? effect->uniqueID : 0;
@@ -121,6 +138,8 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* err
     plugin->mHost.timeInfo.timeSigNumerator = 4;
     plugin->mHost.timeInfo.timeSigDenominator = 4;
     plugin->mHost.timeInfo.flags = kVstTempoValid | kVstTimeSigValid;
+    plugin->mHost.automated.reserve(4096);
+    plugin->mHost.edits.reserve(4096);
     tLoadingHost = &plugin->mHost;
     AEffect* effect = entry(hostCallback);
     tLoadingHost = nullptr;
@@ -131,6 +150,14 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* err
     effect->resvd1 = reinterpret_cast<VstIntPtr>(&plugin->mHost);
     plugin->mEffect = effect;
     return plugin;
+}
+
+void HostState::takeEdits(std::vector<EditCall>* into)
+{
+    into->clear();
+    const std::lock_guard lock(mutex);
+    into->swap(edits);
+    automated.clear();
 }
 
 Plugin::~Plugin()

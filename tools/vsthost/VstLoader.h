@@ -5,7 +5,9 @@
 #include "vst2.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,11 +19,16 @@ struct EditCall
     enum Kind { kBegin, kAutomate, kEnd };
     Kind kind;
     VstInt32 index;
-    float value; // kAutomate only
+    float value;              // kAutomate only
+    bool displayRead = false; // kAutomate on the display thread: `display` is the parameter's display as the call came
+    char display[32] = {};
     bool operator==(const EditCall&) const = default;
 };
 
-// What the host answers and what it has been told.
+// What the host answers and what it has been told. A plug-in calls back on any of its threads, the audio thread
+// included: `automated` and `edits` are appended under `mutex`, which only the host's own code takes, never across a
+// call into the plug-in. A reader on another thread takes them with `takeEdits`; a test that drives the plug-in on
+// one thread reads them directly.
 struct HostState
 {
     VstIntPtr version = 2400;   // answer to audioMasterVersion; 0 makes a plug-in refuse to load
@@ -30,8 +37,17 @@ struct HostState
     VstTimeInfo timeInfo{};
     bool wantMidi = false;
     bool ioChanged = false;
+    std::mutex mutex;
     std::vector<std::pair<VstInt32, float>> automated; // every audioMasterAutomate, in order
     std::vector<EditCall> edits; // every audioMasterBeginEdit, audioMasterAutomate and audioMasterEndEdit, in order
+    // An audioMasterAutomate on this thread (set before the plug-in's other threads start) reads the parameter's
+    // display at once into the call's record, as the change is made; other threads' calls carry no display, since
+    // the host must not call into a plug-in on its audio thread.
+    std::thread::id displayThread{};
+
+    // Moves the edits so far into `into` (emptied first) and forgets the automation so far. Room the two records
+    // had is kept, so that a plug-in calling back on its audio thread seldom makes the host allocate.
+    void takeEdits(std::vector<EditCall>* into);
 };
 
 class Plugin

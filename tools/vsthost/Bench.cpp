@@ -126,7 +126,8 @@ int cmdBench(const Options& o)
 
     // Each repetition is at least --seconds of audio, and long enough that all of them together take a second.
     const long long minFrames = static_cast<long long>(std::ceil(o.seconds * o.rate));
-    std::printf("bench at %.0f Hz in blocks of %d, %ld repetitions of at least %.1f s of audio; only the plug-ins' "
+    // The rate as the plug-ins are told it, a fraction of a hertz included.
+    std::printf("bench at %.7g Hz in blocks of %d, %ld repetitions of at least %.1f s of audio; only the plug-ins' "
                 "calls are timed\n",
                 o.rate, block, o.repeat, o.seconds);
     std::size_t width = 7;

@@ -195,6 +195,13 @@ protected:
             std::filesystem::remove_all(mDir);
     }
     std::string path(const std::string& name) const { return mDir + "/" + name; }
+    // Whether this vsthost has no editor command.
+    bool builtWithoutWindowLayers() const
+    {
+        int status = 0;
+        return host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status)
+                   .find("without the window layers") != std::string::npos;
+    }
 
     std::string mDir;
 };
@@ -661,8 +668,7 @@ Picture readPng(const std::string& file)
 TEST_F(Vsthost, EditorPicturesShowLitMeters)
 {
     int status = 0;
-    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
-        std::string::npos)
+    if (builtWithoutWindowLayers())
         GTEST_SKIP() << "vsthost was built without the window layers";
     struct Meter
     {
@@ -1079,8 +1085,7 @@ TEST_F(Vsthost, BenchAppliesSettingsToTheLibraryTheyName)
 TEST_F(Vsthost, EditorTakesOneCommandLineAndKeepsAudioRunningOnScreen)
 {
     int status = 0;
-    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
-        std::string::npos)
+    if (builtWithoutWindowLayers())
         GTEST_SKIP() << "vsthost was built without the window layers";
     if (!exists(library("OstrandStripline")) || !exists(probePath()))
         GTEST_SKIP() << "Ostrand Stripline or the probe plug-in is not built";
@@ -1114,8 +1119,7 @@ TEST_F(Vsthost, EditorTakesOneCommandLineAndKeepsAudioRunningOnScreen)
 TEST_F(Vsthost, EditorWritesAPictureWholeAndReportsACrashAsOne)
 {
     int status = 0;
-    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
-        std::string::npos)
+    if (builtWithoutWindowLayers())
         GTEST_SKIP() << "vsthost was built without the window layers";
     if (!exists(library("OstrandStripline")) || !exists(probePath()))
         GTEST_SKIP() << "Ostrand Stripline or the probe plug-in is not built";
@@ -1150,8 +1154,7 @@ TEST_F(Vsthost, EditorWritesAPictureWholeAndReportsACrashAsOne)
 TEST_F(Vsthost, EditorOnScreenPrintsEachChangeAsSentAndGivesUpOnAWindowNeverShown)
 {
     int status = 0;
-    if (host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status).find("without the window layers") !=
-        std::string::npos)
+    if (builtWithoutWindowLayers())
         GTEST_SKIP() << "vsthost was built without the window layers";
     if (!exists(probePath()))
         GTEST_SKIP() << "the probe plug-in is not built";

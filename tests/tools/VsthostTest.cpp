@@ -608,6 +608,15 @@ TEST_F(Vsthost, ReadsAnInputOfUnknownLengthToItsEnd)
         EXPECT_EQ(w.rate, c.rate);
         EXPECT_EQ(static_cast<long long>(w.samples.size()), 2 * c.frames);
     }
+    // The editor's --input, played in a loop, is read to its end as well.
+    if (!builtWithoutWindowLayers() && exists(library("OstrandStripline"))) {
+        int status = 0;
+        const std::string out = run("env -u DISPLAY " + quoted({vsthost(), "editor", library("OstrandStripline"),
+                                                                path("editor.png"), "--input", path("cut.ogg")}),
+                                    &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("written to " + path("editor.png")), std::string::npos) << out;
+    }
 }
 
 TEST_F(Vsthost, BenchesPluginsAndChainsSideBySide)

@@ -63,28 +63,30 @@ template <class Write> bool writeWhole(const std::string& target, const std::str
 class MeterSource
 {
 public:
+    // Reads the whole file, in chunks, so that one of unknown length is read to its end.
     bool load(const std::string& path)
     {
-        if (!checkInputPath(path))
-            return false;
+        SoundFile in;
         SF_INFO info{};
-        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-        if (f == nullptr) {
-            std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n",
-                         path.c_str(), sf_strerror(nullptr));
+        sf_count_t frames = 0;
+        if (!openSoundFile(path, &in, &info, &frames))
             return false;
-        }
         mChannels = std::max(1, info.channels);
-        mData.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(mChannels));
-        mFrames = sf_readf_float(f, mData.data(), info.frames);
-        const bool ok = mFrames == info.frames && sf_error(f) == SF_ERR_NO_ERROR && mFrames > 0;
-        if (!ok)
-            std::fprintf(stderr, "vsthost: reading %s failed: %s\n", path.c_str(),
-                         sf_error(f) != SF_ERR_NO_ERROR ? sf_strerror(f)
-                         : mFrames == 0                 ? "it holds no audio"
-                                                        : "the file ends before the length it gives");
-        sf_close(f);
-        return ok;
+        constexpr sf_count_t kChunk = 4096;
+        for (sf_count_t got = kChunk; got == kChunk;) {
+            const std::size_t at = mData.size();
+            mData.resize(at + static_cast<std::size_t>(kChunk * mChannels));
+            got = sf_readf_float(in.file, mData.data() + at, kChunk);
+            mData.resize(at + static_cast<std::size_t>(got * mChannels));
+            mFrames += got;
+        }
+        const char* why = sf_error(in.file) != SF_ERR_NO_ERROR ? sf_strerror(in.file)
+                          : mFrames == 0                       ? "it holds no audio"
+                          : frames >= 0 && mFrames != frames   ? "the file ends before the length it gives"
+                                                               : nullptr;
+        if (why != nullptr)
+            std::fprintf(stderr, "vsthost: reading %s failed: %s\n", path.c_str(), why);
+        return why == nullptr;
     }
 
     // The next `frames` of every channel; allocates nothing, so the audio thread may call it.

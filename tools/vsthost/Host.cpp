@@ -284,4 +284,70 @@ bool checkInputPath(const std::string& path)
     return true;
 }
 
+SoundFile::~SoundFile()
+{
+    if (file != nullptr)
+        sf_close(file);
+}
+
+namespace {
+
+// What a WAV or AIFF file's header says of its length against what the file holds, from libsndfile's account of the
+// header ("data : 352800 (should be 49920)"): whole, cut short, or never written, as by a program that wrote to a
+// pipe and could not go back to it (the length left at 0, or at a placeholder of 2 GB and more).
+enum class HeaderLength { Whole, CutShort, Unwritten };
+
+HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, long long* held)
+{
+    std::vector<char> log(16384, 0);
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
+    const std::string text(log.data());
+    for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::size_t first = text.find_first_not_of(' ', at);
+        if (first >= end || (text.compare(first, 6, "data :") != 0 && text.compare(first, 6, "SSND :") != 0))
+            continue;
+        const std::string line = text.substr(first + 6, end - first - 6);
+        const int n = std::sscanf(line.c_str(), "%lld (should be %lld)", declared, held);
+        if (n < 1)
+            return HeaderLength::Whole;
+        if (*declared >= 0x7FFFF000LL || (*declared == 0 && !seekable))
+            return HeaderLength::Unwritten;
+        return n == 2 && *declared > *held ? HeaderLength::CutShort : HeaderLength::Whole;
+    }
+    return HeaderLength::Whole;
+}
+
+} // namespace
+
+bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_count_t* frames)
+{
+    if (!checkInputPath(path))
+        return false;
+    in->file = sf_open(path.c_str(), SFM_READ, info);
+    if (in->file == nullptr) {
+        std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n", path.c_str(),
+                     sf_strerror(nullptr));
+        return false;
+    }
+    long long declared = 0, held = 0;
+    const HeaderLength header = headerLength(in->file, info->seekable != 0, &declared, &held);
+    if (header == HeaderLength::CutShort) {
+        std::fprintf(stderr,
+                     "vsthost: reading %s failed: it is cut short: its header gives %lld bytes of audio, the "
+                     "file holds %lld\n",
+                     path.c_str(), declared, held);
+        return false;
+    }
+    // libsndfile gives the greatest count there is for a length it cannot know.
+    *frames = header == HeaderLength::Unwritten || info->frames == SF_COUNT_MAX ? -1 : info->frames;
+    if (*frames == 0) {
+        std::fprintf(stderr, "vsthost: %s holds no audio\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace vsthost

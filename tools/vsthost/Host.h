@@ -5,6 +5,8 @@
 #include "Cli.h"
 #include "VstLoader.h"
 
+#include <sndfile.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -107,6 +109,21 @@ private:
 
 // An input file that does not exist, is a folder or cannot be read is refused in plain words.
 bool checkInputPath(const std::string& path);
+
+// A sound file open for reading, closed with the object.
+struct SoundFile
+{
+    SNDFILE* file = nullptr;
+    SoundFile() = default;
+    ~SoundFile();
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+};
+
+// Opens an input, saying in plain words why it cannot be read: not there, not a sound file, holding no audio, or a
+// WAV or AIFF file cut short (its header gives more audio than it holds). `frames` gets its length, or -1 when only
+// reading it to its end tells (a pipe, a WAV whose header was never finished, an Ogg file cut short).
+bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_count_t* frames);
 
 int cmdProcess(const Options& o);
 int cmdBench(const Options& o);

@@ -51,16 +51,6 @@ struct Levels
     double peakDb() const { return db(peak); }
 };
 
-struct FileCloser
-{
-    SNDFILE* file = nullptr;
-    ~FileCloser()
-    {
-        if (file != nullptr)
-            sf_close(file);
-    }
-};
-
 // The input as interleaved frames at the run's rate: straight from the file, or through the sample-rate converter
 // when the run's rate is not the file's. A file of unknown length (a pipe, a stream whose header was never finished)
 // is read to its end. A file that ends before the length it gave, a decoding error and a converter error are errors:
@@ -159,35 +149,6 @@ private:
     std::vector<float> mChunk;
     std::string mError;
 };
-
-// What a WAV or AIFF file's header says of its length against what the file holds, from libsndfile's account of the
-// header ("data : 352800 (should be 49920)"): whole, cut short, or never written, as by a program that wrote to a
-// pipe and could not go back to it (the length left at 0, or at a placeholder of 2 GB and more).
-enum class HeaderLength { Whole, CutShort, Unwritten };
-
-HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, long long* held)
-{
-    std::vector<char> log(16384, 0);
-    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
-    const std::string text(log.data());
-    std::size_t at = 0;
-    for (std::size_t end; at < text.size(); at = end + 1) {
-        end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::size_t first = text.find_first_not_of(' ', at);
-        if (first >= end || (text.compare(first, 6, "data :") != 0 && text.compare(first, 6, "SSND :") != 0))
-            continue;
-        const std::string line = text.substr(first + 6, end - first - 6);
-        const int n = std::sscanf(line.c_str(), "%lld (should be %lld)", declared, held);
-        if (n < 1)
-            return HeaderLength::Whole;
-        if (*declared >= 0x7FFFF000LL || (*declared == 0 && !seekable))
-            return HeaderLength::Unwritten;
-        return n == 2 && *declared > *held ? HeaderLength::CutShort : HeaderLength::Whole;
-    }
-    return HeaderLength::Whole;
-}
 
 // How a result file is written: the kind its name asks for, with its sample format.
 enum class Kind { Wav, Flac, Ogg };
@@ -487,36 +448,6 @@ std::vector<Timed> schedule(const Options& o, double rate)
     return midi;
 }
 
-// Opens the input, saying in plain words why it cannot be read; `frames` gets its length, or -1 when only reading it
-// to its end tells (a pipe, a stream cut short).
-bool openInput(const std::string& path, FileCloser* in, SF_INFO* info, sf_count_t* frames)
-{
-    if (!checkInputPath(path))
-        return false;
-    in->file = sf_open(path.c_str(), SFM_READ, info);
-    if (in->file == nullptr) {
-        std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n", path.c_str(),
-                     sf_strerror(nullptr));
-        return false;
-    }
-    long long declared = 0, held = 0;
-    const HeaderLength header = headerLength(in->file, info->seekable != 0, &declared, &held);
-    if (header == HeaderLength::CutShort) {
-        std::fprintf(stderr,
-                     "vsthost: reading %s failed: it is cut short: its header gives %lld bytes of audio, the "
-                     "file holds %lld\n",
-                     path.c_str(), declared, held);
-        return false;
-    }
-    // libsndfile gives the greatest count there is for a length it cannot know.
-    *frames = header == HeaderLength::Unwritten || info->frames == SF_COUNT_MAX ? -1 : info->frames;
-    if (*frames == 0) {
-        std::fprintf(stderr, "vsthost: %s holds no audio\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
 // Loads and starts the plug-in for the run and applies its settings; prints why and returns null when it cannot.
 std::unique_ptr<Plugin> preparePlugin(const Options& o, const Library& lib, int channels, int* status)
 {
@@ -675,9 +606,9 @@ void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind ki
 int cmdProcess(const Options& o)
 {
     SF_INFO inInfo{};
-    FileCloser in;
+    SoundFile in;
     sf_count_t frames = 0;
-    if (!openInput(o.input, &in, &inInfo, &frames))
+    if (!openSoundFile(o.input, &in, &inInfo, &frames))
         return 2;
     std::string target;
     Kind kind = Kind::Wav;

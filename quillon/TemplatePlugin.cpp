@@ -163,6 +163,16 @@ void TemplatePlugin::recallScene(int n)
     applyLiveGroup();
 }
 
+bool TemplatePlugin::liveGroupHolds(int n)
+{
+    if (n < 0 || n >= kNumScenes)
+        return false;
+    for (int i = 0; i < kGroupSize; ++i)
+        if (getParamValue(static_cast<short>(i)) != getParamValue(static_cast<short>(kGroupSize * (n + 1) + i)))
+            return false;
+    return true;
+}
+
 void TemplatePlugin::applyLiveGroup()
 {
     const float lo = getParamValue(kLoLimit);
@@ -245,20 +255,26 @@ void TemplatePlugin::setParameter(VstInt32 index, float value)
     else if (value > 1.0f)
         value = 1.0f;
 
+    // A value set again is no edit, and sets off none of an edit's side effects: a host that writes back every value
+    // it saved, in index order, or echoes what it is told, must find the same plug-in afterwards. A program load
+    // has put its values in the records already and still makes every side effect.
+    const bool setAgain =
+        !mProgramGuard && index >= 0 && index < kNumParams && getParamValue(static_cast<short>(index)) == value;
+
     // Editing a live parameter while a scene is selected returns the selector to "EDITBUF".
-    if (!mProgramGuard && index >= 0 && index < kGroupSize && getPlainValue(kSceneSw) != 0.0f)
+    if (!mProgramGuard && !setAgain && index >= 0 && index < kGroupSize && getPlainValue(kSceneSw) != 0.0f)
         setParameter(kSceneSw, 0.0f);
 
     if (index == kScale) {
         mLastScale = value;
-    } else if (index == kGlobal73) {
+    } else if (index == kGlobal73 && !setAgain) {
         if (getPlainValue(kSceneSw) == 0.0f)
             setParameter(kScale, mLastScale);
         setParameter(kStoreMode, 0.0f);
     }
 
     // The store mode is a one-shot: any other change ends it.
-    if (getPlainValue(kStoreMode) != 0.0f && index != kSceneSw && index != kStoreMode)
+    if (getPlainValue(kStoreMode) != 0.0f && index != kSceneSw && index != kStoreMode && !setAgain)
         setParamValueAndPlain(kStoreMode, 0.0f);
 
     if (isSceneOrLiveRow(index, kLoLimit)) {
@@ -272,14 +288,26 @@ void TemplatePlugin::setParameter(VstInt32 index, float value)
         if (!mProgramGuard)
             syncCustomMask();
     } else if (index == kSceneSw) {
+        // The scene already selected, set again by a host restoring or echoing its values, recalls nothing and
+        // leaves Bypass as it is; a program load still recalls its scene, and store mode still stores.
+        if (setAgain && getPlainValue(kStoreMode) == 0.0f) {
+            if (auto* ed = guiEditor())
+                ed->postUpdate();
+            return;
+        }
         const float plain = setParamValueAndPlain(kSceneSw, value);
         const int scene = static_cast<int>(plain - 1.0f); // -1 for "EDITBUF"
         if (getPlainValue(kStoreMode) != 0.0f) {
             storeScene(scene);
             setParamValueAndPlain(kStoreMode, 0.0f);
         } else {
+            // A scene whose values the live group holds already brings nothing new: its selection is the host
+            // putting the selector back where it was (a restore writes Bypass before the selector), and Bypass
+            // stays. Choosing a scene that changes the sound, or "EDITBUF", switches Bypass off.
+            const bool holdsScene = !mProgramGuard && liveGroupHolds(scene);
             recallScene(scene);
-            applyParameter(kBypass, 0.0f);
+            if (!holdsScene)
+                applyParameter(kBypass, 0.0f);
         }
     } else if (index == kStoreMode) {
         setParamValueAndPlain(kStoreMode, value);

@@ -42,6 +42,8 @@ public:
     // Scene n = 0..2; other numbers are ignored.
     void storeScene(int n);
     void recallScene(int n);
+    // True when scene n (0..2) holds exactly the live group's values.
+    bool liveGroupHolds(int n);
     void applyLiveGroup();
 
     static PitchCorrector* createPluginCore(ZAudioEffect* effect);

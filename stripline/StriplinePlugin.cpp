@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace stripline;
 
@@ -178,6 +179,13 @@ void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
     if (ZPluginProgram* prog = getProgramAt(curProgram)) {
         prog->defaults[index] = def;
     }
+    // The host hears of a rebuilt record only when what it reads of it changed: a host that answers by setting the
+    // same type again must not be told again, or the two would call each other without end.
+    const bool changed = old->type != info.type || old->min != info.min || old->max != info.max ||
+                         old->step != info.step || std::strcmp(old->name, info.name) != 0 ||
+                         std::strcmp(old->label, info.label) != 0 || old->display != info.display ||
+                         old->toNormalizedFn != info.toNormalizedFn || old->toPlainFn != info.toPlainFn ||
+                         old->strings != info.strings;
     // Field by field: the editor may be reading the record on its idle while this runs on the host's thread. The
     // value stays.
     old->type = info.type;
@@ -191,7 +199,8 @@ void StriplinePlugin::setParameterInfo(int index, const ZParamDesc& desc)
     old->toPlainFn = info.toPlainFn;
     old->strings = info.strings;
     old->defaultValue = def;
-    noteOtherParametersChanged();
+    if (changed)
+        noteOtherParametersChanged();
 }
 
 void StriplinePlugin::setProgram(VstInt32 program)

@@ -240,6 +240,8 @@ TEST_F(QuillonPlugin, CrossedSceneLimitsReachTheCoreOnlyAsTheFullRange)
 {
     p.setParamValue(21, 0.9f);
     p.setParamValue(22, 0.1f);
+    // Scene 1 is selected already: selecting it again is no selection, so go through "EDITBUF".
+    p.setParameter(kSceneSw, listValue(0, 4));
     p.setParameter(kSceneSw, listValue(1, 4));
     EXPECT_FLOAT_EQ(p.getParameter(kLoLimit), 0.9f);
     EXPECT_FLOAT_EQ(p.getParameter(kHiLimit), 0.1f);
@@ -371,6 +373,15 @@ TEST_F(QuillonPlugin, HostRestoreReproducesTheSavedState)
              q.setParameter(kKey, listValue(9, 12));
          },
          classes({9, 11, 0, 2, 4, 5, 8})},
+        // Restoring writes Bypass before "Scene SW", and then the scene already selected: that is no selection.
+        {"Bypass on", [](TemplatePlugin& q) { q.setParameter(kBypass, 1.0f); },
+         classes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})},
+        {"store mode armed",
+         [](TemplatePlugin& q) {
+             q.setParameter(kPitchShift, linearValue(5, -24, 24));
+             q.setParameter(kStoreMode, 1.0f);
+         },
+         classes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,197 @@
+// Hosts that answer a plug-in's call by calling it again: one that, told the display changed, writes every value it
+// reads back into the plug-in, and, told of an automated value, sets that value again; and one that saves a
+// plug-in by reading every parameter and restores it by writing them back in index order into a new instance, the
+// way hosts keep a plug-in without chunks. Neither may make the plug-in call back without end, and both must leave
+// the plug-in as a host that does nothing of the kind.
+#include "RenderScript.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace corvan::render;
+
+namespace {
+
+// A host of its own: the shared loader's callback answers and records, it never calls back in.
+class EchoHost
+{
+public:
+    explicit EchoHost(const std::string& lib, bool echo) : mEcho(echo)
+    {
+        mLibrary = dlopen(pluginPath(lib).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (mLibrary == nullptr)
+            return;
+        using Entry = AEffect* (*)(audioMasterCallback);
+        auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "VSTPluginMain"));
+        if (entry == nullptr)
+            return;
+        tCurrent = this;
+        mEffect = entry(&EchoHost::callback);
+        if (mEffect != nullptr)
+            mEffect->resvd2 = reinterpret_cast<VstIntPtr>(this);
+        call(effOpen);
+        call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        call(effSetBlockSize, 0, 256);
+    }
+    ~EchoHost()
+    {
+        if (mEffect != nullptr)
+            call(effClose);
+        if (mLibrary != nullptr)
+            dlclose(mLibrary);
+    }
+    EchoHost(const EchoHost&) = delete;
+    EchoHost& operator=(const EchoHost&) = delete;
+
+    AEffect* effect() const { return mEffect; }
+    VstIntPtr call(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+    }
+    void set(int index, float value) { mEffect->setParameter(mEffect, index, value); }
+    float get(int index) { return mEffect->getParameter(mEffect, index); }
+    std::string text(VstInt32 opcode, int index)
+    {
+        char buf[256] = {};
+        call(opcode, index, 0, buf);
+        return buf;
+    }
+
+    // Every value, display, name and the program, as a host reads them.
+    std::vector<std::string> state()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < mEffect->numParams; ++i) {
+            char v[32];
+            std::snprintf(v, sizeof(v), "%.9g", static_cast<double>(get(i)));
+            out.push_back(std::to_string(i) + " " + text(effGetParamName, i) + " = " + v + " " +
+                          text(effGetParamDisplay, i) + text(effGetParamLabel, i));
+        }
+        out.push_back("program " + std::to_string(call(effGetProgram)) + " " + text(effGetProgramName, 0));
+        return out;
+    }
+
+    int maxDepth() const { return mMaxDepth; }
+    long callbacks() const { return mCallbacks; }
+
+private:
+    static constexpr int kDepthLimit = 64;
+
+    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
+    {
+        EchoHost* self =
+            effect != nullptr && effect->resvd2 != 0 ? reinterpret_cast<EchoHost*>(effect->resvd2) : tCurrent;
+        if (opcode == audioMasterVersion)
+            return 2400;
+        if (self == nullptr || self->mEffect == nullptr)
+            return 0;
+        ++self->mCallbacks;
+        // Past this depth the host stops answering in kind, so a fault shows as a failed expectation instead of a
+        // stack overflow.
+        if (!self->mEcho || self->mDepth >= kDepthLimit) {
+            self->mMaxDepth = std::max(self->mMaxDepth, self->mDepth + 1);
+            return opcode == audioMasterUpdateDisplay || opcode == audioMasterAutomate ? 1 : 0;
+        }
+        ++self->mDepth;
+        self->mMaxDepth = std::max(self->mMaxDepth, self->mDepth);
+        if (opcode == audioMasterUpdateDisplay) {
+            for (int i = 0; i < self->mEffect->numParams; ++i)
+                self->set(i, self->get(i));
+        } else if (opcode == audioMasterAutomate) {
+            self->set(index, opt);
+        }
+        --self->mDepth;
+        return opcode == audioMasterUpdateDisplay || opcode == audioMasterAutomate ? 1 : 0;
+    }
+
+    static inline EchoHost* tCurrent = nullptr;
+    void* mLibrary = nullptr;
+    AEffect* mEffect = nullptr;
+    bool mEcho;
+    int mDepth = 0;
+    int mMaxDepth = 0;
+    long mCallbacks = 0;
+};
+
+// The same edits on a host that echoes and on one that does not: every parameter to a few values, then every
+// program, then a few random settings.
+void edit(EchoHost& h, bool resumed)
+{
+    if (resumed)
+        h.call(effMainsChanged, 0, 1);
+    AEffect* e = h.effect();
+    for (int i = 0; i < e->numParams; ++i)
+        for (float v : {1.0f, 0.0f, 0.5f, 0.5f, 0.83f})
+            h.set(i, v);
+    for (int p = 0; p < e->numPrograms; ++p) {
+        h.call(effSetProgram, 0, p);
+        h.call(effSetProgram, 0, p);
+    }
+    Lcg g(4242u);
+    for (int k = 0; k < 400; ++k)
+        h.set(g.below(e->numParams), g.unit());
+}
+
+class HostEcho : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(HostEcho, AHostThatSetsEveryValueAgainFromEveryCallbackEndsAsAQuietHostDoes)
+{
+    for (bool resumed : {false, true}) {
+        EchoHost quiet(GetParam(), false), echo(GetParam(), true);
+        ASSERT_NE(quiet.effect(), nullptr);
+        ASSERT_NE(echo.effect(), nullptr);
+        edit(quiet, resumed);
+        edit(echo, resumed);
+        // One level for the plug-in's own call, one for what the host's answer sets off, and no more.
+        EXPECT_LE(echo.maxDepth(), 2) << (resumed ? "resumed" : "suspended");
+        EXPECT_EQ(echo.state(), quiet.state()) << (resumed ? "resumed" : "suspended");
+    }
+}
+
+// A host keeps the plug-in by reading every parameter and restores it by writing them in index order into a new
+// instance; every value it reads back afterwards is the one it saved.
+TEST_P(HostEcho, SavingEveryParameterAndWritingThemBackInIndexOrderGivesTheSameState)
+{
+    Lcg g(777u);
+    int differing = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        EchoHost first(GetParam(), false);
+        ASSERT_NE(first.effect(), nullptr);
+        AEffect* e = first.effect();
+        if (trial % 4 == 1)
+            first.call(effSetProgram, 0, g.below(e->numPrograms));
+        const int edits = 1 + trial % 5;
+        for (int k = 0; k < edits; ++k)
+            first.set(g.below(e->numParams), g.unit());
+        std::vector<float> saved(static_cast<std::size_t>(e->numParams));
+        for (int i = 0; i < e->numParams; ++i)
+            saved[static_cast<std::size_t>(i)] = first.get(i);
+        const int program = static_cast<int>(first.call(effGetProgram));
+
+        EchoHost second(GetParam(), false);
+        ASSERT_NE(second.effect(), nullptr);
+        second.call(effSetProgram, 0, program);
+        for (int i = 0; i < e->numParams; ++i)
+            second.set(i, saved[static_cast<std::size_t>(i)]);
+        const auto want = first.state(), got = second.state();
+        if (got != want) {
+            ++differing;
+            for (std::size_t i = 0; i < want.size(); ++i)
+                if (want[i] != got[i])
+                    ADD_FAILURE() << "trial " << trial << ": saved " << want[i] << ", restored " << got[i];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, HostEcho, ::testing::ValuesIn(kLibraries),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+} // namespace

@@ -325,8 +325,17 @@ int onScreen(const Options& o)
         std::fprintf(stderr, "vsthost: cannot open the X display %s\n", std::getenv("DISPLAY"));
         return 2;
     }
-    const XErrorHandler previous = XSetErrorHandler(reportXError);
     const int screen = DefaultScreen(d);
+    // Our window and its picture take the screen's visual, and pictures are read back through its colour masks.
+    if (const int visualClass = DefaultVisual(d, screen)->c_class; visualClass != TrueColor && visualClass != DirectColor) {
+        std::fprintf(stderr,
+                     "vsthost: the X display %s is a %d-bit screen without true colour: editors show and are pictured "
+                     "only in TrueColor or DirectColor\n",
+                     std::getenv("DISPLAY"), DefaultDepth(d, screen));
+        XCloseDisplay(d);
+        return 2;
+    }
+    const XErrorHandler previous = XSetErrorHandler(reportXError);
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, screen);
     a.event_mask = StructureNotifyMask | ExposureMask;

@@ -465,8 +465,9 @@ TEST_F(X11Input, TypedTextIsUtf8AndDeadKeysComposeInTheFieldAndOurChooserWhateve
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + (c.hostModifiers != nullptr ? c.hostModifiers : ""));
         ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr);
-        if (c.hostModifiers != nullptr)
+        if (c.hostModifiers != nullptr) {
             ASSERT_NE(XSetLocaleModifiers(c.hostModifiers), nullptr);
+        }
         const char* modifiers = XSetLocaleModifiers(nullptr);
         const std::string modifiersBefore = modifiers != nullptr ? modifiers : "(none)";
 

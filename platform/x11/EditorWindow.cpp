@@ -117,25 +117,11 @@ constexpr KeyName kVirtualKeys[] = {
     {XK_KP_Equal, VKEY_EQUALS},
 };
 
-// Our pixels become a visual's pixel values through its colour masks: a visual whose pixels index a colour map
-// (PseudoColor, grey scales) would show everything in one colour.
-bool drawsTrueColour(const Visual* visual)
-{
-    return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
-}
-
-const char* visualName(int visualClass)
-{
-    static constexpr const char* kNames[] = {"StaticGray", "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
-                                             "DirectColor"};
-    return visualClass >= 0 && visualClass < 6 ? kNames[visualClass] : "unknown";
-}
-
 // The library's own name (our code is linked into each plug-in), so a person sees which plug-in speaks.
 std::string libraryName()
 {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&visualName), &info) == 0 || info.dli_fname == nullptr)
+    if (::dladdr(reinterpret_cast<void*>(&libraryName), &info) == 0 || info.dli_fname == nullptr)
         return "editor";
     std::string name = info.dli_fname;
     name = name.substr(name.find_last_of('/') + 1);
@@ -277,7 +263,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int widt
             std::fprintf(stderr,
                          "%s: the editor does not open: the X screen is %d-bit %s, and it draws only in TrueColor or "
                          "DirectColor\n",
-                         libraryName().c_str(), refusedDepth, visualName(refused->c_class));
+                         libraryName().c_str(), refusedDepth, visualClassName(refused->c_class));
         if (known && refused == nullptr) {
             impl->parent = host;
             XSetWindowAttributes a{};

@@ -327,11 +327,11 @@ int onScreen(const Options& o)
     }
     const int screen = DefaultScreen(d);
     // Our window and its picture take the screen's visual, and pictures are read back through its colour masks.
-    if (const int visualClass = DefaultVisual(d, screen)->c_class; visualClass != TrueColor && visualClass != DirectColor) {
+    if (const Visual* visual = DefaultVisual(d, screen); !platform::x11::drawsTrueColour(visual)) {
         std::fprintf(stderr,
-                     "vsthost: the X display %s is a %d-bit screen without true colour: editors show and are pictured "
-                     "only in TrueColor or DirectColor\n",
-                     std::getenv("DISPLAY"), DefaultDepth(d, screen));
+                     "vsthost: the screen of X display %s has no true colour (%d-bit %s): editors show and are "
+                     "pictured only in TrueColor or DirectColor\n",
+                     std::getenv("DISPLAY"), DefaultDepth(d, screen), platform::x11::visualClassName(visual->c_class));
         XCloseDisplay(d);
         return 2;
     }

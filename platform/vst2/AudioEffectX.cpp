@@ -147,7 +147,8 @@ bool AEffEditor::keyCall(bool down, VstKeyCode& key)
     auto lower = [](VstInt32 c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
     bool wasTaken = false;
     for (int i = 0; i < mTakenKeyCount; ++i)
-        if (mTakenKeys[i].virt == key.virt && (key.virt != 0 || lower(mTakenKeys[i].character) == lower(key.character))) {
+        if (mTakenKeys[i].virt == key.virt &&
+            (key.virt != 0 || lower(mTakenKeys[i].character) == lower(key.character))) {
             std::copy(mTakenKeys + i + 1, mTakenKeys + mTakenKeyCount, mTakenKeys + i);
             --mTakenKeyCount;
             wasTaken = true;

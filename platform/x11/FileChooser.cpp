@@ -212,8 +212,7 @@ private:
         c.frame(kName, kEdge);
         const std::string name = drawableText(mName);
         c.text(RECT{kName.left + 4, kName.top, kName.right - 4, kName.bottom}, name, kText);
-        const int caret =
-            std::min(static_cast<int>(kName.right) - 3, static_cast<int>(kName.left) + 4 + c.width(name));
+        const int caret = std::min(static_cast<int>(kName.right) - 3, static_cast<int>(kName.left) + 4 + c.width(name));
         c.fill(RECT{caret, kName.top + 3, caret + 1, kName.bottom - 3}, kText);
         for (auto [r, label] : {std::pair{kOk, mRequest.save ? "Save" : "Open"}, std::pair{kCancel, "Cancel"}}) {
             c.fill(r, RGB(225, 225, 225));

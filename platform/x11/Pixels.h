@@ -17,8 +17,8 @@ inline bool drawsTrueColour(const Visual* visual)
 
 inline const char* visualClassName(int visualClass)
 {
-    static constexpr const char* kNames[] = {"StaticGray", "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
-                                             "DirectColor"};
+    static constexpr const char* kNames[] = {"StaticGray",  "GrayScale", "StaticColor",
+                                             "PseudoColor", "TrueColor", "DirectColor"};
     return visualClass >= 0 && visualClass < 6 ? kNames[visualClass] : "unknown";
 }
 

@@ -91,6 +91,18 @@ bool continuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// The length of the UTF-8 sequence that a byte starts; 0 for a byte that starts none.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    return (lead & 0xF8) == 0xF0 ? 4 : 0;
+}
+
 } // namespace
 
 TextInput::TextInput(Display* display, ::Window window) : mDisplay(display)
@@ -174,22 +186,18 @@ std::string drawableText(const std::string& utf8)
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-        unsigned long c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        bool whole = length > 1 || lead < 0x80;
-        for (int k = 1; k < length && whole; ++k) {
-            if (i + static_cast<std::size_t>(k) >= utf8.size() || !continuation(utf8[i + static_cast<std::size_t>(k)]))
-                whole = false;
-            else
-                c = (c << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        }
-        if (!whole) {
-            out += '?';
+        const std::size_t length = sequenceLength(lead);
+        unsigned long c = length <= 1 ? lead : lead & (0x7Fu >> length);
+        std::size_t k = 1;
+        for (; k < length && i + k < utf8.size() && continuation(utf8[i + k]); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (length == 0 || k < length) {
+            out += '?'; // not UTF-8: one mark per stray byte
             ++i;
             continue;
         }
         out += c <= 0xFF ? static_cast<char>(c) : '?';
-        i += static_cast<std::size_t>(length);
+        i += length;
     }
     return out;
 }

@@ -253,10 +253,10 @@ TEST_F(X11Desktop, QuillonKeepsTheReleaseOfEveryKeyWhosePressItTookThroughTheHos
         long answer;
     };
     const Call calls[] = {
-        {effEditKeyDown, 0, VKEY_TAB, 0, 1},  {effEditKeyUp, 0, VKEY_TAB, 0, 1},
-        {effEditKeyDown, '1', 0, 0, 1},       {effEditKeyUp, '1', 0, MODIFIER_SHIFT, 1},
-        {effEditKeyUp, '1', 0, 0, 0},         {effEditKeyUp, '3', 0, 0, 0},
-        {effEditKeyDown, 'a', 0, 0, 0},       {effEditKeyUp, 'a', 0, 0, 0},
+        {effEditKeyDown, 0, VKEY_TAB, 0, 1},   {effEditKeyUp, 0, VKEY_TAB, 0, 1},
+        {effEditKeyDown, '1', 0, 0, 1},        {effEditKeyUp, '1', 0, MODIFIER_SHIFT, 1},
+        {effEditKeyUp, '1', 0, 0, 0},          {effEditKeyUp, '3', 0, 0, 0},
+        {effEditKeyDown, 'a', 0, 0, 0},        {effEditKeyUp, 'a', 0, 0, 0},
         {effEditKeyDown, 0, VKEY_SPACE, 0, 0}, {effEditKeyUp, 0, VKEY_SPACE, 0, 0},
     };
     for (const Call& c : calls)

@@ -36,6 +36,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "TextInput.h"
+
 namespace {
 
 using namespace platform::vstgui;
@@ -412,8 +414,7 @@ private:
 
 // Once the field or chooser shows, the person types the keys (G with Shift); Esc afterwards until the host thread
 // is back, so a field that missed Enter fails the test instead of hanging it.
-template <typename Ask>
-auto typeInto(const std::vector<KeySym>& keys, Ask ask)
+template <typename Ask> auto typeInto(const std::vector<KeySym>& keys, Ask ask)
 {
     std::atomic<bool> answered{false};
     std::thread person([&] {
@@ -481,8 +482,8 @@ TEST_F(X11Input, TypedTextIsUtf8AndDeadKeysComposeInTheFieldAndOurChooserWhateve
         EXPECT_TRUE(file->chosen);
         EXPECT_EQ(file->path, (folder / "Gr\xC3\xBCn").string());
 
-        const auto typed = typeInto({XK_dead_acute, XK_e, XK_Return},
-                                    [&] { return platform::desktop().ui().typeText("caf"); });
+        const auto typed =
+            typeInto({XK_dead_acute, XK_e, XK_Return}, [&] { return platform::desktop().ui().typeText("caf"); });
         ASSERT_TRUE(typed.has_value());
         EXPECT_TRUE(typed->accepted);
         EXPECT_EQ(typed->text, "caf\xC3\xA9");
@@ -492,6 +493,37 @@ TEST_F(X11Input, TypedTextIsUtf8AndDeadKeysComposeInTheFieldAndOurChooserWhateve
     }
     std::setlocale(LC_CTYPE, savedLocale.c_str());
     ::setenv("PATH", path.c_str(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Typed UTF-8 is kept within a field's bytes and erased a whole character at a time, and shown by our Latin-1 text
+// drawing with a mark for what it cannot show (a character beyond Latin-1, or bytes that are no UTF-8).
+TEST(X11TextInput, TypedTextIsCutAndErasedByWholeCharactersAndShownAsLatin1)
+{
+    using namespace platform::x11;
+    EXPECT_EQ(utf8Prefix("Gr\xC3\xBCn", 3), "Gr");
+    EXPECT_EQ(utf8Prefix("Gr\xC3\xBCn", 4), "Gr\xC3\xBC");
+    EXPECT_EQ(utf8Prefix("\xE2\x82\xAC", 2), "");
+    struct Erase
+    {
+        std::string before, after;
+    };
+    for (const Erase& c : {Erase{"Gr\xC3\xBC", "Gr"}, Erase{"\xE2\x82\xAC", ""}, Erase{"ab", "a"}, Erase{"", ""}}) {
+        std::string text = c.before;
+        eraseLastCharacter(text);
+        EXPECT_EQ(text, c.after) << c.before;
+    }
+    struct Shown
+    {
+        std::string utf8, latin1;
+    };
+    for (const Shown& c :
+         {Shown{"Gr\xC3\xBCn", "Gr\xFCn"}, Shown{"caf\xC3\xA9", "caf\xE9"}, Shown{"5\xE2\x82\xAC", "5?"},
+          Shown{"\xF0\x9F\x8E\xB5!", "?!"}, Shown{"a\xFC", "a?"}, Shown{"\xC3", "?"}})
+        EXPECT_EQ(drawableText(c.utf8), c.latin1) << c.utf8;
 }
 
 } // namespace

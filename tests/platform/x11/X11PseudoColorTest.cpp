@@ -57,10 +57,10 @@ TEST_F(X11PseudoColor, VsthostEditorFailsWithItsReasonAndWritesNoPicture)
     const std::string vsthost = corvan::test::binaryDir() + "/bin/vsthost";
     const fs::path png = fs::temp_directory_path() / "quillon.png";
     std::string out;
-    FILE* p = ::popen((vsthost + " editor " + corvan::test::pluginPath("Quillon") + " " + png.string() +
-                       " --seconds 0.2 2>&1")
-                          .c_str(),
-                      "r");
+    FILE* p = ::popen(
+        (vsthost + " editor " + corvan::test::pluginPath("Quillon") + " " + png.string() + " --seconds 0.2 2>&1")
+            .c_str(),
+        "r");
     ASSERT_NE(p, nullptr);
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, p) != nullptr)

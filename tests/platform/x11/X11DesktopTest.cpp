@@ -169,6 +169,18 @@ private:
     bool mMapped = false;
 };
 
+// Quillon's Bypass switched off, and the host's record of automation emptied: its index, -1 without one.
+int bypassOff(OpenEditor& e)
+{
+    for (int i = 0; i < e.plugin->numParams(); ++i)
+        if (e.plugin->paramName(i) == "Bypass S") {
+            e.plugin->setParameter(i, 0.0f);
+            e.plugin->host().automated.clear();
+            return i;
+        }
+    return -1;
+}
+
 class X11Desktop : public ::testing::Test
 {
 protected:
@@ -224,12 +236,8 @@ TEST_F(X11Desktop, QuillonsKeysStillWorkThroughTheHostsKeyCallsAndOthersAreLeftT
 {
     OpenEditor e = openManagedEditor("Quillon");
     ASSERT_TRUE(e.plugin && e.host);
-    int bypass = -1;
-    for (int i = 0; i < e.plugin->numParams(); ++i)
-        if (e.plugin->paramName(i) == "Bypass S")
-            bypass = i;
+    const int bypass = bypassOff(e);
     ASSERT_GE(bypass, 0);
-    e.plugin->setParameter(bypass, 0.0f);
     EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, 0, VKEY_TAB), 1);
     EXPECT_FLOAT_EQ(e.plugin->getParameter(bypass), 1.0f);
     EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, 0, VKEY_SPACE), 0);
@@ -272,13 +280,8 @@ TEST_F(X11Desktop, OverQuillonsWindowTheHostGetsAKeysReleaseExactlyWhenItGotItsP
 {
     OpenEditor e = openManagedEditor("Quillon");
     ASSERT_TRUE(e.plugin && e.host);
-    int bypass = -1;
-    for (int i = 0; i < e.plugin->numParams(); ++i)
-        if (e.plugin->paramName(i) == "Bypass S")
-            bypass = i;
+    const int bypass = bypassOff(e);
     ASSERT_GE(bypass, 0);
-    e.plugin->setParameter(bypass, 0.0f);
-    e.plugin->host().automated.clear();
     int sx = 0, sy = 0;
     toScreen(*e.host, e.width / 2, e.height - 5, &sx, &sy);
     const int rescues = play([&] { e.idle(); },

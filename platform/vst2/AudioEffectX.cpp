@@ -141,6 +141,32 @@ AEffect* pluginMain(audioMasterCallback host, EffectFactory factory) noexcept
 
 } // namespace corvan::vst2
 
+bool AEffEditor::keyCall(bool down, VstKeyCode& key)
+{
+    // The release is known by its key alone: a letter's case and the modifiers may have changed since the press.
+    auto lower = [](VstInt32 c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    bool wasTaken = false;
+    for (int i = 0; i < mTakenKeyCount; ++i)
+        if (mTakenKeys[i].virt == key.virt &&
+            (key.virt != 0 || lower(mTakenKeys[i].character) == lower(key.character))) {
+            std::copy(mTakenKeys + i + 1, mTakenKeys + mTakenKeyCount, mTakenKeys + i);
+            --mTakenKeyCount;
+            wasTaken = true;
+            break;
+        }
+    if (!down)
+        return onKeyUp(key) > 0 || wasTaken;
+    const bool used = onKeyDown(key) > 0;
+    if (used) {
+        if (mTakenKeyCount == kMaxTakenKeys) {
+            std::copy(mTakenKeys + 1, mTakenKeys + kMaxTakenKeys, mTakenKeys);
+            --mTakenKeyCount;
+        }
+        mTakenKeys[mTakenKeyCount++] = key;
+    }
+    return used;
+}
+
 AudioEffect::AudioEffect(audioMasterCallback master, VstInt32 programs, VstInt32 params)
     : audioMaster(master), numPrograms(programs), numParams(params)
 {
@@ -411,7 +437,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         if (editor != nullptr) {
             VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
             // 1 only for a key the editor used: any other answer would keep the key from the host's shortcuts.
-            return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) > 0 ? 1 : 0;
+            return editor->keyCall(opcode == effEditKeyDown, key) ? 1 : 0;
         }
         return 0;
     case effSetEditKnobMode:

@@ -43,10 +43,19 @@ public:
     virtual VstInt32 onKeyUp(VstKeyCode& /*keyCode*/) { return 0; }
     virtual bool onWheel(float /*distance*/) { return false; }
     virtual bool setKnobMode(VstInt32 /*val*/) { return false; }
+    // A key from the host or the editor's window, through onKeyDown or onKeyUp: true when the editor used it. The
+    // release of a key whose press it used counts as used too, so the host never gets a release without its press.
+    bool keyCall(bool down, VstKeyCode& key);
 
 protected:
     AudioEffect* effect;
     void* systemWindow = nullptr;
+
+private:
+    // Keys whose press the editor used and whose release has not come yet; a person holds only a few at once.
+    static constexpr int kMaxTakenKeys = 8;
+    VstKeyCode mTakenKeys[kMaxTakenKeys] = {};
+    int mTakenKeyCount = 0;
 };
 
 // The plug-in side of the host interface: the AEffect record, the host callback and the per-opcode virtuals.

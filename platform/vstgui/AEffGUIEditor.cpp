@@ -55,9 +55,9 @@ public:
         platform::desktop().setModifierKeys(((modifiers & MODIFIER_SHIFT) != 0 ? platform::vstgui::kShift : 0) |
                                             ((modifiers & MODIFIER_CONTROL) != 0 ? platform::vstgui::kControl : 0) |
                                             ((modifiers & MODIFIER_ALTERNATE) != 0 ? platform::vstgui::kAlt : 0));
-        const VstInt32 used = down ? mEditor->onKeyDown(code) : mEditor->onKeyUp(code);
+        const bool used = mEditor->keyCall(down, code);
         platform::desktop().setModifierKeys(0);
-        return used > 0;
+        return used;
     }
 
     const std::uint32_t* picture(int* width, int* height) override

@@ -2,6 +2,7 @@
 #include "Canvas.h"
 #include "Dialogs.h"
 #include "Popup.h"
+#include "TextInput.h"
 
 #include <algorithm>
 #include <string>
@@ -125,13 +126,15 @@ platform::TypedText runTextField(EditorWindow& owner, const std::string& shownTe
     Popup field(owner, PopupKind::Field, x - kW / 2, y - kH / 2, kW, kH);
     if (!field.ok())
         return TypedText{false, shownText};
-    std::string text = shownText.substr(0, 255);
+    TextInput input(static_cast<Display*>(owner.display()), field.window());
+    std::string text = utf8Prefix(shownText, 255);
     auto draw = [&] {
         Canvas c(kW, kH);
         c.fill(RECT{0, 0, kW, kH}, RGB(255, 255, 255));
         c.frame(RECT{0, 0, kW, kH}, kEdge);
-        c.text(RECT{4, 0, kW - 4, kH}, text, kText);
-        const int caret = std::min(kW - 3, 4 + c.width(text));
+        const std::string shown = drawableText(text);
+        c.text(RECT{4, 0, kW - 4, kH}, shown, kText);
+        const int caret = std::min(kW - 3, 4 + c.width(shown));
         c.fill(RECT{caret, 3, caret + 1, kH - 3}, kText);
         field.show(c.pixels());
     };
@@ -145,7 +148,7 @@ platform::TypedText runTextField(EditorWindow& owner, const std::string& shownTe
         // A click elsewhere in the editor ends the typing, as Enter does.
         if (owner.pressesWhileModal() != presses)
             return TypedText{true, text};
-        if (wake != Wake::Event)
+        if (wake != Wake::Event || input.filter(e))
             continue;
         if (e.type == Expose) {
             draw();
@@ -154,14 +157,14 @@ platform::TypedText runTextField(EditorWindow& owner, const std::string& shownTe
             return TypedText{true, text}; // the person went elsewhere: that ends the typing, as Enter does
         } else if (e.type == KeyPress) {
             std::string typed;
-            const KeySym sym = keyOf(e, &typed);
+            const KeySym sym = input.key(e, &typed);
             if (sym == XK_Return || sym == XK_KP_Enter)
                 return TypedText{true, text};
             if (sym == XK_Escape)
                 return TypedText{false, shownText};
-            if (sym == XK_BackSpace && !text.empty())
-                text.pop_back();
-            else if (!typed.empty() && text.size() < 255)
+            if (sym == XK_BackSpace)
+                eraseLastCharacter(text);
+            else if (!typed.empty() && text.size() + typed.size() <= 255)
                 text += typed;
             draw();
         }

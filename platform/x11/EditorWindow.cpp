@@ -8,12 +8,16 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace platform::x11 {
@@ -113,10 +117,30 @@ constexpr KeyName kVirtualKeys[] = {
     {XK_KP_Equal, VKEY_EQUALS},
 };
 
+// The library's own name (our code is linked into each plug-in), so a person sees which plug-in speaks.
+std::string libraryName()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&libraryName), &info) == 0 || info.dli_fname == nullptr)
+        return "editor";
+    std::string name = info.dli_fname;
+    name = name.substr(name.find_last_of('/') + 1);
+    return name.substr(0, name.find('.'));
+}
+
 } // namespace
 
 struct EditorWindow::Impl
 {
+    // What the editor was told of a key it took at its press, by key code: its release goes to the editor alone, as
+    // the same key, whatever the modifiers read by then.
+    struct TakenKey
+    {
+        bool taken = false;
+        int character = 0;
+        int virt = 0;
+    };
+
     Display* display = nullptr;
     Window window = 0;
     Window parent = 0;
@@ -129,6 +153,7 @@ struct EditorWindow::Impl
     std::vector<std::uint32_t> shown; // what the window last got
     std::deque<XEvent> pending;       // input not yet given to the client
     int modalPresses = 0;
+    std::array<TakenKey, 256> takenKeys{};
     PixelFormat format;
 
     void put(const std::uint32_t* pixels, int x, int y, int w, int h)
@@ -161,6 +186,12 @@ struct EditorWindow::Impl
 
     void take(const XEvent& e, bool keepInput)
     {
+        // A keyboard layout changed while we are open: keys are read with the new one.
+        if (e.type == MappingNotify) {
+            XMappingEvent m = e.xmapping;
+            XRefreshKeyboardMapping(&m);
+            return;
+        }
         if (e.xany.window != window)
             return;
         if (e.type == Expose || e.type == MapNotify)
@@ -214,7 +245,26 @@ std::unique_ptr<EditorWindow> EditorWindow::open(std::uintptr_t parent, int widt
         ErrorTrap trap(display);
         XWindowAttributes pa{};
         const Window host = static_cast<Window>(parent);
-        if (XGetWindowAttributes(display, host, &pa) != 0 && !trap.failed()) {
+        const bool known = XGetWindowAttributes(display, host, &pa) != 0 && !trap.failed();
+        // The editor takes the host window's visual, our menus and boxes the screen's own.
+        const Visual* refused = nullptr;
+        int refusedDepth = 0;
+        if (known) {
+            const int screen = XScreenNumberOfScreen(pa.screen);
+            if (!drawsTrueColour(pa.visual)) {
+                refused = pa.visual;
+                refusedDepth = pa.depth;
+            } else if (!drawsTrueColour(DefaultVisual(display, screen))) {
+                refused = DefaultVisual(display, screen);
+                refusedDepth = DefaultDepth(display, screen);
+            }
+        }
+        if (refused != nullptr)
+            std::fprintf(stderr,
+                         "%s: the editor does not open: the X screen is %d-bit %s, and it draws only in TrueColor or "
+                         "DirectColor\n",
+                         libraryName().c_str(), refusedDepth, visualClassName(refused->c_class));
+        if (known && refused == nullptr) {
             impl->parent = host;
             XSetWindowAttributes a{};
             a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
@@ -348,22 +398,30 @@ void EditorWindow::pump()
             }
         } else {
             XKeyEvent& k = e.xkey;
-            char text[8] = {};
-            KeySym sym = NoSymbol;
-            const int n = XLookupString(&k, text, sizeof text, &sym, nullptr);
-            int virt = 0;
-            for (const KeyName& kn : kVirtualKeys)
-                if (kn.sym == sym)
-                    virt = kn.virt;
-            int character = 0;
-            if (virt == 0 && n == 1 && static_cast<unsigned char>(text[0]) >= 32)
-                character = static_cast<unsigned char>(text[0]);
-            // Letters come lower case, as the host's key calls give them; Shift is in the modifiers.
-            if (character >= 'A' && character <= 'Z')
-                character += 'a' - 'A';
-            const bool used = (virt != 0 || character != 0) &&
-                              mImpl->client->key(e.type == KeyPress, character, virt, keyModifiersOf(k.state));
-            if (!used)
+            const bool down = e.type == KeyPress;
+            const Impl::TakenKey press = mImpl->takenKeys[k.keycode & 0xFF];
+            int virt = press.virt;
+            int character = press.character;
+            if (down || !press.taken) {
+                char text[8] = {};
+                KeySym sym = NoSymbol;
+                const int n = XLookupString(&k, text, sizeof text, &sym, nullptr);
+                virt = 0;
+                for (const KeyName& kn : kVirtualKeys)
+                    if (kn.sym == sym)
+                        virt = kn.virt;
+                character = 0;
+                if (virt == 0 && n == 1 && static_cast<unsigned char>(text[0]) >= 32)
+                    character = static_cast<unsigned char>(text[0]);
+                // Letters come lower case, as the host's key calls give them; Shift is in the modifiers.
+                if (character >= 'A' && character <= 'Z')
+                    character += 'a' - 'A';
+            }
+            const bool used =
+                (virt != 0 || character != 0) && mImpl->client->key(down, character, virt, keyModifiersOf(k.state));
+            mImpl->takenKeys[k.keycode & 0xFF] = down ? Impl::TakenKey{used, character, virt} : Impl::TakenKey{};
+            // The host gets a key's release only when it got its press.
+            if (!used && !(!down && press.taken))
                 mImpl->forward(k);
         }
     }

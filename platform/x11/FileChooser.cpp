@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "Popup.h"
+#include "TextInput.h"
 
 #include <fnmatch.h>
 
@@ -66,12 +67,15 @@ public:
                      mRequest.title.empty() ? (mRequest.save ? "Save As" : "Open") : mRequest.title);
         if (!window.ok())
             return {};
+        TextInput input(static_cast<Display*>(owner.display()), window.window());
         draw(window);
         int pressedButton = -1;
         for (;;) {
             XEvent e;
             if (window.next(&e) != Wake::Event)
                 return {};
+            if (input.filter(e))
+                continue;
             if (window.isClose(e))
                 return {};
             if (e.type == Expose) {
@@ -109,16 +113,15 @@ public:
                 pressedButton = -1;
             } else if (e.type == KeyPress) {
                 std::string typed;
-                const KeySym sym = keyOf(e, &typed);
+                const KeySym sym = input.key(e, &typed);
                 if (sym == XK_Escape)
                     return {};
                 if (sym == XK_Return || sym == XK_KP_Enter) {
                     if (auto chosen = accept(); !chosen.empty())
                         return chosen;
                 } else if (sym == XK_BackSpace) {
-                    if (!mName.empty())
-                        mName.pop_back();
-                } else if (!typed.empty() && mName.size() < 1024) {
+                    eraseLastCharacter(mName);
+                } else if (!typed.empty() && mName.size() + typed.size() <= 1024) {
                     mName += typed;
                 }
                 draw(window);
@@ -189,7 +192,7 @@ private:
     {
         Canvas c(kW, kH);
         c.fill(RECT{0, 0, kW, kH}, kFace);
-        c.text(RECT{10, 8, kW - 10, 26}, mFolder, kText);
+        c.text(RECT{10, 8, kW - 10, 26}, drawableText(mFolder), kText);
         auto listBox = [&](const RECT& r, const std::vector<std::string>& rows, int top, bool folders) {
             c.fill(r, RGB(255, 255, 255));
             c.frame(r, kEdge);
@@ -199,7 +202,7 @@ private:
                 const bool lit = !folders && row == mName;
                 if (lit)
                     c.fill(line, kHighlight);
-                c.text(line, folders ? "[" + row + "]" : row, lit ? kHighlightText : kText);
+                c.text(line, drawableText(folders ? "[" + row + "]" : row), lit ? kHighlightText : kText);
             }
         };
         listBox(kFolders, mFolders, mFolderTop, true);
@@ -207,9 +210,9 @@ private:
         c.text(RECT{10, kName.top, kName.left - 4, kName.bottom}, "Name:", kText);
         c.fill(kName, RGB(255, 255, 255));
         c.frame(kName, kEdge);
-        c.text(RECT{kName.left + 4, kName.top, kName.right - 4, kName.bottom}, mName, kText);
-        const int caret =
-            std::min(static_cast<int>(kName.right) - 3, static_cast<int>(kName.left) + 4 + c.width(mName));
+        const std::string name = drawableText(mName);
+        c.text(RECT{kName.left + 4, kName.top, kName.right - 4, kName.bottom}, name, kText);
+        const int caret = std::min(static_cast<int>(kName.right) - 3, static_cast<int>(kName.left) + 4 + c.width(name));
         c.fill(RECT{caret, kName.top + 3, caret + 1, kName.bottom - 3}, kText);
         for (auto [r, label] : {std::pair{kOk, mRequest.save ? "Save" : "Open"}, std::pair{kCancel, "Cancel"}}) {
             c.fill(r, RGB(225, 225, 225));

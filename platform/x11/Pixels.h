@@ -8,6 +8,20 @@
 
 namespace platform::x11 {
 
+// Our pixels become a visual's pixel values through its colour masks: a visual whose pixels index a colour map
+// (PseudoColor, the grey scales) would show everything in one colour.
+inline bool drawsTrueColour(const Visual* visual)
+{
+    return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
+}
+
+inline const char* visualClassName(int visualClass)
+{
+    static constexpr const char* kNames[] = {"StaticGray",  "GrayScale", "StaticColor",
+                                             "PseudoColor", "TrueColor", "DirectColor"};
+    return visualClass >= 0 && visualClass < 6 ? kNames[visualClass] : "unknown";
+}
+
 class PixelFormat
 {
 public:

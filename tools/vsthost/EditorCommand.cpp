@@ -374,8 +374,17 @@ int onScreen(const Options& o, const std::string& target)
         std::fprintf(stderr, "vsthost: cannot open the X display %s\n", std::getenv("DISPLAY"));
         return 2;
     }
-    const XErrorHandler previous = XSetErrorHandler(reportXError);
     const int screen = DefaultScreen(d);
+    // Our window and its picture take the screen's visual, and pictures are read back through its colour masks.
+    if (const Visual* visual = DefaultVisual(d, screen); !platform::x11::drawsTrueColour(visual)) {
+        std::fprintf(stderr,
+                     "vsthost: the screen of X display %s has no true colour (%d-bit %s): editors show and are "
+                     "pictured only in TrueColor or DirectColor\n",
+                     std::getenv("DISPLAY"), DefaultDepth(d, screen), platform::x11::visualClassName(visual->c_class));
+        XCloseDisplay(d);
+        return 2;
+    }
+    const XErrorHandler previous = XSetErrorHandler(reportXError);
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, screen);
     a.event_mask = StructureNotifyMask | ExposureMask;

@@ -169,6 +169,18 @@ private:
     bool mMapped = false;
 };
 
+// Quillon's Bypass switched off, and the host's record of automation emptied: its index, -1 without one.
+int bypassOff(OpenEditor& e)
+{
+    for (int i = 0; i < e.plugin->numParams(); ++i)
+        if (e.plugin->paramName(i) == "Bypass S") {
+            e.plugin->setParameter(i, 0.0f);
+            e.plugin->host().automated.clear();
+            return i;
+        }
+    return -1;
+}
+
 class X11Desktop : public ::testing::Test
 {
 protected:
@@ -224,17 +236,77 @@ TEST_F(X11Desktop, QuillonsKeysStillWorkThroughTheHostsKeyCallsAndOthersAreLeftT
 {
     OpenEditor e = openManagedEditor("Quillon");
     ASSERT_TRUE(e.plugin && e.host);
-    int bypass = -1;
-    for (int i = 0; i < e.plugin->numParams(); ++i)
-        if (e.plugin->paramName(i) == "Bypass S")
-            bypass = i;
+    const int bypass = bypassOff(e);
     ASSERT_GE(bypass, 0);
-    e.plugin->setParameter(bypass, 0.0f);
     EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, 0, VKEY_TAB), 1);
     EXPECT_FLOAT_EQ(e.plugin->getParameter(bypass), 1.0f);
     EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, 0, VKEY_SPACE), 0);
     EXPECT_EQ(e.plugin->dispatch(effEditKeyDown, '9', 0), 0);
     EXPECT_EQ(e.plugin->dispatch(effEditKeyUp, 0, VKEY_SPACE), 0);
+    e.plugin->dispatch(effEditClose);
+}
+
+// A host that forwards keys hears of a key's release as it heard of its press: Quillon answers 1 to the release of
+// each key whose press it used (whatever the modifiers read by then), and 0 to a release whose press it never had.
+TEST_F(X11Desktop, QuillonKeepsTheReleaseOfEveryKeyWhosePressItTookThroughTheHostsKeyCalls)
+{
+    OpenEditor e = openManagedEditor("Quillon");
+    ASSERT_TRUE(e.plugin && e.host);
+    struct Call
+    {
+        VstInt32 opcode;
+        int character;
+        int virt;
+        float modifiers;
+        long answer;
+    };
+    const Call calls[] = {
+        {effEditKeyDown, 0, VKEY_TAB, 0, 1},   {effEditKeyUp, 0, VKEY_TAB, 0, 1},
+        {effEditKeyDown, '1', 0, 0, 1},        {effEditKeyUp, '1', 0, MODIFIER_SHIFT, 1},
+        {effEditKeyUp, '1', 0, 0, 0},          {effEditKeyUp, '3', 0, 0, 0},
+        {effEditKeyDown, 'a', 0, 0, 0},        {effEditKeyUp, 'a', 0, 0, 0},
+        {effEditKeyDown, 0, VKEY_SPACE, 0, 0}, {effEditKeyUp, 0, VKEY_SPACE, 0, 0},
+    };
+    for (const Call& c : calls)
+        EXPECT_EQ(e.plugin->dispatch(c.opcode, c.character, c.virt, nullptr, c.modifiers), c.answer)
+            << (c.opcode == effEditKeyDown ? "down " : "up ") << c.character << "/" << c.virt;
+    e.plugin->dispatch(effEditClose);
+}
+
+// Keys over Quillon's window: the host gets neither the press nor the release of Tab and 1, which Quillon uses, and
+// both of any other key; a key pressed while the pointer was elsewhere (the host had its press) and let go over the
+// editor still brings the host its release.
+TEST_F(X11Desktop, OverQuillonsWindowTheHostGetsAKeysReleaseExactlyWhenItGotItsPress)
+{
+    OpenEditor e = openManagedEditor("Quillon");
+    ASSERT_TRUE(e.plugin && e.host);
+    const int bypass = bypassOff(e);
+    ASSERT_GE(bypass, 0);
+    int sx = 0, sy = 0;
+    toScreen(*e.host, e.width / 2, e.height - 5, &sx, &sy);
+    const int rescues = play([&] { e.idle(); },
+                             [&](Display* d) {
+                                 moveTo(d, sx, sy);
+                                 for (KeySym k : {XK_Tab, XK_1, XK_a}) {
+                                     key(d, k, true);
+                                     key(d, k, false);
+                                 }
+                                 moveTo(d, 1200, 1000); // outside the host: its focused window has the key
+                                 key(d, XK_Tab, true);
+                                 moveTo(d, sx, sy);
+                                 key(d, XK_Tab, false);
+                                 pause(d, 100);
+                             });
+    EXPECT_EQ(rescues, 0);
+    const auto& sent = e.plugin->host().automated;
+    ASSERT_EQ(sent.size(), 2u) << "Tab and 1 reached Quillon once each";
+    EXPECT_EQ(sent[0], std::make_pair(bypass, 1.0f));
+    EXPECT_EQ(e.host->keyPresses(XK_Tab), 1);
+    EXPECT_EQ(e.host->keyReleases(XK_Tab), 1);
+    EXPECT_EQ(e.host->keyPresses(XK_1), 0);
+    EXPECT_EQ(e.host->keyReleases(XK_1), 0);
+    EXPECT_EQ(e.host->keyPresses(XK_a), 1);
+    EXPECT_EQ(e.host->keyReleases(XK_a), 1);
     e.plugin->dispatch(effEditClose);
 }
 

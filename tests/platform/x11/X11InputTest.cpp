@@ -18,9 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,8 +32,11 @@
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "TextInput.h"
 
 namespace {
 
@@ -360,6 +366,164 @@ TEST_F(X11Input, TypedTextEndsWithAClickInTheEditor)
     ASSERT_TRUE(typed.has_value());
     EXPECT_TRUE(typed->accepted);
     EXPECT_EQ(typed->text, "xab");
+}
+
+} // namespace
+
+namespace {
+
+// The keys of a German layout that a US one lacks, ü and the dead acute, put on key codes the server leaves empty,
+// as a person's German keyboard has them; taken away again at the end.
+class GermanKeys
+{
+public:
+    GermanKeys() : mDisplay(xtest::connect())
+    {
+        if (mDisplay == nullptr)
+            return;
+        int lo = 0, hi = 0, perCode = 0;
+        XDisplayKeycodes(mDisplay, &lo, &hi);
+        KeySym* map = XGetKeyboardMapping(mDisplay, static_cast<KeyCode>(lo), hi - lo + 1, &perCode);
+        for (int code = hi; code >= lo && mCodes.size() < 2; --code)
+            if (std::all_of(map + (code - lo) * perCode, map + (code - lo + 1) * perCode,
+                            [](KeySym k) { return k == NoSymbol; }))
+                mCodes.push_back(code);
+        XFree(map);
+        KeySym keys[2][2] = {{XK_udiaeresis, XK_Udiaeresis}, {XK_dead_acute, XK_dead_grave}};
+        for (std::size_t i = 0; i < mCodes.size(); ++i)
+            XChangeKeyboardMapping(mDisplay, mCodes[i], 2, keys[i], 1);
+        XSync(mDisplay, False);
+    }
+    ~GermanKeys()
+    {
+        if (mDisplay == nullptr)
+            return;
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        for (int code : mCodes)
+            XChangeKeyboardMapping(mDisplay, code, 2, none, 1);
+        XCloseDisplay(mDisplay);
+    }
+    GermanKeys(const GermanKeys&) = delete;
+    GermanKeys& operator=(const GermanKeys&) = delete;
+    bool ok() const { return mCodes.size() == 2; }
+
+private:
+    Display* mDisplay;
+    std::vector<int> mCodes;
+};
+
+// Once the field or chooser shows, the person types the keys (G with Shift); Esc afterwards until the host thread
+// is back, so a field that missed Enter fails the test instead of hanging it.
+template <typename Ask> auto typeInto(const std::vector<KeySym>& keys, Ask ask)
+{
+    std::atomic<bool> answered{false};
+    std::thread person([&] {
+        Display* d = xtest::connect();
+        xtest::waitForWindows(d, 2);
+        pause(d, 150);
+        for (KeySym k : keys) {
+            if (k == XK_G)
+                xtest::key(d, XK_Shift_L, true);
+            xtest::key(d, k == XK_G ? XK_g : k, true);
+            xtest::key(d, k == XK_G ? XK_g : k, false);
+            if (k == XK_G)
+                xtest::key(d, XK_Shift_L, false);
+        }
+        for (int i = 0; i < 40 && !answered; ++i) {
+            pause(d, 250);
+            if (!answered) {
+                xtest::key(d, XK_Escape, true);
+                xtest::key(d, XK_Escape, false);
+            }
+        }
+        XCloseDisplay(d);
+    });
+    auto answer = ask();
+    answered = true;
+    person.join();
+    return answer;
+}
+
+// With a German layout "Grün" typed into our chooser's name field names the file in UTF-8, Backspace takes a whole
+// ü, and a dead acute and e make "é" in a value field, whatever locale the host runs in; the host's own locale
+// modifiers (here naming an input method server that is not there) are as it left them.
+TEST_F(X11Input, TypedTextIsUtf8AndDeadKeysComposeInTheFieldAndOurChooserWhateverTheHostsLocale)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* hostModifiers; // null: the host never set any
+    };
+    const Case cases[] = {{"C", nullptr}, {"C.UTF-8", nullptr}, {"C.UTF-8", "@im=notthere"}};
+    GermanKeys german;
+    ASSERT_TRUE(german.ok()) << "no free key codes on the server";
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path();
+    const char* savedPath = std::getenv("PATH");
+    const std::string path = savedPath != nullptr ? savedPath : "";
+    ::setenv("PATH", "/nonexistent", 1); // no desktop chooser: ours
+    const std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.hostModifiers != nullptr ? c.hostModifiers : ""));
+        ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr);
+        if (c.hostModifiers != nullptr) {
+            ASSERT_NE(XSetLocaleModifiers(c.hostModifiers), nullptr);
+        }
+        const char* modifiers = XSetLocaleModifiers(nullptr);
+        const std::string modifiersBefore = modifiers != nullptr ? modifiers : "(none)";
+
+        platform::FileDialogRequest request;
+        request.save = true;
+        request.title = "Export File";
+        request.folder = folder.string();
+        const auto file = typeInto({XK_G, XK_r, XK_udiaeresis, XK_n, XK_udiaeresis, XK_BackSpace, XK_Return},
+                                   [&] { return platform::desktop().ui().fileDialog(request); });
+        ASSERT_TRUE(file.has_value());
+        EXPECT_TRUE(file->chosen);
+        EXPECT_EQ(file->path, (folder / "Gr\xC3\xBCn").string());
+
+        const auto typed =
+            typeInto({XK_dead_acute, XK_e, XK_Return}, [&] { return platform::desktop().ui().typeText("caf"); });
+        ASSERT_TRUE(typed.has_value());
+        EXPECT_TRUE(typed->accepted);
+        EXPECT_EQ(typed->text, "caf\xC3\xA9");
+
+        modifiers = XSetLocaleModifiers(nullptr);
+        EXPECT_EQ(modifiers != nullptr ? modifiers : "(none)", modifiersBefore);
+    }
+    std::setlocale(LC_CTYPE, savedLocale.c_str());
+    ::setenv("PATH", path.c_str(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Typed UTF-8 is kept within a field's bytes and erased a whole character at a time, and shown by our Latin-1 text
+// drawing with a mark for what it cannot show (a character beyond Latin-1, or bytes that are no UTF-8).
+TEST(X11TextInput, TypedTextIsCutAndErasedByWholeCharactersAndShownAsLatin1)
+{
+    using namespace platform::x11;
+    EXPECT_EQ(utf8Prefix("Gr\xC3\xBCn", 3), "Gr");
+    EXPECT_EQ(utf8Prefix("Gr\xC3\xBCn", 4), "Gr\xC3\xBC");
+    EXPECT_EQ(utf8Prefix("\xE2\x82\xAC", 2), "");
+    struct Erase
+    {
+        std::string before, after;
+    };
+    for (const Erase& c : {Erase{"Gr\xC3\xBC", "Gr"}, Erase{"\xE2\x82\xAC", ""}, Erase{"ab", "a"}, Erase{"", ""}}) {
+        std::string text = c.before;
+        eraseLastCharacter(text);
+        EXPECT_EQ(text, c.after) << c.before;
+    }
+    struct Shown
+    {
+        std::string utf8, latin1;
+    };
+    for (const Shown& c :
+         {Shown{"Gr\xC3\xBCn", "Gr\xFCn"}, Shown{"caf\xC3\xA9", "caf\xE9"}, Shown{"5\xE2\x82\xAC", "5?"},
+          Shown{"\xF0\x9F\x8E\xB5!", "?!"}, Shown{"a\xFC", "a?"}, Shown{"\xC3", "?"}})
+        EXPECT_EQ(drawableText(c.utf8), c.latin1) << c.utf8;
 }
 
 } // namespace

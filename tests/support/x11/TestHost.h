@@ -124,19 +124,9 @@ public:
     // The host's top-level window (the one the editor's window is in, unless managed).
     Window topLevel() const { return mTop; }
     bool mapped() const { return mMapped; }
-    // Reads the host's own events; the key presses of `sym` it got so far.
-    int keyPresses(KeySym sym)
-    {
-        while (XPending(mDisplay) > 0) {
-            XEvent e;
-            XNextEvent(mDisplay, &e);
-            keep(e);
-        }
-        int n = 0;
-        for (KeySym k : mKeys)
-            n += k == sym ? 1 : 0;
-        return n;
-    }
+    // Reads the host's own events; the key presses (or releases) of `sym` it got so far.
+    int keyPresses(KeySym sym) { return count(mKeys, sym); }
+    int keyReleases(KeySym sym) { return count(mReleases, sym); }
     void* handle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(mWindow)); }
     Display* display() const { return mDisplay; }
     Window window() const { return mWindow; }
@@ -162,13 +152,23 @@ public:
 private:
     void keep(XEvent& e)
     {
-        if (e.type == KeyPress)
-            mKeys.push_back(XLookupKeysym(&e.xkey, 0));
+        if (e.type == KeyPress || e.type == KeyRelease)
+            (e.type == KeyPress ? mKeys : mReleases).push_back(XLookupKeysym(&e.xkey, 0));
+    }
+    int count(const std::vector<KeySym>& keys, KeySym sym)
+    {
+        while (XPending(mDisplay) > 0) {
+            XEvent e;
+            XNextEvent(mDisplay, &e);
+            keep(e);
+        }
+        return static_cast<int>(std::count(keys.begin(), keys.end(), sym));
     }
     Window mTop = 0;
     bool mManaged = false;
     bool mMapped = false;
     std::vector<KeySym> mKeys;
+    std::vector<KeySym> mReleases;
     Display* mDisplay = nullptr;
     Window mWindow = 0;
     int mX;

@@ -71,6 +71,8 @@ protected:
     {
         ASSERT_TRUE(XServer::require());
         platform::desktop().driveClock(1000);
+        // These tests read back what the editors showed on screen.
+        platform::desktop().setScreenRecords(true);
     }
 };
 
@@ -423,6 +425,60 @@ TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
     for (const auto& [window, title] : titledWindows(d))
         EXPECT_NE(title, "About") << "the box is gone";
     EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
+}
+
+// A host keeps an editor open all day and the person opens its menus and boxes again and again: unless a test
+// asks for it, nothing of what they showed is kept. Asked, the record holds them.
+TEST_F(X11Editor, MenusAndBoxesOnScreenKeepNoRecordUnlessAReaderAsksForOne)
+{
+    platform::desktop().setScreenRecords(false);
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    auto& ui = platform::desktop().ui();
+    auto recordBytes = [&] {
+        std::size_t bytes = ui.transcript().capacity() * sizeof(std::string);
+        for (const auto& line : ui.transcript())
+            bytes += line.capacity();
+        return bytes;
+    };
+    // The dynamics type's library menu, left with Esc; the About box, closed with Esc.
+    auto menuAndBox = [&](Display* d) {
+        const int before = shownWindows(d);
+        moveTo(d, 100, 355);
+        button(d, 1, true);
+        button(d, 1, false);
+        waitForWindows(d, before + 1);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+        waitForWindows(d, before);
+        click(d, 20, 10);
+        waitForWindows(d, before + 1);
+        for (const auto& [window, title] : titledWindows(d))
+            if (title == "About")
+                XSetInputFocus(d, window, RevertToParent, CurrentTime);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+        waitForWindows(d, before);
+    };
+    const std::size_t atStart = recordBytes();
+    play(*e.plugin, [&](Display* d) {
+        for (int i = 0; i < 8; ++i)
+            menuAndBox(d);
+    });
+    EXPECT_TRUE(ui.transcript().empty()) << ::testing::PrintToString(ui.transcript());
+    EXPECT_TRUE(ui.errors().empty());
+    EXPECT_EQ(recordBytes(), atStart);
+
+    platform::desktop().setScreenRecords(true);
+    play(*e.plugin, menuAndBox);
+    auto said = [&](const std::string& what) {
+        return std::any_of(ui.transcript().begin(), ui.transcript().end(),
+                           [&](const std::string& line) { return line.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("menu on screen")) << ::testing::PrintToString(ui.transcript());
+    EXPECT_TRUE(said("Ostrand Stripline V1.0.0")) << ::testing::PrintToString(ui.transcript());
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
+    e.plugin->dispatch(effEditClose);
 }
 
 // Scene import on screen, with our own chooser (the desktop's is kept out of the way): the typed name of a scene

@@ -31,7 +31,7 @@ struct FaceFile
     std::string family;
 };
 
-bool match(const char* family, bool bold, bool sameFamily, FaceFile* out)
+bool match(FcConfig* config, const char* family, bool bold, bool sameFamily, FaceFile* out)
 {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr)
@@ -39,10 +39,10 @@ bool match(const char* family, bool bold, bool sameFamily, FaceFile* out)
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* found = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (found == nullptr)
         return false;
@@ -93,15 +93,20 @@ struct FaceCache
     {
         if (!tried) {
             tried = true;
-            if (FT_Init_FreeType(&library) == 0) {
+            // A configuration of our own, given back once the files are known: the host's fontconfig state is
+            // the host's, and nothing of ours stays behind in it.
+            FcConfig* config = FcInitLoadConfigAndFonts();
+            if (config != nullptr && FT_Init_FreeType(&library) == 0) {
                 // The bold cut of the same family only: a bold of another family would change the text's width.
                 FaceFile file;
-                if (match(kFamily, false, true, &file) || match("sans-serif", false, false, &file))
+                if (match(config, kFamily, false, true, &file) || match(config, "sans-serif", false, false, &file))
                     regular = open(file);
                 const std::string family = file.family;
-                if (regular != nullptr && match(family.c_str(), true, true, &file))
+                if (regular != nullptr && match(config, family.c_str(), true, true, &file))
                     bold = open(file);
             }
+            if (config != nullptr)
+                FcConfigDestroy(config);
             // The one word a person gets: every read-out and label would be blank otherwise, without a reason.
             if (regular == nullptr)
                 std::fprintf(stderr, "Corvan plug-ins: no sans-serif font found through fontconfig, so no text is "

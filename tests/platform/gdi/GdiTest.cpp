@@ -275,7 +275,7 @@ TEST(GdiTextFaceTest, FontconfigGivesLiberationSansInBothCuts)
     ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 30);
-    SelectObject(dc, bitmap);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
     platform::gdi::dcSurface(dc)->fill(kWhite);
     bool answered = true;
     for (int weight : {FW_NORMAL, FW_BOLD}) {
@@ -294,6 +294,9 @@ TEST(GdiTextFaceTest, FontconfigGivesLiberationSansInBothCuts)
     const bool inked = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != kWhite; });
     const std::string found = platform::gdi::textFaceName(false) + (faces.empty() ? "" : "|") +
                               platform::gdi::textFaceName(true);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
     // This process ends here, before its temporary folder would be taken away: it goes now.
     std::error_code ec;
     std::filesystem::remove(config, ec);

@@ -292,8 +292,8 @@ TEST(GdiTextFaceTest, FontconfigGivesLiberationSansInBothCuts)
     }
     const auto& pixels = platform::gdi::dcSurface(dc)->pixels();
     const bool inked = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != kWhite; });
-    const std::string found = platform::gdi::textFaceName(false) + (faces.empty() ? "" : "|") +
-                              platform::gdi::textFaceName(true);
+    const std::string found =
+        platform::gdi::textFaceName(false) + (faces.empty() ? "" : "|") + platform::gdi::textFaceName(true);
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -320,8 +320,7 @@ TEST(GdiTextFaceDeathTest, WithoutLiberationSansAnotherSansFaceAndWithoutAnyFont
     const std::string dejaVu = "/usr/share/fonts/truetype/dejavu";
     const Case cases[] = {
         {"no fonts", "", "", true},
-        {"DejaVu only",
-         "<dir>" + dejaVu + "</dir><include ignore_missing=\"yes\">/etc/fonts/conf.d</include>",
+        {"DejaVu only", "<dir>" + dejaVu + "</dir><include ignore_missing=\"yes\">/etc/fonts/conf.d</include>",
          "DejaVu Sans Book|DejaVu Sans Bold", false},
     };
     for (const Case& c : cases) {

@@ -719,7 +719,8 @@ TEST_F(X11Editor, TheDesktopsChooserIsAnsweredWhateverTheHostDoesWithChildrenAnd
     for (const Case& c : {Case{"keeps its children's status", SIG_DFL}, Case{"ignores SIGCHLD", SIG_IGN},
                           Case{"reaps every child itself", reapEveryChild}}) {
         SCOPED_TRACE(c.host);
-        struct sigaction action{}, previous{};
+        struct sigaction action = {};
+        struct sigaction previous = {};
         action.sa_handler = c.handler;
         action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
         sigemptyset(&action.sa_mask);
@@ -733,11 +734,9 @@ TEST_F(X11Editor, TheDesktopsChooserIsAnsweredWhateverTheHostDoesWithChildrenAnd
             pause(d, 300);
         });
         ::sigaction(SIGCHLD, &previous, nullptr);
-        EXPECT_TRUE(std::any_of(ui.transcript().begin(), ui.transcript().end(),
-                                [&](const std::string& line) {
-                                    return line == "file chose " + platform::quoteText(scene.string());
-                                }))
-            << ::testing::PrintToString(ui.transcript());
+        EXPECT_TRUE(std::any_of(ui.transcript().begin(), ui.transcript().end(), [&](const std::string& line) {
+            return line == "file chose " + platform::quoteText(scene.string());
+        })) << ::testing::PrintToString(ui.transcript());
         std::vector<std::string> foreign;
         std::ifstream listing(dir / "fds");
         int seen = 0;

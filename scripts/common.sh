@@ -5,7 +5,7 @@ CORVAN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CORVAN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev libsamplerate0-dev libfreetype-dev libpng-dev fonts-liberation2
+    libsndfile1-dev libsamplerate0-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation2
     espeak-ng sox zam-plugins binutils
     xvfb openbox libx11-dev libxext-dev libxtst-dev x11-utils
 )

@@ -55,6 +55,9 @@ HBITMAP createBitmap(const Surface& pixels);
 // The surface a device context draws on, or null.
 Surface* dcSurface(HDC dc);
 
+// The face text is drawn with, family and style ("Liberation Sans Bold"); empty when no face was found.
+std::string textFaceName(bool bold);
+
 // When enabled, every drawing call appends one line with its arguments, e.g. "LineTo 90,60 pen=#000000/1".
 class DrawLog
 {

@@ -1,28 +1,70 @@
 // Text through FreeType. Every face name maps to Liberation Sans (metric-compatible with Arial and the dialog
-// font); weights from 600 up take its bold cut.
+// font); weights from 600 up take its bold cut. The face files are found through fontconfig, as the desktop finds
+// them; where Liberation Sans is missing any sans-serif face stands in, and without one no text is drawn.
 #include "GdiInternal.h"
+#include "Surface.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace platform::gdi {
 
 namespace {
 
-const char* const kRegularPaths[] = {
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+constexpr const char* kFamily = "Liberation Sans";
+
+// The face fontconfig gives for the family and weight; with `sameFamily`, only a face of that family (fontconfig
+// always offers its best match, whatever family that is).
+struct FaceFile
+{
+    std::string path;
+    int index = 0;
+    std::string family;
 };
-const char* const kBoldPaths[] = {
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-};
+
+bool match(FcConfig* config, const char* family, bool bold, bool sameFamily, FaceFile* out)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (found == nullptr)
+        return false;
+    FcChar8* file = nullptr;
+    FcChar8* foundFamily = nullptr;
+    bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch &&
+              FcPatternGetString(found, FC_FAMILY, 0, &foundFamily) == FcResultMatch;
+    if (ok && sameFamily) {
+        ok = false;
+        FcChar8* name = nullptr;
+        for (int i = 0; !ok && FcPatternGetString(found, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+            ok = FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0;
+    }
+    if (ok) {
+        out->path = reinterpret_cast<const char*>(file);
+        out->family = sameFamily ? family : reinterpret_cast<const char*>(foundFamily);
+        out->index = 0;
+        FcPatternGetInteger(found, FC_INDEX, 0, &out->index);
+    }
+    FcPatternDestroy(found);
+    return ok;
+}
 
 struct FaceCache
 {
@@ -41,24 +83,34 @@ struct FaceCache
             FT_Done_FreeType(library);
     }
 
-    FT_Face open(const char* const* paths, std::size_t n)
+    FT_Face open(const FaceFile& file)
     {
-        for (std::size_t i = 0; i < n; ++i) {
-            FT_Face face = nullptr;
-            if (FT_New_Face(library, paths[i], 0, &face) == 0)
-                return face;
-        }
-        return nullptr;
+        FT_Face face = nullptr;
+        return FT_New_Face(library, file.path.c_str(), file.index, &face) == 0 ? face : nullptr;
     }
 
     FT_Face face(bool isBold)
     {
         if (!tried) {
             tried = true;
-            if (FT_Init_FreeType(&library) == 0) {
-                regular = open(kRegularPaths, std::size(kRegularPaths));
-                bold = open(kBoldPaths, std::size(kBoldPaths));
+            // A configuration of our own, given back once the files are known: the host's fontconfig state is
+            // the host's, and nothing of ours stays behind in it.
+            FcConfig* config = FcInitLoadConfigAndFonts();
+            if (config != nullptr && FT_Init_FreeType(&library) == 0) {
+                // The bold cut of the same family only: a bold of another family would change the text's width.
+                FaceFile file;
+                if (match(config, kFamily, false, true, &file) || match(config, "sans-serif", false, false, &file))
+                    regular = open(file);
+                const std::string family = file.family;
+                if (regular != nullptr && match(config, family.c_str(), true, true, &file))
+                    bold = open(file);
             }
+            if (config != nullptr)
+                FcConfigDestroy(config);
+            // The one word a person gets: every read-out and label would be blank otherwise, without a reason.
+            if (regular == nullptr)
+                std::fprintf(stderr, "Corvan plug-ins: no sans-serif font found through fontconfig, so no text is "
+                                     "drawn (the fonts-liberation2 package gives the one they use)\n");
         }
         return isBold && bold != nullptr ? bold : regular;
     }
@@ -159,6 +211,15 @@ int lengthOf(LPCSTR text, int length)
 }
 
 } // namespace
+
+std::string textFaceName(bool bold)
+{
+    const FT_Face face = faces().face(bold);
+    if (face == nullptr)
+        return {};
+    return std::string(face->family_name != nullptr ? face->family_name : "") + " " +
+           (face->style_name != nullptr ? face->style_name : "");
+}
 
 Font* defaultFont()
 {

@@ -29,9 +29,12 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program, co
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The host's standard input is not the helper's to read; its output comes to us, and nothing else of the
-    // host's is inherited (our descriptors are close-on-exec).
+    // host's is inherited: a host's pipe, file or socket left open in the helper would outlive the host's own
+    // closing of it (a peer that waits for the end of a connection would wait on the chooser). Closed in the child
+    // only: the host's descriptors keep their flags.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The host may block or ignore signals; the helper starts with the defaults.

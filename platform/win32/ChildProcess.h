@@ -25,7 +25,8 @@ public:
     void readAvailable();
     // What it has written so far.
     const std::string& output() const { return mOutput; }
-    // True once it has exited (then `exitStatus` is its exit code, or -1 when a signal ended it); never waits.
+    // True once it has exited (then `exitStatus` is its exit code, or -1 when a signal ended it or the status is
+    // lost: a host that ignores SIGCHLD, or reaps every child itself, leaves none to read); never waits.
     bool exited();
     int exitStatus() const { return mStatus; }
     // Ends it (asked first, then forced) and reaps it, within a short bounded time.

@@ -10,7 +10,8 @@ namespace platform {
 
 Desktop::Desktop() : mUi(std::make_unique<ScriptedUserInterface>()), mProcessId(static_cast<DWORD>(::getpid()))
 {
-    mRegistry.setObserver([this](const std::string& line) { mUi->record(line); });
+    // With the rest of what the person's actions did: an editor on screen keeps no record unless asked.
+    mRegistry.setObserver([this](const std::string& line) { ui().record(line); });
     mCursor = cursorHandle(nullptr, static_cast<int>(reinterpret_cast<std::uintptr_t>(IDC_ARROW)));
 }
 

@@ -102,7 +102,19 @@ public:
     // While an editor shows on screen, the person answers on screen: the driver of the editor whose call runs now
     // is asked (entered and left around the editor's idle), else the newest. The editor that gave it takes it back
     // (in any order) before it goes.
-    void addScreenInterface(UserInterface* ui) { mScreenUi.push_back(ui); }
+    void addScreenInterface(UserInterface* ui)
+    {
+        ui->setRecording(mScreenRecords);
+        mScreenUi.push_back(ui);
+    }
+    // Whether the on-screen drivers keep a record of what they showed: only for a test or a tool that reads it
+    // back, never by default.
+    void setScreenRecords(bool on)
+    {
+        mScreenRecords = on;
+        for (UserInterface* ui : mScreenUi)
+            ui->setRecording(on);
+    }
     void removeScreenInterface(UserInterface* ui)
     {
         std::erase(mScreenUi, ui);
@@ -200,6 +212,7 @@ private:
     std::unique_ptr<UserInterface> mUi;
     std::vector<UserInterface*> mScreenUi;
     std::vector<UserInterface*> mActiveUi; // the editors whose calls run now, innermost last
+    bool mScreenRecords = false;
     bool mScripted = true;
     Registry mRegistry;
     ResourceStore mResources;

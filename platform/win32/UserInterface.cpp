@@ -56,6 +56,8 @@ std::optional<TypedText> UserInterface::typeText(const std::string&)
 
 void UserInterface::reportError(const std::string& what)
 {
+    if (!mRecording)
+        return;
     mErrors.push_back(what);
     record("error: " + what);
 }

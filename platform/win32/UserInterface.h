@@ -105,7 +105,16 @@ public:
     virtual std::optional<FileAnswer> fileDialog(const FileDialogRequest& request);
     virtual std::optional<TypedText> typeText(const std::string& shownText);
 
-    void record(std::string line) { mTranscript.push_back(std::move(line)); }
+    // The record of what was shown, for the tests and tools that read it back. Kept only while recording, which
+    // is on unless the owner turns it off: a driver that lives as long as an editor on screen keeps none unless a
+    // reader asks (Desktop::setScreenRecords), so a host that leaves an editor open all day does not pay for it.
+    void record(std::string line)
+    {
+        if (mRecording)
+            mTranscript.push_back(std::move(line));
+    }
+    void setRecording(bool on) { mRecording = on; }
+    bool recording() const { return mRecording; }
     void reportError(const std::string& what);
     const std::vector<std::string>& transcript() const { return mTranscript; }
     const std::vector<std::string>& errors() const { return mErrors; }
@@ -114,6 +123,7 @@ public:
 private:
     std::vector<std::string> mTranscript;
     std::vector<std::string> mErrors;
+    bool mRecording = true;
 };
 
 class ScriptedUserInterface : public UserInterface

@@ -272,10 +272,16 @@ bool runDesktopChooser(EditorWindow& owner, const std::string& program, std::vec
         return false;
     }
     child->readAvailable();
+    // The answer is a whole line: the choosers print the path and its newline only when the person chose, and
+    // nothing when cancelled. The exit status says no more than that and may be lost to a host that ignores
+    // SIGCHLD or reaps every child itself, so the line alone decides; a line cut short (the chooser killed while
+    // writing) is no answer.
     std::string text = child->output();
+    if (text.empty() || text.back() != '\n')
+        return false;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    if (child->exitStatus() != 0 || text.empty())
+    if (text.empty())
         return false;
     *path = text;
     return true;

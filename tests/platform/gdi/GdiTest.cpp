@@ -2,10 +2,14 @@
 #include "Gdi.h"
 #include "Surface.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -253,6 +257,87 @@ TEST_F(GdiTest, TextDrawsInsideItsCellAndRectangle)
     EXPECT_LE(inked().right, 4);
     SelectObject(dc, GetStockObject(BLACK_PEN)); // fonts are deleted after use, not while selected
     DeleteObject(font);
+}
+
+// The text face is found through fontconfig, as the desktop finds its fonts: Liberation Sans in both cuts where it
+// is installed, the face the pictures were drawn with.
+TEST(GdiTextFaceTest, FontconfigGivesLiberationSansInBothCuts)
+{
+    EXPECT_EQ(platform::gdi::textFaceName(false), "Liberation Sans Regular");
+    EXPECT_EQ(platform::gdi::textFaceName(true), "Liberation Sans Bold");
+}
+
+// Draws text in both weights with the fontconfig configuration given, and exits 0 when the faces are the ones
+// expected ("regular|bold") and the text was drawn, or, expecting none, when nothing was drawn and every call
+// failed quietly.
+[[noreturn]] void drawTextWithFontconfig(const std::string& config, const std::string& faces)
+{
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 30);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    platform::gdi::dcSurface(dc)->fill(kWhite);
+    bool answered = true;
+    for (int weight : {FW_NORMAL, FW_BOLD}) {
+        HFONT font = CreateFontA(12, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        SelectObject(dc, font);
+        SIZE size{};
+        RECT box{0, 0, 40, 30};
+        const bool a = GetTextExtentPoint32A(dc, "Hi", -1, &size) != FALSE;
+        const bool b = TextOutA(dc, 2, 2, "Hi", 2) != FALSE;
+        const bool c = DrawTextA(dc, "8", -1, &box, DT_CENTER) != 0;
+        answered = answered && a == !faces.empty() && b == !faces.empty() && c == !faces.empty();
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        DeleteObject(font);
+    }
+    const auto& pixels = platform::gdi::dcSurface(dc)->pixels();
+    const bool inked = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != kWhite; });
+    const std::string found =
+        platform::gdi::textFaceName(false) + (faces.empty() ? "" : "|") + platform::gdi::textFaceName(true);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    // This process ends here, before its temporary folder would be taken away: it goes now.
+    std::error_code ec;
+    std::filesystem::remove(config, ec);
+    std::filesystem::remove(::testing::TempDir(), ec);
+    std::exit(answered && inked == !faces.empty() && found == faces ? 0 : 1);
+}
+
+// Without Liberation Sans any sans-serif face the desktop has stands in, quietly; with no font at all one line on
+// stderr says why every read-out is blank, however much text is asked for, and drawing carries on without a crash.
+// Each in a process of its own, where fontconfig reads the configuration first.
+TEST(GdiTextFaceDeathTest, WithoutLiberationSansAnotherSansFaceAndWithoutAnyFontOneLineSaysSo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* name;
+        std::string fonts; // what the configuration holds
+        std::string faces; // "regular|bold", empty for none
+        bool said;         // the one line on stderr
+    };
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu";
+    const Case cases[] = {
+        {"no fonts", "", "", true},
+        {"DejaVu only", "<dir>" + dejaVu + "</dir><include ignore_missing=\"yes\">/etc/fonts/conf.d</include>",
+         "DejaVu Sans Book|DejaVu Sans Bold", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.faces.empty() && !std::filesystem::exists(dejaVu + "/DejaVuSans.ttf"))
+            continue; // fonts-dejavu-core is not installed
+        const std::string config = ::testing::TempDir() + "/fonts.conf";
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                              << "<fontconfig>" << c.fonts << "</fontconfig>\n";
+        auto said = [&](const std::string& err) {
+            return c.said ? std::count(err.begin(), err.end(), '\n') == 1 &&
+                                err.find("no sans-serif font") != std::string::npos
+                          : err.empty();
+        };
+        EXPECT_EXIT(drawTextWithFontconfig(config, c.faces), ::testing::ExitedWithCode(0), ::testing::Truly(said));
+        std::remove(config.c_str());
+    }
 }
 
 TEST_F(GdiTest, TheDrawLogRecordsCallsWithTheirArguments)

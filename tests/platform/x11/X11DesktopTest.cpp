@@ -188,6 +188,8 @@ protected:
     {
         ASSERT_TRUE(XServer::require());
         platform::desktop().driveClock(1000);
+        // These tests read back what the editors showed on screen.
+        platform::desktop().setScreenRecords(true);
     }
 };
 

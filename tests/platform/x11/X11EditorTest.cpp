@@ -19,10 +19,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +71,8 @@ protected:
     {
         ASSERT_TRUE(XServer::require());
         platform::desktop().driveClock(1000);
+        // These tests read back what the editors showed on screen.
+        platform::desktop().setScreenRecords(true);
     }
 };
 
@@ -422,6 +427,60 @@ TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
     EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
 }
 
+// A host keeps an editor open all day and the person opens its menus and boxes again and again: unless a test
+// asks for it, nothing of what they showed is kept. Asked, the record holds them.
+TEST_F(X11Editor, MenusAndBoxesOnScreenKeepNoRecordUnlessAReaderAsksForOne)
+{
+    platform::desktop().setScreenRecords(false);
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    auto& ui = platform::desktop().ui();
+    auto recordBytes = [&] {
+        std::size_t bytes = ui.transcript().capacity() * sizeof(std::string);
+        for (const auto& line : ui.transcript())
+            bytes += line.capacity();
+        return bytes;
+    };
+    // The dynamics type's library menu, left with Esc; the About box, closed with Esc.
+    auto menuAndBox = [&](Display* d) {
+        const int before = shownWindows(d);
+        moveTo(d, 100, 355);
+        button(d, 1, true);
+        button(d, 1, false);
+        waitForWindows(d, before + 1);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+        waitForWindows(d, before);
+        click(d, 20, 10);
+        waitForWindows(d, before + 1);
+        for (const auto& [window, title] : titledWindows(d))
+            if (title == "About")
+                XSetInputFocus(d, window, RevertToParent, CurrentTime);
+        key(d, XK_Escape, true);
+        key(d, XK_Escape, false);
+        waitForWindows(d, before);
+    };
+    const std::size_t atStart = recordBytes();
+    play(*e.plugin, [&](Display* d) {
+        for (int i = 0; i < 8; ++i)
+            menuAndBox(d);
+    });
+    EXPECT_TRUE(ui.transcript().empty()) << ::testing::PrintToString(ui.transcript());
+    EXPECT_TRUE(ui.errors().empty());
+    EXPECT_EQ(recordBytes(), atStart);
+
+    platform::desktop().setScreenRecords(true);
+    play(*e.plugin, menuAndBox);
+    auto said = [&](const std::string& what) {
+        return std::any_of(ui.transcript().begin(), ui.transcript().end(),
+                           [&](const std::string& line) { return line.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("menu on screen")) << ::testing::PrintToString(ui.transcript());
+    EXPECT_TRUE(said("Ostrand Stripline V1.0.0")) << ::testing::PrintToString(ui.transcript());
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
+    e.plugin->dispatch(effEditClose);
+}
+
 // Scene import on screen, with our own chooser (the desktop's is kept out of the way): the typed name of a scene
 // file loads it; a corrupt file shows "Import Error" on screen, which closes with OK.
 TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImportError)
@@ -602,6 +661,103 @@ TEST_F(X11Editor, SceneImportThroughTheDesktopsChooserLoadsThePathItPrints)
     EXPECT_EQ(ui.transcript().back(), "file dialog cancelled");
     ::setenv("PATH", path.c_str(), 1);
     e.plugin->dispatch(effEditClose);
+    fs::remove_all(dir);
+}
+
+// A host that ignores SIGCHLD or reaps every child itself leaves no exit status of the desktop's chooser to read:
+// the path it printed is still the answer. The chooser sees the answer pipe and the standard descriptors, none of
+// the host's own (a pipe, a file and a socket the host keeps open without close-on-exec).
+void reapEveryChild(int)
+{
+    const int saved = errno;
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    errno = saved;
+}
+
+TEST_F(X11Editor, TheDesktopsChooserIsAnsweredWhateverTheHostDoesWithChildrenAndSeesNoneOfItsDescriptors)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("x11-children-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path scene = dir / "show.QVM";
+    {
+        scenetest::StoredScene a;
+        a.setName("Opening");
+        const auto bytes = scenetest::buildSceneFile({a}).bytes;
+        std::ofstream(scene, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    {
+        // What ls finds open in itself, through a command substitution of its own: its output pipe, its listing
+        // of the folder, and whatever it inherited.
+        std::ofstream script(dir / "zenity");
+        script << "#!/bin/sh\n"
+               << "open=$(ls -l /proc/self/fd)\n"
+               << "printf '%s\\n' \"$open\" > '" << (dir / "fds").string() << "'\n"
+               << "printf '%s\\n' '" << scene.string() << "'\n";
+    }
+    fs::permissions(dir / "zenity", fs::perms::owner_all);
+    int hostPipe[2] = {-1, -1}, hostSockets[2] = {-1, -1};
+    ASSERT_EQ(::pipe(hostPipe), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, hostSockets), 0);
+    const int hostFile = ::open((dir / "host-file").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(hostFile, 0);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+
+    OpenEditor e = openEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    auto& ui = platform::desktop().ui();
+    play(*e.plugin, [&](Display* d) { click(d, 38, 45); }); // the file panel
+    struct Case
+    {
+        const char* host;
+        void (*handler)(int);
+    };
+    for (const Case& c : {Case{"keeps its children's status", SIG_DFL}, Case{"ignores SIGCHLD", SIG_IGN},
+                          Case{"reaps every child itself", reapEveryChild}}) {
+        SCOPED_TRACE(c.host);
+        struct sigaction action = {};
+        struct sigaction previous = {};
+        action.sa_handler = c.handler;
+        action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGCHLD, &action, &previous);
+        fs::remove(dir / "fds");
+        ui.clearTranscript();
+        play(*e.plugin, [&](Display* d) {
+            click(d, 39, 77);
+            for (int i = 0; i < 500 && !fs::exists(dir / "fds"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pause(d, 300);
+        });
+        ::sigaction(SIGCHLD, &previous, nullptr);
+        EXPECT_TRUE(std::any_of(ui.transcript().begin(), ui.transcript().end(), [&](const std::string& line) {
+            return line == "file chose " + platform::quoteText(scene.string());
+        })) << ::testing::PrintToString(ui.transcript());
+        std::vector<std::string> foreign;
+        std::ifstream listing(dir / "fds");
+        int seen = 0;
+        for (std::string line; std::getline(listing, line);) {
+            const std::size_t arrow = line.find(" -> ");
+            if (arrow == std::string::npos)
+                continue;
+            ++seen;
+            const std::string head = line.substr(0, arrow);
+            const std::string fd = head.substr(head.rfind(' ') + 1);
+            const std::string target = line.substr(arrow + 4);
+            if (fd == "0" ? target != "/dev/null" : fd != "1" && fd != "2" && target.rfind("/proc/", 0) != 0)
+                foreign.push_back(fd + " -> " + target);
+        }
+        EXPECT_GE(seen, 3) << "the chooser listed its descriptors";
+        EXPECT_TRUE(foreign.empty()) << ::testing::PrintToString(foreign);
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    e.plugin->dispatch(effEditClose);
+    for (int fd : {hostPipe[0], hostPipe[1], hostSockets[0], hostSockets[1], hostFile})
+        ::close(fd);
     fs::remove_all(dir);
 }
 

@@ -3,6 +3,7 @@
 #include "PowerGain.h"
 #include "emulation/DenormalNoise.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -163,6 +164,7 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
 
     State s = mState;
     float* const delay = mDelay.get();
+    float* const outStart = out;
     std::uint32_t w = mWriteIndex;
 
     // The two channels run side by side in the lanes of one vector (L in lane 0, R in lane 1): every lane does the
@@ -389,6 +391,18 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
     store(&ChannelState::inPeak, inPeak);
     meters[0] = inMeter[0];
     meters[1] = inMeter[1];
+    // The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
+    // writes) would hold the program at NaN, and the soft clip at its floor, for good. The block's overflowed
+    // results and whatever they reached are cleared; the next block starts from silence there.
+    const auto flat = std::bit_cast<std::array<float, sizeof(State) / sizeof(float)>>(s);
+    if (!allSound(flat.data(), flat.size())) {
+        s = State{};
+        clearUnsound(delay, kDelayMemorySize, 1);
+        clearUnsound(outStart, 2 * static_cast<std::size_t>(count), 1);
+        for (std::size_t m = 0; m < meters.size(); ++m)
+            if (!std::isfinite(meters[m]))
+                meters[m] = m < 4 ? 0.0f : 1.0f;
+    }
     mState = s;
     for (float& m : meters)
         if (m < 0.0f)

@@ -1,6 +1,7 @@
 // The interface between the effect object and a plug-in's signal processing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,18 @@ enum : std::int32_t {
     kCoreProgram = 1,   // selectProgram(index)
     kCoreCustom = 16,
 };
+
+// The largest input sample the cores take as audio, some 200 dB above full scale.
+inline constexpr float kMaxInputSample = 1e10f;
+
+// An input sample as the per-sample roads take it. A NaN, an infinity or an absurd magnitude can only come from a
+// broken upstream (another plug-in's fault, a corrupt file); it is taken as silence, since inside the filters and
+// level followers it would stay for good or hold the dynamics shut for seconds. Every other sample passes
+// unchanged, bit for bit. One compare and a select: cheap enough for every sample.
+inline float usableInput(float x)
+{
+    return std::fabs(x) <= kMaxInputSample ? x : 0.0f;
+}
 
 class ZPluginCore
 {

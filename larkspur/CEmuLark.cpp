@@ -348,6 +348,18 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
         done += n;
     }
 
+    // The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
+    // writes) would hold the program at NaN or at the largest float for good. The block's overflowed results and
+    // whatever they reached are cleared; the next block starts from silence there.
+    const float holds[] = {compHold, desHold};
+    if (!allSound(s.data(), s.size()) || !allSound(holds, 2)) {
+        s.fill(0.0f);
+        compHold = 0.0f;
+        desHold = 0.0f;
+        clearUnsound(delay, kDelaySize, 1);
+        clearUnsound(out, count, 2);
+    }
+
     // The meters show the holds as they were at the last sample each section ran, which is where they still are.
     const float meter4 = compressorRan ? 1.0f - compHold * compHold : 1.0f;
     const float meter5 = deEsserRan ? 1.0f - desHold * desHold : 1.0f;

@@ -290,8 +290,8 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
             float nL;
             float nR;
             noise.nextPair(nL, nR);
-            float l = (inL[done + i] + nL) * 0.125f;
-            float r = (inR[done + i] + nR) * 0.125f;
+            float l = (usableInput(inL[done + i]) + nL) * 0.125f;
+            float r = (usableInput(inR[done + i]) + nR) * 0.125f;
             if (reverse) {
                 l = -l;
                 r = -r;

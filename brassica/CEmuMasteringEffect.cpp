@@ -391,22 +391,28 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
     store(&ChannelState::inPeak, inPeak);
     meters[0] = inMeter[0];
     meters[1] = inMeter[1];
-    // The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
-    // writes) would hold the program at NaN, and the soft clip at its floor, for good. The block's overflowed
-    // results and whatever they reached are cleared; the next block starts from silence there.
-    const auto flat = std::bit_cast<std::array<float, sizeof(State) / sizeof(float)>>(s);
-    if (!allSound(flat.data(), flat.size())) {
-        s = State{};
-        clearUnsound(delay, kDelayMemorySize, 1);
-        clearUnsound(outStart, 2 * static_cast<std::size_t>(count), 1);
-        for (std::size_t m = 0; m < meters.size(); ++m)
-            if (!std::isfinite(meters[m]))
-                meters[m] = m < 4 ? 0.0f : 1.0f;
-    }
     mState = s;
     for (float& m : meters)
         if (m < 0.0f)
             m = 0.0f;
     mMeters = meters;
     mWriteIndex = w;
+    clearOverflow(outStart, count);
+}
+
+// The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
+// writes) would hold the program at NaN, and the soft clip at its floor, for good. The block's overflowed results and
+// whatever they reached are cleared; the next block starts from silence there. Apart from the block loop, which keeps
+// more of its work in registers without it.
+[[gnu::noinline]] void CEmuMasteringEffect::clearOverflow(float* out, std::uint32_t count) noexcept
+{
+    const auto flat = std::bit_cast<std::array<float, sizeof(State) / sizeof(float)>>(mState);
+    if (allSound(flat.data(), flat.size()))
+        return;
+    mState = State{};
+    clearUnsound(mDelay.get(), kDelayMemorySize, 1);
+    clearUnsound(out, 2 * static_cast<std::size_t>(count), 1);
+    for (std::size_t m = 0; m < mMeters.size(); ++m)
+        if (!std::isfinite(mMeters[m]))
+            mMeters[m] = m < 4 ? 0.0f : 1.0f;
 }

@@ -34,6 +34,16 @@ inline float usableInput(float x)
     return std::fabs(x) <= kMaxInputSample ? x : 0.0f;
 }
 
+// Whether usableInput passes all n samples unchanged. One vectorised pass, for a core that checks a piece of its
+// input at once and runs its per-sample road on the host's samples as they are.
+inline bool allUsableInput(const float* x, int n)
+{
+    int usable = 0;
+    for (int i = 0; i < n; ++i)
+        usable += std::fabs(x[i]) <= kMaxInputSample ? 1 : 0;
+    return usable == n;
+}
+
 class ZPluginCore
 {
 public:

@@ -348,18 +348,6 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
         done += n;
     }
 
-    // The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
-    // writes) would hold the program at NaN or at the largest float for good. The block's overflowed results and
-    // whatever they reached are cleared; the next block starts from silence there.
-    const float holds[] = {compHold, desHold};
-    if (!allSound(s.data(), s.size()) || !allSound(holds, 2)) {
-        s.fill(0.0f);
-        compHold = 0.0f;
-        desHold = 0.0f;
-        clearUnsound(delay, kDelaySize, 1);
-        clearUnsound(out, count, 2);
-    }
-
     // The meters show the holds as they were at the last sample each section ran, which is where they still are.
     const float meter4 = compressorRan ? 1.0f - compHold * compHold : 1.0f;
     const float meter5 = deEsserRan ? 1.0f - desHold * desHold : 1.0f;
@@ -368,4 +356,24 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
     mCompHold = compHold;
     mDesHold = desHold;
     mWritePos = p;
+    clearOverflow(out, count);
+}
+
+// The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
+// writes) would hold the program at NaN or at the largest float for good. The block's overflowed results and whatever
+// they reached are cleared; the next block starts from silence there. Apart from the block loop, which with this
+// inside it kept less of its work in registers.
+[[gnu::noinline]] void CEmuLark::clearOverflow(float* out, std::uint32_t count) noexcept
+{
+    const float holds[] = {mCompHold, mDesHold};
+    if (allSound(mState.data(), mState.size()) && allSound(holds, 2)) {
+        return;
+    }
+    mState.fill(0.0f);
+    mCompHold = 0.0f;
+    mDesHold = 0.0f;
+    mMeters[4] = 1.0f;
+    mMeters[5] = 1.0f;
+    clearUnsound(mDelay.data(), kDelaySize, 1);
+    clearUnsound(out, count, 2);
 }

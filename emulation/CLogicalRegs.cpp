@@ -57,6 +57,14 @@ void CLogicalRegs::setRegisterArrays(FloatRegister* floatRegs, std::size_t float
     mIntCount = intRegs != nullptr ? intCount : 0;
 }
 
+bool CLogicalRegs::allSound(const float* values, std::size_t count) noexcept
+{
+    bool sound = true;
+    for (std::size_t i = 0; i < count; ++i)
+        sound &= std::fabs(values[i]) <= kOverflowLevel;
+    return sound;
+}
+
 void CLogicalRegs::clearUnsound(float* values, std::size_t count, std::size_t stride) noexcept
 {
     for (std::size_t i = 0; i < count; ++i) {

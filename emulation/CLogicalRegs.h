@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -112,15 +111,8 @@ protected:
     // largest float instead of reaching infinity.)
     static constexpr float kOverflowLevel = 1e30f;
     // For a program's check at the end of a block: whether all count values lie within kOverflowLevel, which a NaN
-    // does not (no branch per value). Inline, so that the program's local state it reads never counts as seen by
-    // the library calls of the per-sample loop, which would then store and reload it around each of them.
-    static bool allSound(const float* values, std::size_t count) noexcept
-    {
-        bool sound = true;
-        for (std::size_t i = 0; i < count; ++i)
-            sound &= std::fabs(values[i]) <= kOverflowLevel;
-        return sound;
-    }
+    // does not (no branch per value).
+    static bool allSound(const float* values, std::size_t count) noexcept;
     // Sets every value of a strided run that is NaN or beyond kOverflowLevel to 0 and leaves the others alone.
     static void clearUnsound(float* values, std::size_t count, std::size_t stride) noexcept;
 

@@ -402,8 +402,8 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
 
 // The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
 // writes) would hold the program at NaN, and the soft clip at its floor, for good. The block's overflowed results and
-// whatever they reached are cleared; the next block starts from silence there. Apart from the block loop, which keeps
-// more of its work in registers without it.
+// whatever they reached are cleared; the next block starts from silence there. It runs after the state is stored,
+// apart from the block loop, as in the vocal program.
 [[gnu::noinline]] void CEmuMasteringEffect::clearOverflow(float* out, std::uint32_t count) noexcept
 {
     const auto flat = std::bit_cast<std::array<float, sizeof(State) / sizeof(float)>>(mState);

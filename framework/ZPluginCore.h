@@ -28,7 +28,8 @@ inline constexpr float kMaxInputSample = 1e10f;
 // An input sample as the per-sample roads take it. A NaN, an infinity or an absurd magnitude can only come from a
 // broken upstream (another plug-in's fault, a corrupt file); it is taken as silence, since inside the filters and
 // level followers it would stay for good or hold the dynamics shut for seconds. Every other sample passes
-// unchanged, bit for bit. One compare and a select: cheap enough for every sample.
+// unchanged, bit for bit. One compare and a select; a per-sample road that feels even that checks a piece of its
+// input at once with allUsableInput.
 inline float usableInput(float x)
 {
     return std::fabs(x) <= kMaxInputSample ? x : 0.0f;

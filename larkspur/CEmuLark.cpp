@@ -361,8 +361,8 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
 
 // The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
 // writes) would hold the program at NaN or at the largest float for good. The block's overflowed results and whatever
-// they reached are cleared; the next block starts from silence there. Apart from the block loop, which with this
-// inside it kept less of its work in registers.
+// they reached are cleared; the next block starts from silence there. It runs after the state is stored, apart from
+// the block loop: inside it, it cost the loop 10 to 20 % (less of the loop's work stayed in registers).
 [[gnu::noinline]] void CEmuLark::clearOverflow(float* out, std::uint32_t count) noexcept
 {
     const float holds[] = {mCompHold, mDesHold};

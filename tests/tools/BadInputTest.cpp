@@ -26,7 +26,7 @@ constexpr int kBlock = 512;
 // Ten seconds, the bad sample half-way and in the middle of a block.
 constexpr long kFrames = 441000;
 constexpr long kBadFrame = 220500 + 123;
-// Level windows of the check.
+// Windows of the comparison with the reference.
 constexpr long kWindow = 2048;
 
 struct PluginSetup

@@ -3,6 +3,7 @@
 #include "PowerGain.h"
 #include "emulation/DenormalNoise.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -163,6 +164,7 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
 
     State s = mState;
     float* const delay = mDelay.get();
+    float* const outStart = out;
     std::uint32_t w = mWriteIndex;
 
     // The two channels run side by side in the lanes of one vector (L in lane 0, R in lane 1): every lane does the
@@ -395,4 +397,22 @@ void CEmuMasteringEffect::process(const float* in, float* out, std::uint32_t cou
             m = 0.0f;
     mMeters = meters;
     mWriteIndex = w;
+    clearOverflow(outStart, count);
+}
+
+// The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
+// writes) would hold the program at NaN, and the soft clip at its floor, for good. The block's overflowed results and
+// whatever they reached are cleared; the next block starts from silence there. It runs after the state is stored,
+// apart from the block loop, as in the vocal program.
+[[gnu::noinline]] void CEmuMasteringEffect::clearOverflow(float* out, std::uint32_t count) noexcept
+{
+    const auto flat = std::bit_cast<std::array<float, sizeof(State) / sizeof(float)>>(mState);
+    if (allSound(flat.data(), flat.size()))
+        return;
+    mState = State{};
+    clearUnsound(mDelay.get(), kDelayMemorySize, 1);
+    clearUnsound(out, 2 * static_cast<std::size_t>(count), 1);
+    for (std::size_t m = 0; m < mMeters.size(); ++m)
+        if (!std::isfinite(mMeters[m]))
+            mMeters[m] = m < 4 ? 0.0f : 1.0f;
 }

@@ -100,6 +100,9 @@ private:
         std::array<BandState, 3> band{};
     };
 
+    // End of a block: clears a state that overflowed, with the block's results and delay entries it reached.
+    void clearOverflow(float* out, std::uint32_t count) noexcept;
+
     float reg(RegisterAddress address) const noexcept { return mRegs[address].load(std::memory_order_relaxed); }
     std::int32_t intReg(RegisterAddress address) const noexcept
     {

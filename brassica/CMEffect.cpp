@@ -71,8 +71,8 @@ void CMEffect::processBlock(float** inputs, float** outputs, int frames)
         const int n = std::min(frames - done, mCapacity);
         float* in = mIn.get();
         for (int k = 0; k < n; ++k) {
-            in[2 * k] = inputs[0][done + k];
-            in[2 * k + 1] = inputs[1][done + k];
+            in[2 * k] = usableInput(inputs[0][done + k]);
+            in[2 * k + 1] = usableInput(inputs[1][done + k]);
         }
         mCalc->process(in, mOut.get(), static_cast<std::uint32_t>(n), 2);
         const float* out = mOut.get();

@@ -1,5 +1,6 @@
 #include "emulation/CLogicalRegs.h"
 
+#include <cmath>
 #include <cstring>
 
 std::int32_t CLogicalRegs::setSampleRate(std::int32_t rate) noexcept
@@ -54,4 +55,21 @@ void CLogicalRegs::setRegisterArrays(FloatRegister* floatRegs, std::size_t float
     mFloatCount = floatRegs != nullptr ? floatCount : 0;
     mIntRegs = intRegs;
     mIntCount = intRegs != nullptr ? intCount : 0;
+}
+
+bool CLogicalRegs::allSound(const float* values, std::size_t count) noexcept
+{
+    bool sound = true;
+    for (std::size_t i = 0; i < count; ++i)
+        sound &= std::fabs(values[i]) <= kOverflowLevel;
+    return sound;
+}
+
+void CLogicalRegs::clearUnsound(float* values, std::size_t count, std::size_t stride) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        float& v = values[i * stride];
+        if (!(std::fabs(v) <= kOverflowLevel))
+            v = 0.0f;
+    }
 }

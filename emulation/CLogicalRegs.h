@@ -106,6 +106,16 @@ protected:
     FloatRegister* floatRegisters() const noexcept { return mFloatRegs; }
     IntRegister* intRegisters() const noexcept { return mIntRegs; }
 
+    // A magnitude that a program's state or result reaches only by an overflow: the cores hold their input to 1e10,
+    // and no gain a calculator writes comes near 1e20. (Under Larkspur's truncating mode an overflow stops at the
+    // largest float instead of reaching infinity.)
+    static constexpr float kOverflowLevel = 1e30f;
+    // For a program's check at the end of a block: whether all count values lie within kOverflowLevel, which a NaN
+    // does not (no branch per value).
+    static bool allSound(const float* values, std::size_t count) noexcept;
+    // Sets every value of a strided run that is NaN or beyond kOverflowLevel to 0 and leaves the others alone.
+    static void clearUnsound(float* values, std::size_t count, std::size_t stride) noexcept;
+
 private:
     std::atomic<std::int32_t> mSampleRate{44100};
     FloatRegister* mFloatRegs = nullptr;

@@ -1,6 +1,7 @@
 // The interface between the effect object and a plug-in's signal processing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,29 @@ enum : std::int32_t {
     kCoreProgram = 1,   // selectProgram(index)
     kCoreCustom = 16,
 };
+
+// The largest input sample the cores take as audio, some 200 dB above full scale.
+inline constexpr float kMaxInputSample = 1e10f;
+
+// An input sample as the per-sample roads take it. A NaN, an infinity or an absurd magnitude can only come from a
+// broken upstream (another plug-in's fault, a corrupt file); it is taken as silence, since inside the filters and
+// level followers it would stay for good or hold the dynamics shut for seconds. Every other sample passes
+// unchanged, bit for bit. One compare and a select; a per-sample road that feels even that checks a piece of its
+// input at once with allUsableInput.
+inline float usableInput(float x)
+{
+    return std::fabs(x) <= kMaxInputSample ? x : 0.0f;
+}
+
+// Whether usableInput passes all n samples unchanged. One vectorised pass, for a core that checks a piece of its
+// input at once and runs its per-sample road on the host's samples as they are.
+inline bool allUsableInput(const float* x, int n)
+{
+    int usable = 0;
+    for (int i = 0; i < n; ++i)
+        usable += std::fabs(x[i]) <= kMaxInputSample ? 1 : 0;
+    return usable == n;
+}
 
 class ZPluginCore
 {

@@ -356,4 +356,24 @@ void CEmuLark::process(const float* in, float* out, std::uint32_t count, std::ui
     mCompHold = compHold;
     mDesHold = desHold;
     mWritePos = p;
+    clearOverflow(out, count);
+}
+
+// The core passes no input that could overflow the chain, but a state that did (a coefficient set no calculator
+// writes) would hold the program at NaN or at the largest float for good. The block's overflowed results and whatever
+// they reached are cleared; the next block starts from silence there. It runs after the state is stored, apart from
+// the block loop: inside it, it cost the loop 10 to 20 % (less of the loop's work stayed in registers).
+[[gnu::noinline]] void CEmuLark::clearOverflow(float* out, std::uint32_t count) noexcept
+{
+    const float holds[] = {mCompHold, mDesHold};
+    if (allSound(mState.data(), mState.size()) && allSound(holds, 2)) {
+        return;
+    }
+    mState.fill(0.0f);
+    mCompHold = 0.0f;
+    mDesHold = 0.0f;
+    mMeters[4] = 1.0f;
+    mMeters[5] = 1.0f;
+    clearUnsound(mDelay.data(), kDelaySize, 1);
+    clearUnsound(out, count, 2);
 }

@@ -36,6 +36,9 @@ public:
     float deEsserHold() const noexcept { return mDesHold; }
 
 private:
+    // End of a block: clears a state that overflowed, with the block's results and delay entries it reached.
+    void clearOverflow(float* out, std::uint32_t count) noexcept;
+
     // This instance's own anti-denormal sequence.
     DenormalNoiseSequence noise;
     std::array<FloatRegister, kNumFloatRegs> mRegs{};

@@ -102,7 +102,7 @@ void CLarkspur::processBlock(float** inputs, float** outputs, int frames)
     // The host may hand the same buffer as input and output: each piece is read completely before it is written.
     for (int done = 0; done < total;) {
         const int n = std::min(total - done, mCapacity);
-        std::copy_n(in + done, n, mInput.get());
+        std::transform(in + done, in + done + n, mInput.get(), usableInput);
         mCalculator->process(mInput.get(), mOutput.get(), static_cast<std::uint32_t>(n), 1);
         for (int i = 0; i < n; ++i) {
             out[done + i] = mOutput[2 * static_cast<std::size_t>(i)];

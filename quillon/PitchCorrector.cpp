@@ -249,10 +249,7 @@ void PitchCorrector::processBlock(float** inputs, float** outputs, int frames)
         }
 
         // Read before the output is written: the host may pass one buffer as both.
-        double v = x[i];
-        // A non-finite sample would stay in the filters and grains for good.
-        if (!std::isfinite(v))
-            v = 0.0;
+        double v = usableInput(x[i]);
         if (v == 0.0)
             v = (mNoise.next() - 16384) * 1e-16; // silence is never exactly zero
         dry[mWritePosition] = v;

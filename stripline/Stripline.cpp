@@ -283,15 +283,29 @@ void Stripline::processBlock(float** inputs, float** outputs, int frames)
     float pieceL[kPiece];
     float pieceR[kPiece];
     int pieceCode[kPiece];
+    float cleanL[kPiece];
+    float cleanR[kPiece];
     for (int done = 0; done < frames; done += kPiece) {
         const int n = std::min(frames - done, kPiece);
+        // A bad sample from upstream is rare and a check per sample costs the road some 5 %: each piece is checked
+        // in one pass, and only a piece that holds one is read through a cleaned copy.
+        const float* pieceInL = inL + done;
+        const float* pieceInR = inR + done;
+        if (!allUsableInput(pieceInL, n) || !allUsableInput(pieceInR, n)) {
+            for (int i = 0; i < n; ++i) {
+                cleanL[i] = usableInput(pieceInL[i]);
+                cleanR[i] = usableInput(pieceInR[i]);
+            }
+            pieceInL = cleanL;
+            pieceInR = cleanR;
+        }
         const auto inputStage = [&](int i) __attribute__((always_inline))
         {
             float nL;
             float nR;
             noise.nextPair(nL, nR);
-            float l = (inL[done + i] + nL) * 0.125f;
-            float r = (inR[done + i] + nR) * 0.125f;
+            float l = (pieceInL[i] + nL) * 0.125f;
+            float r = (pieceInR[i] + nR) * 0.125f;
             if (reverse) {
                 l = -l;
                 r = -r;

@@ -298,6 +298,24 @@ TEST_F(EmuMastering, MonoInputFeedsBothChannels)
     }
 }
 
+// A DC cut whose feedback exceeds 1 overflows within its first block. The block's output and meters stay finite, and
+// with a sound coefficient again the next block runs as after a reset.
+TEST_F(EmuMastering, AStateThatOverflowsIsClearedAtTheEndOfItsBlock)
+{
+    setReg(Emu::kRegDcCutL + 2, 2.0f);
+    for (float v : run(constant(512, 0.5f, 0.5f)))
+        ASSERT_TRUE(std::isfinite(v));
+    for (float m : meters())
+        EXPECT_TRUE(std::isfinite(m));
+
+    setReg(Emu::kRegDcCutL + 2, 0.0f);
+    const std::vector<float> out = run(constant(64, 0.5f, -0.25f));
+    for (int f = 0; f < 64; ++f) {
+        EXPECT_NEAR(out[2 * f], 0.5f, kTol) << f;
+        EXPECT_NEAR(out[2 * f + 1], -0.25f, kTol) << f;
+    }
+}
+
 TEST_F(EmuMastering, ResetClearsStateButNotRegisters)
 {
     setTaps(3);

@@ -358,6 +358,31 @@ TEST_F(LarkspurProgram, ResetClearsHistoriesAndDelayButKeepsHoldsAndPosition)
     }
 }
 
+// A high-pass whose feedback exceeds 1 overflows within its first block. The block's output stays finite, and with a
+// sound coefficient again the next block runs as after a reset: the echo of the overflow is gone from the delay,
+// whose earlier contents had been written before it and still come back.
+TEST_F(LarkspurProgram, AStateThatOverflowsIsClearedAtTheEndOfItsBlock)
+{
+    reg(85, 1.0f);
+    delayLength(100);
+    reg(3, 2.0f);
+    const auto blown = run(std::vector<float>(512, 0.5f));
+    for (float v : blown) {
+        ASSERT_TRUE(std::isfinite(v));
+    }
+    for (std::size_t i = 0; i < CEmuLark::kNumState; ++i) {
+        EXPECT_EQ(program.stateAt(i), 0.0f) << i;
+    }
+
+    reg(3, 0.0f);
+    const auto in = larktest::sine(1000.0, 0.5, 44100.0, 512);
+    const auto out = run(in);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const float expected = in[i] + (i >= 100 ? in[i - 100] : 0.0f);
+        EXPECT_NEAR(out[i], expected, 1e-6f) << "sample " << i;
+    }
+}
+
 TEST_F(LarkspurProgram, StrideSkipsInputWords)
 {
     std::vector<float> interleaved(64);

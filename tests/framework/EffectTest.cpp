@@ -363,8 +363,9 @@ TEST_F(MeterTest, ZeroLatencyReadingIsDueAfterItsBlock)
 
 TEST_F(MeterTest, LatencyDelaysReadings)
 {
-    fx->resume();
+    // The host's latency is asked when it resumes the effect.
     FakeHost::outputLatency = 2048;
+    fx->resume();
     block(512, 1.0f); // pushed while read == write: counted down twice in its own block
     for (int b = 0; b < 6; ++b)
         block(512, 2.0f + static_cast<float>(b));
@@ -378,8 +379,9 @@ TEST_F(MeterTest, ReadingsCountDownBlockByBlockOnTheQueuesOwnClock)
     // Latency 2048, blocks of 512, a reader polling after every block. The first reading is pushed while the reader
     // is caught up, so it is counted down twice in its own block and shows after block 2; the later ones are pushed
     // with the reader behind and show three blocks after their own (block 1 after block 4, and so on).
-    fx->resume();
+    // The host's latency is asked when it resumes the effect.
     FakeHost::outputLatency = 2048;
+    fx->resume();
     const float expected[] = {0, 0, 100, 100, 101, 102, 103, 104};
     for (int b = 0; b < 8; ++b) {
         block(512, 100.0f + static_cast<float>(b));
@@ -391,8 +393,9 @@ TEST_F(MeterTest, AReaderThatKeepsUpSeesEachReadingAfterItsOwnBlock)
 {
     // Latency 1100 is more than one block of 512, but a reading pushed while the reader is caught up is counted down
     // twice (1100 - 1024 < 512): such a reader never lags.
-    fx->resume();
+    // The host's latency is asked when it resumes the effect.
     FakeHost::outputLatency = 1100;
+    fx->resume();
     for (int b = 0; b < 5; ++b) {
         block(512, static_cast<float>(b + 1));
         EXPECT_EQ(fx->readMeters()[0], static_cast<float>(b + 1)) << "after block " << b;
@@ -573,15 +576,16 @@ TEST_F(HostEdgeTest, AnyNumberOfChangesBetweenTwoBlocksReachTheCoreInOrder)
 
     fx->resume();
     core().received.clear();
-    calls(*fx);
-    EXPECT_TRUE(core().received.empty());
     const std::size_t nodes = fx->coreLogNodes();
-    EXPECT_GT(nodes, 5000u);
+    calls(*fx);
+    // More than the log holds: the calls that overflow it hand the core what waits themselves, in order; the log
+    // never grows.
+    EXPECT_LT(core().received.size(), reference.testCore()->received.size());
+    EXPECT_EQ(fx->coreLogNodes(), nodes);
     runBlock();
     EXPECT_EQ(core().received, reference.testCore()->received);
     EXPECT_EQ(fx->getProgram(), 1);
     EXPECT_EQ(core().gain, reference.testCore()->gain);
-    // The nodes the block took are used again.
     calls(*fx);
     runBlock();
     EXPECT_EQ(fx->coreLogNodes(), nodes);

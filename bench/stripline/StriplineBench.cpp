@@ -97,4 +97,4 @@ void firstBlockAfterChanges(benchmark::State& state)
 } // namespace
 
 BENCHMARK(processReplacing)->ArgsProduct({{44100, 48000, 96000}, {32, 512}});
-BENCHMARK(firstBlockAfterChanges)->Arg(0)->Arg(1000000)->Arg(10000000)->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(firstBlockAfterChanges)->Arg(0)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // the first open of an editor while another thread loads programs; a pool thread's first block. Part of the
 // host-thread tests, so they run under ThreadSanitizer too.
 #include "RenderScript.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -58,44 +59,6 @@ using namespace corvan::render;
 using corvan::host::Plugin;
 
 namespace {
-
-double seconds(const char* variable, double fallback)
-{
-    const char* s = std::getenv(variable);
-    const double v = s != nullptr ? std::atof(s) : 0.0;
-    return v > 0.0 ? v : fallback;
-}
-
-// Aborts the run with a message when the scope does not end in time: a deadlock fails instead of hanging.
-class Deadline
-{
-public:
-    Deadline(std::string what, double limit) : name(std::move(what))
-    {
-        thread = std::thread([this, limit]() {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-            while (!done.load()) {
-                if (std::chrono::steady_clock::now() > end) {
-                    std::fprintf(stderr, "watchdog: %s did not finish in %g s\n", name.c_str(), limit);
-                    std::abort();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-    ~Deadline()
-    {
-        done = true;
-        thread.join();
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-private:
-    std::string name;
-    std::atomic<bool> done{false};
-    std::thread thread;
-};
 
 std::unique_ptr<Plugin> loadOrFail(const std::string& lib)
 {
@@ -222,7 +185,7 @@ class HostThreadsLockingHost : public testing::TestWithParam<const char*>
 TEST_P(HostThreadsLockingHost, ReconfigurationWhileAudioRunsNeverDeadlocks)
 {
     const std::string lib = GetParam();
-    Deadline deadline(lib + " with a locking host", seconds("CORVAN_WATCHDOG_SECONDS", 240.0));
+    Watchdog watchdog(lib + " with a locking host", watchdogSeconds());
     LockingHost host(lib);
     ASSERT_NE(host.e, nullptr);
     AEffect* e = host.e;
@@ -277,7 +240,7 @@ TEST_P(HostThreadsLockingHost, ReconfigurationWhileAudioRunsNeverDeadlocks)
     const int sizes[] = {64, 256, 1024, 128};
     const float rates[] = {44100.0f, 48000.0f, 96000.0f};
     const auto start = std::chrono::steady_clock::now();
-    const auto length = std::chrono::duration<double>(seconds("CORVAN_STRESS_SECONDS", 2.0) / 2.0);
+    const auto length = std::chrono::duration<double>(stressSeconds() / 2.0);
     for (int round = 0; round < 40 || std::chrono::steady_clock::now() - start < length; ++round) {
         std::lock_guard<std::recursive_mutex> guard(host.lock);
         switch (round % 6) {
@@ -346,7 +309,7 @@ class HostThreadsAutomation : public testing::TestWithParam<const char*>
 TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
 {
     const std::string lib = GetParam();
-    Deadline deadline(lib + " automation on the audio thread", seconds("CORVAN_WATCHDOG_SECONDS", 240.0));
+    Watchdog watchdog(lib + " automation on the audio thread", watchdogSeconds());
     auto p = loadOrFail(lib);
     auto serial = loadOrFail(lib);
     ASSERT_TRUE(p && serial);
@@ -462,7 +425,7 @@ class HostThreadsEditorOpen : public testing::TestWithParam<const char*>
 TEST_P(HostThreadsEditorOpen, FirstOpenWhileAnotherThreadLoadsPrograms)
 {
     const std::string lib = GetParam();
-    Deadline deadline(lib + " first editor open", seconds("CORVAN_WATCHDOG_SECONDS", 240.0));
+    Watchdog watchdog(lib + " first editor open", watchdogSeconds());
     static int parent = 0;
     for (int round = 0; round < 16; ++round) {
         auto p = loadOrFail(lib);

@@ -346,6 +346,7 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
     struct Phase
     {
         long switches = -1;
+        long allocations = 0;
         long wrongReads = 0;
         std::string firstWrong;
     };
@@ -360,6 +361,10 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
         char text[64];
         // With `compare`, the second instance takes the same calls and the reads are compared, outside the count.
         auto run = [&](Phase& phase, int calls, bool compare) {
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+            gWatchedAllocations = 0;
+            gWatchedThread = compare ? 0 : pthread_self();
+#endif
             const long before = voluntarySwitches();
             long comparing = 0;
             for (int k = 0; k < calls; ++k) {
@@ -393,6 +398,10 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
                 }
             }
             phase.switches = voluntarySwitches() - before - comparing;
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+            gWatchedThread = 0;
+            phase.allocations = gWatchedAllocations.load();
+#endif
         };
         run(readingPhase, 5000, true);
         loading = true;
@@ -404,8 +413,13 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
     std::printf("%-17s voluntary context switches of the audio thread: %ld in 5,000 calls while the lock is busy, "
                 "%ld in 20,000 calls while programs and banks load back to back\n",
                 lib.c_str(), readingPhase.switches, loadingPhase.switches);
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+    // The sanitizers' runtimes take locks of their own (shadow memory, their allocator): there the count is shown,
+    // and the plain build holds it to zero.
     EXPECT_EQ(readingPhase.switches, 0);
     EXPECT_EQ(loadingPhase.switches, 0);
+#endif
+    EXPECT_EQ(loadingPhase.allocations, 0);
     EXPECT_EQ(readingPhase.wrongReads, 0) << "first: " << readingPhase.firstWrong;
     EXPECT_EQ(loadingPhase.wrongReads, 0) << "first: " << loadingPhase.firstWrong;
     EXPECT_GT(busy.load(), 2);

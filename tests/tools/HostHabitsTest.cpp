@@ -123,9 +123,8 @@ public:
     {
         if (e != nullptr)
             e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+        // The library stays loaded, as the test host's loader keeps it: what it set up at load time stays its own.
         current = nullptr;
-        if (handle != nullptr)
-            dlclose(handle);
     }
     LockingHost(const LockingHost&) = delete;
     LockingHost& operator=(const LockingHost&) = delete;

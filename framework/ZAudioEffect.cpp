@@ -413,9 +413,8 @@ void ZAudioEffect::drainAudioOverflow()
             overflowOrder[n++] = {seq, i};
     if (const std::uint32_t seq = overflowProgramSeq.load(std::memory_order_acquire))
         overflowOrder[n++] = {seq, -1};
-    std::sort(overflowOrder.get(), overflowOrder.get() + n, [](const auto& a, const auto& b) {
-        return static_cast<std::int32_t>(a.first - b.first) < 0;
-    });
+    std::sort(overflowOrder.get(), overflowOrder.get() + n,
+              [](const auto& a, const auto& b) { return static_cast<std::int32_t>(a.first - b.first) < 0; });
     for (std::size_t k = 0; k < n; ++k) {
         const auto [seq, index] = overflowOrder[k];
         std::uint32_t expected = seq;

@@ -370,7 +370,7 @@ private:
     ZAudioCall audioCalls[kAudioCallCapacity];
     std::atomic<std::uint32_t> audioCallWrite{0};
     std::atomic<std::uint32_t> audioCallRead{0};
-    std::uint32_t audioCallSeq = 0; // audio thread
+    std::uint32_t audioCallSeq = 0;                           // audio thread
     std::unique_ptr<std::atomic<std::uint32_t>[]> pendingSeq; // per parameter, 0: none
     std::unique_ptr<std::atomic<float>[]> pendingValue;
     std::atomic<std::uint32_t> pendingProgramSeq{0};

@@ -177,10 +177,10 @@ class HostThreadsLockingHost : public testing::TestWithParam<const char*>
 {
 };
 
-// The host's control thread holds its lock while it suspends, resumes and changes the rate and block size, and
-// opens, idles and closes the editor; a second thread of the host sets parameters and programs; the audio thread
-// processes, takes MIDI and plays automation between blocks. Every callback takes the host's lock. Nothing may
-// deadlock, and the audio thread never calls the host at all (no latency query, no display update).
+// The host's engine thread holds its lock while it suspends, resumes and changes the rate and block size and sets
+// parameters; its GUI thread drives the editor and sets parameters and programs; the audio thread processes, takes
+// MIDI and plays automation between blocks. Every callback takes the host's lock. Nothing may deadlock, and the
+// audio thread never calls the host at all (no latency query, no display update).
 TEST_P(HostThreadsLockingHost, ReconfigurationWhileAudioRunsNeverDeadlocks)
 {
     const std::string lib = GetParam();
@@ -220,22 +220,30 @@ TEST_P(HostThreadsLockingHost, ReconfigurationWhileAudioRunsNeverDeadlocks)
             blocks.fetch_add(1, std::memory_order_relaxed);
         }
     });
-    std::thread automation([&]() {
+    // The host's GUI thread: the editor open and idling (its meters read while the engine resumes the effect), and
+    // parameters and programs; its calls take the host's lock only inside callbacks.
+    static int parent = 0;
+    const bool hasEditor = (e->flags & effFlagsHasEditor) != 0;
+    std::thread gui([&]() {
         Lcg g{91u};
         char text[64];
-        while (!stop.load(std::memory_order_relaxed)) {
+        if (hasEditor)
+            e->dispatcher(e, effEditOpen, 0, 0, &parent, 0.0f);
+        for (int k = 0; !stop.load(std::memory_order_relaxed); ++k) {
             e->setParameter(e, g.below(e->numParams), static_cast<float>(g.unit()));
             if (g.below(16) == 0)
                 e->dispatcher(e, effSetProgram, 0, g.below(e->numPrograms), nullptr, 0.0f);
             e->dispatcher(e, effGetParamDisplay, g.below(e->numParams), 0, text, 0.0f);
+            if (hasEditor && k % 8 == 0)
+                e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.0f);
             if (g.below(8) == 0)
                 std::this_thread::yield();
         }
+        if (hasEditor)
+            e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
     });
     while (blocks.load() < 2)
         std::this_thread::yield();
-    static int parent = 0;
-    const bool hasEditor = (e->flags & effFlagsHasEditor) != 0;
     const int sizes[] = {64, 256, 1024, 128};
     const float rates[] = {44100.0f, 48000.0f, 96000.0f};
     const auto start = std::chrono::steady_clock::now();
@@ -259,24 +267,16 @@ TEST_P(HostThreadsLockingHost, ReconfigurationWhileAudioRunsNeverDeadlocks)
             host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
             host.dispatch(effMainsChanged, 0, 1);
             break;
-        case 4:
-            if (hasEditor)
-                host.dispatch(round % 12 == 4 ? effEditOpen : effEditClose, 0, 0, &parent);
-            break;
         default:
-            if (hasEditor)
-                host.dispatch(effEditIdle);
             e->setParameter(e, round % e->numParams, static_cast<float>(round % 5) / 4.0f);
             break;
         }
     }
     stop = true;
     audio.join();
-    automation.join();
+    gui.join();
     {
         std::lock_guard<std::recursive_mutex> guard(host.lock);
-        if (hasEditor)
-            host.dispatch(effEditClose);
         host.dispatch(effMainsChanged, 0, 0);
     }
     EXPECT_GT(blocks.load(), 0);

@@ -13,18 +13,6 @@
 
 namespace {
 
-// Set for the duration of a block call on the thread that makes it.
-thread_local bool tOnAudioThread = false;
-
-struct AudioThreadScope
-{
-    bool previous;
-    AudioThreadScope() : previous(tOnAudioThread) { tOnAudioThread = true; }
-    ~AudioThreadScope() { tOnAudioThread = previous; }
-    AudioThreadScope(const AudioThreadScope&) = delete;
-    AudioThreadScope& operator=(const AudioThreadScope&) = delete;
-};
-
 void copyText(char* dst, const char* src, std::size_t maxChars)
 {
     corvan::vst2::copyHostText(dst, src, maxChars);
@@ -32,82 +20,29 @@ void copyText(char* dst, const char* src, std::size_t maxChars)
 
 } // namespace
 
-ZCoreLog::ZCoreLog()
-{
-    head = new Node;
-    nodes = 1;
-    consumed.store(head, std::memory_order_relaxed);
-    tail = head;
-    firstFree = head;
-    consumedSeen = head;
-    // Free nodes go before the stub: everything before `consumed` is the producer's to reuse.
-    for (int i = 0; i < kInitialNodes; ++i) {
-        Node* n = new Node;
-        n->next.store(firstFree, std::memory_order_relaxed);
-        firstFree = n;
-        ++nodes;
-    }
-}
-
-ZCoreLog::~ZCoreLog()
-{
-    commit();
-    Node* n = firstFree;
-    while (n != nullptr) {
-        Node* next = n->next.load(std::memory_order_relaxed);
-        delete n;
-        n = next;
-    }
-}
-
-ZCoreLog::Node* ZCoreLog::takeNode()
-{
-    if (firstFree == consumedSeen)
-        consumedSeen = consumed.load(std::memory_order_acquire);
-    if (firstFree != consumedSeen) {
-        Node* n = firstFree;
-        firstFree = n->next.load(std::memory_order_relaxed);
-        return n;
-    }
-    Node* n = new (std::nothrow) Node;
-    if (n != nullptr)
-        ++nodes;
-    return n;
-}
+ZCoreLog::ZCoreLog() : ring(std::make_unique<ZCoreCommand[]>(kCapacity)) {}
 
 bool ZCoreLog::push(const ZCoreCommand& command)
 {
-    Node* n = takeNode();
-    if (n == nullptr)
+    if (writePos - readPos.load(std::memory_order_acquire) >= kCapacity)
         return false;
-    n->command = command;
-    n->next.store(nullptr, std::memory_order_relaxed);
-    if (pendingLast != nullptr)
-        pendingLast->next.store(n, std::memory_order_relaxed);
-    else
-        pendingFirst = n;
-    pendingLast = n;
+    ring[writePos % kCapacity] = command;
+    ++writePos;
     return true;
 }
 
 void ZCoreLog::commit()
 {
-    if (pendingFirst == nullptr)
-        return;
-    tail->next.store(pendingFirst, std::memory_order_release);
-    tail = pendingLast;
-    pendingFirst = nullptr;
-    pendingLast = nullptr;
+    committed.store(writePos, std::memory_order_release);
 }
 
-bool ZCoreLog::pop(ZCoreCommand& command)
+bool ZCoreLog::popBefore(std::uint32_t end, ZCoreCommand& command)
 {
-    Node* next = head->next.load(std::memory_order_acquire);
-    if (next == nullptr)
+    const std::uint32_t r = readPos.load(std::memory_order_relaxed);
+    if (r == end)
         return false;
-    command = next->command;
-    head = next;
-    consumed.store(next, std::memory_order_release);
+    command = ring[r % kCapacity];
+    readPos.store(r + 1, std::memory_order_release);
     return true;
 }
 
@@ -136,6 +71,11 @@ ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int n
     // Constructed suspended: the core is held until the host resumes, and the logic's calls reach it at once.
     holdDepth = 1;
     editorChanged = std::make_unique<std::atomic<std::uint64_t>[]>((n + 63) / 64);
+    hostAutomate = std::make_unique<std::atomic<std::uint64_t>[]>((n + 63) / 64);
+    pendingSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
+    overflowSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
+    overflowOrder = std::make_unique<std::pair<std::uint32_t, int>[]>(n + 1);
+    pendingValue = std::make_unique<std::atomic<float>[]>(n);
 }
 
 ZAudioEffect::~ZAudioEffect()
@@ -197,7 +137,7 @@ void ZAudioEffect::setParameterAutomated(VstInt32 index, float value)
 
 void ZAudioEffect::process(float** inputs, float** outputs, VstInt32 frames)
 {
-    AudioThreadScope scope;
+    noteBlockThread();
     if (!claimBlock())
         return;
     applyCoreLog();
@@ -209,7 +149,7 @@ void ZAudioEffect::process(float** inputs, float** outputs, VstInt32 frames)
 
 void ZAudioEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
-    AudioThreadScope scope;
+    noteBlockThread();
     if (!claimBlock()) {
         for (int c = 0; c < getNumOutputs(); ++c)
             if (outputs != nullptr && outputs[c] != nullptr && frames > 0)
@@ -225,37 +165,78 @@ void ZAudioEffect::processReplacing(float** inputs, float** outputs, VstInt32 fr
 
 // ---- threads: the model lock, the core log and the core's hold ----
 
-bool ZAudioEffect::onAudioThread()
+bool ZAudioEffect::onAudioThread() const
 {
-    return tOnAudioThread;
+    // Only the thread that claimed the block ever finds its own id here.
+    return blockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool ZAudioEffect::onHostAudioThread() const
+{
+    return otherThreadsCall.load(std::memory_order_relaxed) &&
+           blockThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 bool ZAudioEffect::onEditorThread() const
 {
     const std::thread::id id = editorThread.load(std::memory_order_acquire);
-    return id == std::thread::id{} || id == std::this_thread::get_id();
+    return id != std::thread::id{} && id == std::this_thread::get_id();
 }
 
 void ZAudioEffect::setEditorThread()
 {
-    editorThread.store(std::this_thread::get_id(), std::memory_order_release);
+    const std::thread::id self = std::this_thread::get_id();
+    if (editorThread.load(std::memory_order_relaxed) != self)
+        editorThread.store(self, std::memory_order_release);
+    const std::thread::id audio = blockThread.load(std::memory_order_relaxed);
+    if (audio != std::thread::id{} && audio != self)
+        otherThreadsCall.store(true, std::memory_order_relaxed);
+}
+
+void ZAudioEffect::setEditor(AEffEditor* newEditor)
+{
+    AudioEffectX::setEditor(newEditor);
+    if (newEditor != nullptr)
+        setEditorThread();
+}
+
+void ZAudioEffect::noteBlockThread()
+{
+    // No thread-local marker: its first touch on a new thread would allocate. Thread ids are plain words.
+    const std::thread::id self = std::this_thread::get_id();
+    if (blockThread.load(std::memory_order_relaxed) != self) {
+        blockThread.store(self, std::memory_order_relaxed);
+        const std::thread::id caller = modelThread.load(std::memory_order_relaxed);
+        if (caller != std::thread::id{} && caller != self)
+            otherThreadsCall.store(true, std::memory_order_relaxed);
+    }
+    // What the audio thread handed over while the lock was taken reaches the model before this block, if the lock
+    // is free now.
+    if (audioCallRead.load(std::memory_order_relaxed) != audioCallWrite.load(std::memory_order_relaxed))
+        tryDrainAudioCalls();
 }
 
 bool ZAudioEffect::claimBlock()
 {
     std::uint32_t expected = 0;
-    return runState.compare_exchange_strong(expected, kInBlock, std::memory_order_acquire, std::memory_order_relaxed);
+    if (!runState.compare_exchange_strong(expected, kInBlock, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    blockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
 }
 
 void ZAudioEffect::releaseBlock()
 {
+    blockOwner.store(std::thread::id{}, std::memory_order_relaxed);
     runState.fetch_and(~kInBlock, std::memory_order_release);
 }
 
 void ZAudioEffect::applyCoreLog()
 {
+    // At most what was committed when this began: a producer that keeps committing meanwhile waits for the next.
+    const std::uint32_t end = coreLog.committedEnd();
     ZCoreCommand c;
-    while (coreLog.pop(c))
+    while (coreLog.popBefore(end, c))
         if (core != nullptr)
             core->applyCommand(c);
 }
@@ -266,7 +247,8 @@ void ZAudioEffect::holdCore()
         return;
     coreLog.commit();
     runState.fetch_or(kHeld, std::memory_order_acq_rel);
-    // A block in flight finishes on what it started with; this lasts at most the rest of that block.
+    // A block in flight finishes on what it started with; this lasts at most the rest of that block, which makes no
+    // call into the host and takes no lock.
     for (int spins = 0; (runState.load(std::memory_order_acquire) & kInBlock) != 0; ++spins) {
         if (spins < 64)
             std::this_thread::yield();
@@ -299,37 +281,63 @@ void ZAudioEffect::sendCoreCommand(const ZCoreCommand& command)
             coreLog.commit();
         return;
     }
-    // No memory for one more node: wait for the block in flight instead, and hand the change over directly.
+    // The log is full: the host has gone without blocks for a while, or makes more changes between two blocks than
+    // the log holds. The core takes the log and this command here, with blocks held until the call ends, so that a
+    // block never runs on half a call and the next block has no backlog to work through.
     holdCore();
     core->applyCommand(command);
-    releaseCore();
+    if (callDepth > 0 && !heldForCall)
+        heldForCall = true;
+    else
+        releaseCore();
 }
 
-ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index) : fx(effect), savedIndex(effect.callIndex)
+ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index, bool locked) : fx(effect)
 {
-    fx.modelMutex.lock();
+    if (!locked)
+        fx.modelMutex.lock();
+    savedIndex = fx.callIndex;
     outermost = fx.callDepth++ == 0;
     if (outermost) {
+        const std::thread::id self = std::this_thread::get_id();
+        fx.lockOwner.store(self, std::memory_order_relaxed);
+        if (fx.modelThread.load(std::memory_order_relaxed) != self)
+            fx.modelThread.store(self, std::memory_order_relaxed);
+        const std::thread::id audio = fx.blockThread.load(std::memory_order_relaxed);
+        if (audio != std::thread::id{} && audio != self)
+            fx.otherThreadsCall.store(true, std::memory_order_relaxed);
         fx.othersChanged = false;
+        // Calls the audio thread handed over came first.
+        fx.drainAudioCalls();
         fx.callIndex = index;
     }
 }
 
 ZAudioEffect::ModelCall::~ModelCall()
 {
-    const bool tell = outermost && fx.othersChanged;
     if (outermost) {
+        fx.callIndex = savedIndex;
+        const bool changed = fx.othersChanged;
+        // The audio thread's calls that came while this one ran are taken before the lock goes.
+        fx.drainAudioCalls();
+        if (changed || fx.othersChanged)
+            fx.hostDisplay.store(true, std::memory_order_release);
         // A block takes a call's commands all together: it never runs on half a program load or half a partner
         // move.
         fx.coreLog.commit();
+        if (fx.heldForCall) {
+            fx.heldForCall = false;
+            fx.releaseCore();
+        }
         fx.othersChanged = false;
         fx.callIndex = savedIndex;
+        fx.lockOwner.store(std::thread::id{}, std::memory_order_relaxed);
     }
     --fx.callDepth;
     fx.modelMutex.unlock();
     // Hosts that cache values read them again; told after the lock is free, so the host may call straight back.
-    if (tell && !onAudioThread())
-        fx.updateDisplay();
+    if (outermost)
+        fx.deliverHostNotices();
 }
 
 ZAudioEffect::CoreHold::CoreHold(ZAudioEffect& effect) : fx(effect), call(effect, -1)
@@ -342,28 +350,236 @@ ZAudioEffect::CoreHold::~CoreHold()
     fx.releaseCore();
 }
 
+// ---- the audio thread's calls between blocks ----
+
+void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
+{
+    if (++audioCallSeq == 0)
+        audioCallSeq = 1;
+    const std::uint32_t seq = audioCallSeq;
+    // Reads on this thread answer the call from now on; the holder clears the mark once the model has it.
+    if (kind == kAudioCallParameter) {
+        pendingValue[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
+        pendingSeq[static_cast<std::size_t>(index)].store(seq, std::memory_order_release);
+    } else {
+        pendingProgram.store(index, std::memory_order_relaxed);
+        pendingProgramSeq.store(seq, std::memory_order_release);
+    }
+    const std::uint32_t w = audioCallWrite.load(std::memory_order_relaxed);
+    if (!audioOverflow.load(std::memory_order_acquire) &&
+        w - audioCallRead.load(std::memory_order_acquire) < kAudioCallCapacity) {
+        audioCalls[w % kAudioCallCapacity] = {kind, index, value, seq};
+        audioCallWrite.store(w + 1, std::memory_order_release);
+        return;
+    }
+    // More calls than the ring holds while one call keeps the lock: from here until the holder has taken them, each
+    // parameter keeps only its latest value and the calls keep the order of their latest values, after everything
+    // in the ring. The audio thread still never waits, and memory stays one word per parameter.
+    audioOverflow.store(true, std::memory_order_release);
+    if (kind == kAudioCallParameter)
+        overflowSeq[static_cast<std::size_t>(index)].store(seq, std::memory_order_release);
+    else
+        overflowProgramSeq.store(seq, std::memory_order_release);
+}
+
+void ZAudioEffect::drainAudioCalls()
+{
+    if (drainingAudioCalls)
+        return;
+    drainingAudioCalls = true;
+    const int outerIndex = callIndex;
+    std::uint32_t r = audioCallRead.load(std::memory_order_relaxed);
+    while (r != audioCallWrite.load(std::memory_order_acquire)) {
+        const ZAudioCall c = audioCalls[r % kAudioCallCapacity];
+        applyAudioCall(c.kind, c.index, c.value, c.seq);
+        audioCallRead.store(++r, std::memory_order_release);
+    }
+    if (audioOverflow.load(std::memory_order_acquire)) {
+        // Twice: what the audio thread adds while the first pass runs, before it sees the ring free again, is
+        // still older than anything it puts in the ring afterwards.
+        drainAudioOverflow();
+        audioOverflow.store(false, std::memory_order_seq_cst);
+        drainAudioOverflow();
+    }
+    callIndex = outerIndex;
+    drainingAudioCalls = false;
+}
+
+void ZAudioEffect::drainAudioOverflow()
+{
+    std::size_t n = 0;
+    for (int i = 0; i < numParamsDeclared; ++i)
+        if (const std::uint32_t seq = overflowSeq[static_cast<std::size_t>(i)].load(std::memory_order_acquire))
+            overflowOrder[n++] = {seq, i};
+    if (const std::uint32_t seq = overflowProgramSeq.load(std::memory_order_acquire))
+        overflowOrder[n++] = {seq, -1};
+    std::sort(overflowOrder.get(), overflowOrder.get() + n,
+              [](const auto& a, const auto& b) { return static_cast<std::int32_t>(a.first - b.first) < 0; });
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto [seq, index] = overflowOrder[k];
+        std::uint32_t expected = seq;
+        if (index < 0) {
+            applyAudioCall(kAudioCallProgram, pendingProgram.load(std::memory_order_relaxed), 0.0f, seq);
+            overflowProgramSeq.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+        } else {
+            const float v = pendingValue[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+            applyAudioCall(kAudioCallParameter, index, v, seq);
+            overflowSeq[static_cast<std::size_t>(index)].compare_exchange_strong(expected, 0,
+                                                                                 std::memory_order_acq_rel);
+        }
+    }
+}
+
+void ZAudioEffect::applyAudioCall(std::int32_t kind, int index, float value, std::uint32_t seq)
+{
+    std::uint32_t expected = seq;
+    if (kind == kAudioCallParameter) {
+        callIndex = index;
+        setParameter(index, value);
+        pendingSeq[static_cast<std::size_t>(index)].compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+    } else {
+        callIndex = -1;
+        if (index >= 0 && index < numPrograms)
+            setProgram(index);
+        pendingProgramSeq.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+    }
+}
+
+void ZAudioEffect::tryDrainAudioCalls()
+{
+    if (!modelMutex.try_lock())
+        return;
+    ModelCall call(*this, -1, true);
+}
+
+bool ZAudioEffect::pendingHostValue(int index, float& value) const
+{
+    if (index < 0 || index >= numParamsDeclared)
+        return false;
+    const std::uint32_t seq = pendingSeq[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
+    const std::uint32_t programSeq = pendingProgramSeq.load(std::memory_order_acquire);
+    if (seq != 0 && (programSeq == 0 || static_cast<std::int32_t>(seq - programSeq) > 0)) {
+        value = pendingValue[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+        return true;
+    }
+    VstInt32 program = 0;
+    if (programSeq != 0 && pendingHostProgram(program)) {
+        value = programs[program].valueAt(index);
+        return true;
+    }
+    return false;
+}
+
+bool ZAudioEffect::pendingHostProgram(VstInt32& program) const
+{
+    if (pendingProgramSeq.load(std::memory_order_acquire) == 0)
+        return false;
+    program = pendingProgram.load(std::memory_order_relaxed);
+    return program >= 0 && program < numPrograms;
+}
+
+float ZAudioEffect::hostValue(int index)
+{
+    float v = 0.0f;
+    if (pendingHostValue(index, v))
+        return v;
+    return getParameter(index);
+}
+
 void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
 {
+    if (onHostAudioThread() && !onAudioThread()) {
+        if (!modelMutex.try_lock()) {
+            if (paramAt(index) != nullptr && index < numParamsDeclared)
+                queueAudioCall(kAudioCallParameter, index, value);
+            return;
+        }
+        ModelCall call(*this, index, true);
+        setParameter(index, value);
+        return;
+    }
     ModelCall call(*this, index);
     setParameter(index, value);
 }
 
 float ZAudioEffect::hostGetParameter(VstInt32 index)
 {
-    return getParameter(index);
+    return hostValue(index);
 }
 
 void ZAudioEffect::hostSetProgram(VstInt32 program)
 {
     if (program < 0 || program >= numPrograms)
         return;
+    if (onHostAudioThread() && !onAudioThread()) {
+        if (!modelMutex.try_lock()) {
+            queueAudioCall(kAudioCallProgram, program, 0.0f);
+            return;
+        }
+        ModelCall call(*this, -1, true);
+        setProgram(program);
+        return;
+    }
     ModelCall call(*this, -1);
     setProgram(program);
 }
 
 VstInt32 ZAudioEffect::getProgram()
 {
+    VstInt32 program = 0;
+    if (pendingHostProgram(program))
+        return program;
     return curProgram.load();
+}
+
+// ---- what the host hears ----
+
+void ZAudioEffect::tellHostParameter(int index)
+{
+    if (index < 0 || index >= numParamsDeclared)
+        return;
+    hostAutomate[static_cast<std::size_t>(index) / 64].fetch_or(1ull << (index % 64), std::memory_order_acq_rel);
+    // Inside a call the lock's holder tells the host when the call ends; outside one, at once where allowed.
+    if (lockOwner.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        deliverHostNotices();
+}
+
+bool ZAudioEffect::hostNoticesWaiting() const
+{
+    if (hostDisplay.load(std::memory_order_acquire))
+        return true;
+    for (int w = 0, words = (numParamsDeclared + 63) / 64; w < words; ++w)
+        if (hostAutomate[static_cast<std::size_t>(w)].load(std::memory_order_acquire) != 0)
+            return true;
+    return false;
+}
+
+void ZAudioEffect::deliverHostNotices()
+{
+    // The audio thread never calls the host: a host may touch its windows or take its own lock in the callback.
+    const std::thread::id self = std::this_thread::get_id();
+    if (onAudioThread() || onHostAudioThread() || lockOwner.load(std::memory_order_relaxed) == self)
+        return;
+    // A host that answers with calls of its own (echoing a value, re-reading every parameter) adds notices while
+    // this runs; they are taken in the next round here, not by a delivery inside the callback, so the stack never
+    // grows with them. Two rounds per occasion: a host that echoes every notice with a change that makes another
+    // is heard again at its next call, not in an endless loop.
+    for (int round = 0; round < 2 && hostNoticesWaiting(); ++round) {
+        bool expected = false;
+        if (!hostDelivering.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+            return;
+        for (int w = 0, words = (numParamsDeclared + 63) / 64; w < words; ++w) {
+            std::uint64_t bits = hostAutomate[static_cast<std::size_t>(w)].exchange(0, std::memory_order_acq_rel);
+            while (bits != 0) {
+                const int index = w * 64 + std::countr_zero(bits);
+                bits &= bits - 1;
+                callHost(audioMasterAutomate, index, 0, nullptr, getParamValue(static_cast<short>(index)));
+            }
+        }
+        if (hostDisplay.exchange(false, std::memory_order_acq_rel))
+            updateDisplay();
+        hostDelivering.store(false, std::memory_order_release);
+    }
 }
 
 // ---- editor hand-over ----
@@ -483,7 +699,8 @@ void ZAudioEffect::getParameterDisplay(VstInt32 index, char* text)
     text[0] = 0;
     if (p == nullptr)
         return;
-    const float value = p->value.load();
+    // The host's own thread may read right after a call it handed over: the text answers that call.
+    const float value = hostValue(index);
     if (p->type == kParamSwitch) {
         if (p->strings != nullptr && p->strings[0] != nullptr) {
             const char* on = p->strings[1] != nullptr ? p->strings[1] : p->strings[0];
@@ -542,27 +759,32 @@ void ZAudioEffect::suspend()
 
 void ZAudioEffect::resume()
 {
-    ModelCall call(*this, -1);
-    // A resume while resumed resets the core too, so it holds the core like a suspend; a resume after a suspend
-    // gives back the suspend's hold.
-    if (!suspended.load(std::memory_order_relaxed))
-        holdCore();
-    if (core != nullptr)
-        core->resume();
-    resetMeters();
-    if (midiTracker != nullptr) {
-        midiTracker->reserve(blockSize);
-        wantEvents(1);
+    // What blocks need of the host is asked here, before the lock: a host may take its own lock in the callback
+    // while another of its threads holds that lock and waits for ours.
+    outputLatencyKept.store(AudioEffectX::getOutputLatency(), std::memory_order_relaxed);
+    {
+        ModelCall call(*this, -1);
+        // A resume while resumed resets the core too, so it holds the core like a suspend; a resume after a suspend
+        // gives back the suspend's hold.
+        if (!suspended.load(std::memory_order_relaxed))
+            holdCore();
+        if (core != nullptr)
+            core->resume();
+        resetMeters();
+        if (midiTracker != nullptr)
+            midiTracker->reserve(blockSize);
+        suspended = false;
+        releaseCore();
     }
-    suspended = false;
-    releaseCore();
+    if (midiTracker != nullptr)
+        wantEvents(1);
 }
 
 VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     switch (opcode) {
     case effProcessEvents: {
-        AudioThreadScope scope;
+        noteBlockThread();
         if (!claimBlock())
             return 1;
         const VstIntPtr r = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
@@ -576,8 +798,35 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
     // The editor's calls take the lock where they reach the model; its drawing and idle do not hold the host up.
+    case effEditOpen: {
+        // The thread that opens is the editor's from before the editor exists: another thread's call finds it busy
+        // and leaves what it has for the idle, instead of calling into a half-built editor. Taken under the lock,
+        // so a call already past that question ends first.
+        {
+            ModelCall call(*this, -1);
+            setEditorThread();
+        }
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
+    // Program changes and the switch on and off take the lock themselves (and ask the host before they do).
+    case effSetProgram:
+    case effMainsChanged:
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // What the audio thread reads between blocks answers from the model as it stands and the calls it handed over,
+    // when the lock is taken: the records' words are atomic.
+    case effGetProgram:
+    case effGetParamDisplay:
+    case effGetParamName:
+    case effGetParamLabel:
+    case effCanBeAutomated:
+    case effGetParameterProperties: {
+        const bool betweenBlocks = onHostAudioThread() && !onAudioThread();
+        if (betweenBlocks && !modelMutex.try_lock())
+            return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        ModelCall call(*this, -1, betweenBlocks);
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
     case effEditGetRect:
-    case effEditOpen:
     case effEditClose:
     case effEditIdle:
     case effEditDraw:
@@ -687,6 +936,9 @@ ZMIDIEvent* ZAudioEffect::getMidiTracker()
 
 void ZAudioEffect::notifyEditor(int code, const void* data, int bytes)
 {
+    // Displays only: with no editor there is no one to show them to, and an editor made later starts clear.
+    if (editor == nullptr)
+        return;
     if (!onAudioThread() && onEditorThread()) {
         if (ZEditorLink* ed = editorLink())
             ed->onEffectNotify(code, const_cast<void*>(data));
@@ -705,6 +957,10 @@ void ZAudioEffect::notifyEditor(int code, const void* data, int bytes)
 
 void ZAudioEffect::serviceEditor()
 {
+    // The editor's idle runs on the host's GUI thread without a lock of ours: what the host waits to hear goes now,
+    // and the output latency is asked again for the meters and displays, which follow a host that changes it.
+    deliverHostNotices();
+    outputLatencyKept.store(AudioEffectX::getOutputLatency(), std::memory_order_relaxed);
     ZEditorLink* ed = editorLink();
     if (const std::uint32_t flags = takeEditorFlags(); flags != 0)
         onEditorFlags(flags);
@@ -786,7 +1042,7 @@ void ZAudioEffect::pushMeter(short meter, float value)
         return;
     const std::uint16_t w = meterWrite.load(std::memory_order_relaxed);
     MeterEntry& e = meterRings[static_cast<std::size_t>(meter) * kMeterRingSize + w];
-    e.due.store(getOutputLatency(), std::memory_order_relaxed);
+    e.due.store(keptOutputLatency(), std::memory_order_relaxed);
     e.value.store(suspended ? 0.0f : value, std::memory_order_relaxed);
 }
 
@@ -824,6 +1080,9 @@ void ZAudioEffect::advanceMeters(int frames)
 
 float* ZAudioEffect::readMeters()
 {
+    if (meterResetPending.exchange(false, std::memory_order_acq_rel))
+        for (int m = 0; m < numMeters; ++m)
+            meterHeld[m] = 0.0f;
     const std::uint16_t w = meterWrite.load(std::memory_order_acquire);
     for (int m = 0; m < numMeters; ++m)
         meterValues[m] = 0.0f;
@@ -850,10 +1109,9 @@ float* ZAudioEffect::readMeters()
 
 void ZAudioEffect::resetMeters()
 {
-    for (int m = 0; m < numMeters; ++m) {
-        meterValues[m] = 0.0f;
-        meterHeld[m] = 0.0f;
-    }
+    // The shown values are the reader's: it clears them on its next read (readMeters), so that the editor's idle
+    // never races this call.
+    meterResetPending.store(true, std::memory_order_release);
     meterRead.store(0);
     meterWrite.store(0);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class ZMIDIEvent;
@@ -73,43 +74,42 @@ struct MeterEntry
 
 // The ordered log of what the plug-in's logic hands its core while blocks may run: one producer (the holder of the
 // model lock), one consumer (the audio thread at the start of a block, or the model lock's holder while no block
-// can run). Unbounded: the producer takes a node the consumer has finished with, or allocates one; the consumer
-// never allocates and never frees.
+// can run). A fixed ring: nothing is allocated after construction, and a block never has more than the ring's worth
+// to apply, however long the host went without blocks. When the ring is full the producer hands the log to the core
+// itself while blocks are held (ZAudioEffect::sendCoreCommand), so nothing is lost, merged or reordered.
 class ZCoreLog
 {
 public:
-    // Nodes made up front, so that ordinary use allocates nothing after construction.
-    static constexpr int kInitialNodes = 2048;
+    static constexpr std::uint32_t kCapacity = 2048;
     ZCoreLog();
-    ~ZCoreLog();
     ZCoreLog(const ZCoreLog&) = delete;
     ZCoreLog& operator=(const ZCoreLog&) = delete;
 
-    // Producer. False only when no node is free and none can be allocated. What is pushed stays the producer's
-    // until commit, so that the consumer takes the commands of one call whole or not at all.
+    // Producer. False when the ring is full. What is pushed stays the producer's until commit, so that the consumer
+    // takes the commands of one call whole or not at all.
     bool push(const ZCoreCommand& command);
     void commit();
-    // Consumer.
-    bool pop(ZCoreCommand& command);
-    // Nodes this log holds, free or in use (producer side; for tests).
-    std::size_t nodeCount() const { return nodes; }
+    // Consumer: the end of what is committed now, and the commands before it, one at a time.
+    std::uint32_t committedEnd() const { return committed.load(std::memory_order_acquire); }
+    bool popBefore(std::uint32_t end, ZCoreCommand& command);
+    // Commands the log can hold (for tests: it never grows).
+    std::size_t nodeCount() const { return kCapacity; }
 
 private:
-    struct Node
-    {
-        ZCoreCommand command;
-        std::atomic<Node*> next{nullptr};
-    };
-    Node* takeNode();
+    std::unique_ptr<ZCoreCommand[]> ring;
+    std::atomic<std::uint32_t> readPos{0};   // consumer
+    std::atomic<std::uint32_t> committed{0}; // producer publishes, consumer reads
+    std::uint32_t writePos = 0;              // producer
+};
 
-    Node* head;                   // consumer: the node read last (initially a stub)
-    std::atomic<Node*> consumed;  // head as the producer sees it: every node before it is free
-    Node* tail;                   // producer: the last node committed
-    Node* pendingFirst = nullptr; // producer: pushed, not yet committed
-    Node* pendingLast = nullptr;
-    Node* firstFree;    // producer: the oldest node, free while it is before `consumed`
-    Node* consumedSeen; // producer: the last value read from `consumed`
-    std::size_t nodes = 0;
+// A host call the audio thread made between blocks while another thread held the model lock: handed to the lock's
+// holder instead of waiting for it.
+struct ZAudioCall
+{
+    std::int32_t kind = 0; // kAudioCallParameter or kAudioCallProgram
+    std::int32_t index = 0;
+    float value = 0.0f;
+    std::uint32_t seq = 0;
 };
 
 // What the audio thread has for the editor: a code and a few payload bytes, copied.
@@ -123,7 +123,10 @@ struct ZEditorEvent
 // Threads: the plug-in's own logic (records, partner moves, texts, program loads) runs at once on the calling thread,
 // one caller at a time under the model lock; what that logic hands the core goes into the core log while blocks
 // may run, and the audio thread applies the log at the start of its next block. Suspend, resume and the block size
-// and rate changes hold the core: they wait for a block in flight to end, and blocks meanwhile are silent.
+// and rate changes hold the core: they wait for a block in flight to end, and blocks meanwhile are silent. The audio
+// thread never waits for the lock: a call it makes between blocks while the lock is taken goes to the lock's holder.
+// No call into the host is made under the lock or from the audio thread; what the host must hear (updateDisplay,
+// values the plug-in changed by itself) waits for the next call on another thread or the editor's idle.
 class ZAudioEffect : public AudioEffectX
 {
 public:
@@ -137,7 +140,9 @@ public:
     void setParameterAutomated(VstInt32 index, float value) override;
     // The host's edge (any thread but the audio thread inside a block): the plug-in's logic runs at once under the
     // model lock, so whatever is read afterwards already answers the call. A call that moved parameters the caller
-    // did not set tells the host (updateDisplay) once the lock is free.
+    // did not set tells the host (updateDisplay) once the lock is free, never on the audio thread. On the audio
+    // thread between blocks a taken lock is not waited for: the call goes to the lock's holder, and reads answer it
+    // meanwhile.
     void hostSetParameter(VstInt32 index, float value) override;
     float hostGetParameter(VstInt32 index) override;
     void hostSetProgram(VstInt32 program) override;
@@ -145,12 +150,18 @@ public:
     // GUI thread, from the editor's idle: hands the editor what other threads left for it.
     virtual void serviceEditor();
     // True on the thread inside processReplacing / process / processEvents.
-    static bool onAudioThread();
-    // True on the thread that drives the editor (the one that made, opened or last idled it), and on any thread
-    // while no editor has been driven yet.
+    bool onAudioThread() const;
+    // True on the thread that runs the blocks, between blocks too, once other threads call as well (a host that
+    // makes every call from one thread has no audio thread apart from its others).
+    bool onHostAudioThread() const;
+    // True on the thread that drives the editor (the one that made, is opening or last idled it); false on every
+    // thread while none is known.
     bool onEditorThread() const;
     // GUI thread: the editor notes the thread it is driven from.
     void setEditorThread();
+    // The thread that attaches an editor (the plug-in's constructor, which makes it) drives it until another opens or
+    // idles it.
+    void setEditor(AEffEditor* newEditor) override;
     // Audio thread: applies the core log, then runs the block; a block that finds the core held (suspended, or a
     // reconfiguration in progress) writes silence (adds nothing, for process) and leaves the core alone.
     void process(float** inputs, float** outputs, VstInt32 frames) override;
@@ -183,8 +194,11 @@ public:
     // Audio thread: the end of every block.
     virtual void endOfBlock(int frames);
     virtual void createMidiTracker();
-    // Audio thread, inside the core's block.
+    // Audio thread, inside the core's block. The reading's delay is the host's output latency as asked at resume.
     virtual void pushMeter(short meter, float value);
+    // The host's output latency in samples, asked at resume (outside the model lock) and kept for the audio thread,
+    // which never asks the host itself. Any thread.
+    VstInt32 keptOutputLatency() const { return outputLatencyKept.load(std::memory_order_relaxed); }
     virtual ZMIDIEvent* getMidiTracker();
     // On the editor's thread, calls an attached editor at once; on any other, queues the code and `bytes` payload
     // bytes (at most 8) for the editor's idle. A full queue drops the event: they are displays only.
@@ -210,7 +224,7 @@ public:
     ZPluginCore* getCore() const { return core; }
     bool isSuspended() const { return suspended.load(std::memory_order_acquire); }
     ZPluginProgram* getProgramAt(int index) { return index >= 0 && index < numPrograms ? &programs[index] : nullptr; }
-    // Nodes of the core log (for tests: a long stretch without blocks grows it on the callers' side only).
+    // Commands the core log holds (for tests: fixed, however long a stretch without blocks).
     std::size_t coreLogNodes() const { return coreLog.nodeCount(); }
 
     // The record of a valid index, or null; the editor keeps a reference to the whole table.
@@ -225,7 +239,8 @@ public:
     class ModelCall
     {
     public:
-        ModelCall(ZAudioEffect& effect, int index);
+        // `locked`: the caller has taken the lock already (a try_lock that succeeded).
+        ModelCall(ZAudioEffect& effect, int index, bool locked = false);
         ~ModelCall();
         ModelCall(const ModelCall&) = delete;
         ModelCall& operator=(const ModelCall&) = delete;
@@ -276,6 +291,14 @@ protected:
         if (callIndex >= 0)
             othersChanged = true;
     }
+    // The plug-in changed this parameter by itself: the host hears audioMasterAutomate (index, current value) once
+    // the model lock is free and on a thread other than the audio thread (else at the next such call or the editor's
+    // idle). Changes of one parameter before it is told are told once. Any thread; never calls the host under a lock.
+    void tellHostParameter(int index);
+    // Tells the host what waits for it (automation of values the plug-in moved, updateDisplay). A thread that holds
+    // no lock of ours, not the audio thread; a host that calls back from inside is heard, and a delivery running
+    // further up the stack (or on another thread) takes what the callback adds.
+    void deliverHostNotices();
 
     static constexpr std::uint32_t kEditorDefaults = 1;
     void programNameText(int program, char* text);
@@ -305,18 +328,66 @@ private:
     // Under the model lock.
     void holdCore();
     void releaseCore();
+    // Audio thread, before claiming a block: notes the thread that runs blocks.
+    void noteBlockThread();
+    // The audio thread's calls between blocks while the lock was taken: queued, drained by the lock's holder.
+    void queueAudioCall(std::int32_t kind, int index, float value);
+    void drainAudioCalls();
+    void drainAudioOverflow();
+    void applyAudioCall(std::int32_t kind, int index, float value, std::uint32_t seq);
+    void tryDrainAudioCalls();
+    // A value or program the audio thread set that the model has not taken yet.
+    bool pendingHostValue(int index, float& value) const;
+    bool pendingHostProgram(VstInt32& program) const;
+    float hostValue(int index);
+    bool hostNoticesWaiting() const;
 
     static constexpr std::uint32_t kInBlock = 1; // the audio thread is inside a block
     static constexpr std::uint32_t kHeld = 2;    // suspended or reconfiguring: blocks are silent
     std::atomic<std::uint32_t> runState{kHeld};
+    // The thread inside a block (none between blocks), the thread that ran the latest block, the latest thread that
+    // made a model call, and whether threads other than the block thread call at all.
+    std::atomic<std::thread::id> blockOwner{};
+    std::atomic<std::thread::id> blockThread{};
+    std::atomic<std::thread::id> modelThread{};
+    std::atomic<bool> otherThreadsCall{false};
 
     // The model lock and what it guards.
     std::recursive_mutex modelMutex;
+    std::atomic<std::thread::id> lockOwner{};
     int callDepth = 0;
     int callIndex = -1;
     bool othersChanged = false;
     int holdDepth = 0;
+    bool heldForCall = false; // the core log filled inside a call: blocks stay held until the call ends
+    bool drainingAudioCalls = false;
     ZCoreLog coreLog;
+
+    // Audio thread to the lock's holder: a single-producer ring of calls, and what reads answer meanwhile.
+    static constexpr std::uint32_t kAudioCallCapacity = 1024;
+    static constexpr std::int32_t kAudioCallParameter = 0;
+    static constexpr std::int32_t kAudioCallProgram = 1;
+    ZAudioCall audioCalls[kAudioCallCapacity];
+    std::atomic<std::uint32_t> audioCallWrite{0};
+    std::atomic<std::uint32_t> audioCallRead{0};
+    std::uint32_t audioCallSeq = 0;                           // audio thread
+    std::unique_ptr<std::atomic<std::uint32_t>[]> pendingSeq; // per parameter, 0: none
+    std::unique_ptr<std::atomic<float>[]> pendingValue;
+    std::atomic<std::uint32_t> pendingProgramSeq{0};
+    std::atomic<VstInt32> pendingProgram{0};
+    // When the ring is full: the latest call per parameter (and program) in call order, taken after the ring.
+    std::atomic<bool> audioOverflow{false};
+    std::unique_ptr<std::atomic<std::uint32_t>[]> overflowSeq;
+    std::atomic<std::uint32_t> overflowProgramSeq{0};
+    std::unique_ptr<std::pair<std::uint32_t, int>[]> overflowOrder; // the holder's sorting room
+
+    // What the host is to hear once a thread may call it: one bit per parameter, and updateDisplay.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> hostAutomate;
+    std::atomic<bool> hostDisplay{false};
+    std::atomic<bool> hostDelivering{false};
+    std::atomic<VstInt32> outputLatencyKept{0};
+    // The editor's idle takes the meter reset that resume asks for, so that only the reader writes its arrays.
+    std::atomic<bool> meterResetPending{false};
 
     std::atomic<std::thread::id> editorThread{};
     // Other threads to editor: a single-producer (the model lock's holder or the audio thread, never both at once

@@ -358,7 +358,7 @@ void PitchCorrector::queueDisplayEvent(const DisplayEvent& event)
         return;
     DisplayEvent& slot = mEvents[mEventWrite];
     slot = event;
-    slot.due = effect != nullptr ? effect->getOutputLatency() : 0;
+    slot.due = effect != nullptr ? effect->keptOutputLatency() : 0;
     mEventWrite = next;
 }
 

@@ -68,6 +68,33 @@ void processReplacing(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * frames / rate, benchmark::Counter::kIsRate);
 }
 
+// The block that follows a stretch without blocks (a stopped transport on a sleeping track, a stalled device) in
+// which the host, a control surface or the editor made `changes` changes through the host's edge, against an
+// ordinary block (`changes` 0). Whatever the number of changes, the block has only a bounded log to apply.
+void firstBlockAfterChanges(benchmark::State& state)
+{
+    const auto changes = static_cast<long>(state.range(0));
+    constexpr int kFrames = 256;
+    StriplinePlugin plugin(benchHost);
+    plugin.setSampleRate(48000.0f);
+    plugin.setBlockSize(kFrames);
+    plugin.resume();
+    std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.25f), outL(kFrames), outR(kFrames);
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    plugin.processReplacing(in, out, kFrames);
+    long value = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (long k = 0; k < changes; ++k, ++value)
+            plugin.hostSetParameter(kThreshold, static_cast<float>(value % 1000) / 1000.0f);
+        state.ResumeTiming();
+        plugin.processReplacing(in, out, kFrames);
+        benchmark::DoNotOptimize(outL.data());
+    }
+}
+
 } // namespace
 
 BENCHMARK(processReplacing)->ArgsProduct({{44100, 48000, 96000}, {32, 512}});
+BENCHMARK(firstBlockAfterChanges)->Arg(0)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMicrosecond);

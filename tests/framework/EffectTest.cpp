@@ -363,8 +363,9 @@ TEST_F(MeterTest, ZeroLatencyReadingIsDueAfterItsBlock)
 
 TEST_F(MeterTest, LatencyDelaysReadings)
 {
-    fx->resume();
+    // The host's latency is asked when it resumes the effect.
     FakeHost::outputLatency = 2048;
+    fx->resume();
     block(512, 1.0f); // pushed while read == write: counted down twice in its own block
     for (int b = 0; b < 6; ++b)
         block(512, 2.0f + static_cast<float>(b));
@@ -378,8 +379,9 @@ TEST_F(MeterTest, ReadingsCountDownBlockByBlockOnTheQueuesOwnClock)
     // Latency 2048, blocks of 512, a reader polling after every block. The first reading is pushed while the reader
     // is caught up, so it is counted down twice in its own block and shows after block 2; the later ones are pushed
     // with the reader behind and show three blocks after their own (block 1 after block 4, and so on).
-    fx->resume();
+    // The host's latency is asked when it resumes the effect.
     FakeHost::outputLatency = 2048;
+    fx->resume();
     const float expected[] = {0, 0, 100, 100, 101, 102, 103, 104};
     for (int b = 0; b < 8; ++b) {
         block(512, 100.0f + static_cast<float>(b));
@@ -391,8 +393,9 @@ TEST_F(MeterTest, AReaderThatKeepsUpSeesEachReadingAfterItsOwnBlock)
 {
     // Latency 1100 is more than one block of 512, but a reading pushed while the reader is caught up is counted down
     // twice (1100 - 1024 < 512): such a reader never lags.
-    fx->resume();
+    // The host's latency is asked when it resumes the effect.
     FakeHost::outputLatency = 1100;
+    fx->resume();
     for (int b = 0; b < 5; ++b) {
         block(512, static_cast<float>(b + 1));
         EXPECT_EQ(fx->readMeters()[0], static_cast<float>(b + 1)) << "after block " << b;
@@ -573,15 +576,16 @@ TEST_F(HostEdgeTest, AnyNumberOfChangesBetweenTwoBlocksReachTheCoreInOrder)
 
     fx->resume();
     core().received.clear();
-    calls(*fx);
-    EXPECT_TRUE(core().received.empty());
     const std::size_t nodes = fx->coreLogNodes();
-    EXPECT_GT(nodes, 5000u);
+    calls(*fx);
+    // More than the log holds: the calls that overflow it hand the core what waits themselves, in order; the log
+    // never grows.
+    EXPECT_LT(core().received.size(), reference.testCore()->received.size());
+    EXPECT_EQ(fx->coreLogNodes(), nodes);
     runBlock();
     EXPECT_EQ(core().received, reference.testCore()->received);
     EXPECT_EQ(fx->getProgram(), 1);
     EXPECT_EQ(core().gain, reference.testCore()->gain);
-    // The nodes the block took are used again.
     calls(*fx);
     runBlock();
     EXPECT_EQ(fx->coreLogNodes(), nodes);
@@ -623,6 +627,151 @@ TEST_F(HostEdgeTest, EditorCallsFromAnotherThreadWaitForTheIdle)
     // On the editor's thread the editor hears at once.
     fx->hostSetProgram(2);
     EXPECT_EQ(ed->defaults, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A plug-in that moves a parameter by itself: switching the mode on switches bypass on, and the host is told.
+class SelfMovingPlugin : public TestGainPlugin
+{
+public:
+    using TestGainPlugin::TestGainPlugin;
+    using ZAudioEffect::tellHostParameter;
+    void setParameter(VstInt32 index, float value) override
+    {
+        TestGainPlugin::setParameter(index, value);
+        if (index == kMode && value >= 0.5f) {
+            TestGainPlugin::setParameter(kBypass, 1.0f);
+            tellHostParameter(kBypass);
+            tellHostParameter(kBypass);
+        }
+    }
+};
+
+class HostNoticeTest : public EffectTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectTest::SetUp();
+        self = std::make_unique<SelfMovingPlugin>(&FakeHost::callback);
+    }
+    void runBlock()
+    {
+        float in[2][8] = {}, out[2][8] = {};
+        float* ins[] = {in[0], in[1]};
+        float* outs[] = {out[0], out[1]};
+        self->processReplacing(ins, outs, 8);
+    }
+    std::unique_ptr<SelfMovingPlugin> self;
+};
+
+// The host hears of a value the plug-in changed by itself once, with the value it has, after the call; the lock is
+// free by then, so another thread of the host may call in from the callback.
+TEST_F(HostNoticeTest, AParameterThePluginMovedReachesTheHostOnceAfterTheCall)
+{
+    self->resume();
+    bool otherThreadGotIn = false;
+    FakeHost::answer = [&](VstInt32 opcode, VstInt32) {
+        if (opcode == audioMasterAutomate)
+            std::thread([&]() {
+                self->hostSetParameter(TestGainPlugin::kGain, 0.25f);
+                otherThreadGotIn = true;
+            }).join();
+    };
+    self->hostSetParameter(TestGainPlugin::kMode, 0.9f);
+    ASSERT_EQ(FakeHost::automated.size(), 1u);
+    EXPECT_EQ(FakeHost::automated[0], std::make_pair(VstInt32{TestGainPlugin::kBypass}, 1.0f));
+    EXPECT_TRUE(otherThreadGotIn);
+    // Outside any call the plug-in's own change goes to the host at once.
+    FakeHost::answer = nullptr;
+    self->tellHostParameter(TestGainPlugin::kGain);
+    ASSERT_EQ(FakeHost::automated.size(), 2u);
+    EXPECT_EQ(FakeHost::automated[1], std::make_pair(VstInt32{TestGainPlugin::kGain}, 0.25f));
+}
+
+// Automation played on the audio thread between blocks: the host hears neither the plug-in's own change nor the
+// display update there, but at its next call from another thread.
+TEST_F(HostNoticeTest, NothingReachesTheHostFromTheAudioThread)
+{
+    self->resume();
+    std::thread audio([&]() { runBlock(); });
+    audio.join();
+    std::thread::id audioId;
+    std::thread::id heardOn;
+    FakeHost::answer = [&](VstInt32 opcode, VstInt32) {
+        if (opcode == audioMasterAutomate || opcode == audioMasterUpdateDisplay)
+            heardOn = std::this_thread::get_id();
+    };
+    // The host's GUI thread calls as well; then its audio thread runs a block and plays automation after it.
+    self->hostSetParameter(TestGainPlugin::kGain, 0.5f);
+    audio = std::thread([&]() {
+        audioId = std::this_thread::get_id();
+        runBlock();
+        self->hostSetParameter(TestGainPlugin::kMode, 0.9f);
+    });
+    audio.join();
+    EXPECT_TRUE(FakeHost::automated.empty());
+    EXPECT_EQ(FakeHost::displayUpdates, 0);
+    EXPECT_EQ(self->getParameter(TestGainPlugin::kBypass), 1.0f);
+    self->hostSetParameter(TestGainPlugin::kGain, 0.5f);
+    ASSERT_EQ(FakeHost::automated.size(), 1u);
+    EXPECT_EQ(FakeHost::automated[0].first, TestGainPlugin::kBypass);
+    EXPECT_EQ(FakeHost::displayUpdates, 1);
+    EXPECT_NE(heardOn, audioId);
+}
+
+// A host that answers every notice by sending the value back and every display update by sending every value again
+// is heard without the stack growing: the notices its answers make wait for the next round or the next call.
+TEST_F(HostNoticeTest, AHostThatEchoesFromTheCallbackDoesNotRecurse)
+{
+    self->resume();
+    int depth = 0;
+    int deepest = 0;
+    int callbacks = 0;
+    FakeHost::answer = [&](VstInt32 opcode, VstInt32 index) {
+        if (opcode != audioMasterAutomate && opcode != audioMasterUpdateDisplay)
+            return;
+        ++callbacks;
+        deepest = std::max(deepest, ++depth);
+        if (opcode == audioMasterAutomate)
+            self->hostSetParameter(index, self->hostGetParameter(index));
+        else
+            for (int i = 0; i < TestGainPlugin::kNumParams; ++i)
+                self->hostSetParameter(i, self->hostGetParameter(i));
+        --depth;
+    };
+    for (int k = 0; k < 20; ++k) {
+        self->hostSetParameter(TestGainPlugin::kMode, 0.0f);
+        self->hostSetParameter(TestGainPlugin::kBypass, 0.0f);
+        self->hostSetParameter(TestGainPlugin::kMode, 0.9f);
+    }
+    EXPECT_EQ(deepest, 1);
+    EXPECT_LE(callbacks, 20 * 3 * 4);
+    EXPECT_EQ(self->getParameter(TestGainPlugin::kBypass), 1.0f);
+}
+
+// Hosts and control surfaces keep changing a plug-in that gets no blocks: the log never grows, each block applies a
+// bounded part of what waits, and the core ends where the same calls made one at a time leave it.
+TEST_F(HostNoticeTest, ABacklogCostsNoMemoryAndIsBoundedPerBlock)
+{
+    TestGainPlugin reference(&FakeHost::callback);
+    self->resume();
+    const std::size_t capacity = self->coreLogNodes();
+    auto calls = [](TestGainPlugin& p) {
+        for (int i = 0; i < 200000; ++i)
+            p.hostSetParameter(TestGainPlugin::kGain, static_cast<float>(i % 1000) / 999.0f);
+    };
+    calls(reference);
+    calls(*self);
+    EXPECT_EQ(self->coreLogNodes(), capacity);
+    const std::size_t before = self->testCore()->received.size();
+    runBlock();
+    EXPECT_LE(self->testCore()->received.size() - before, capacity);
+    EXPECT_EQ(self->testCore()->gain, reference.testCore()->gain);
+    EXPECT_EQ(self->testCore()->received.back(), reference.testCore()->received.back());
 }
 
 } // namespace

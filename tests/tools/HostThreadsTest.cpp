@@ -3,6 +3,7 @@
 // parallel; the pitch corrector's editor opened and closed while display events flow. Run under ThreadSanitizer
 // too (the tsan preset), where any race report fails the run.
 #include "RenderScript.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,6 @@ int editorRounds()
     const char* s = std::getenv("CORVAN_EDITOR_ROUNDS");
     const int v = s != nullptr ? std::atoi(s) : 0;
     return v > 0 ? v : 3000;
-}
-
-double stressSeconds()
-{
-    const char* s = std::getenv("CORVAN_STRESS_SECONDS");
-    const double v = s != nullptr ? std::atof(s) : 0.0;
-    return v > 0.0 ? v : 2.0;
 }
 
 std::unique_ptr<Plugin> loadOrFail(const std::string& lib)
@@ -267,45 +261,6 @@ TEST(HostThreadsQuillon, EditorOpenedAndClosedWhileDisplayEventsFlow)
 }
 
 // ---- every call keeps its serial meaning ----
-
-// Fails the run instead of letting it hang: a call that never returns aborts the process with the test's name.
-class Watchdog
-{
-public:
-    Watchdog(std::string what, double seconds) : name(std::move(what))
-    {
-        thread = std::thread([this, seconds]() {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            while (!done.load()) {
-                if (std::chrono::steady_clock::now() > end) {
-                    std::fprintf(stderr, "watchdog: %s did not finish in %g s\n", name.c_str(), seconds);
-                    std::abort();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-    ~Watchdog()
-    {
-        done = true;
-        thread.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    std::string name;
-    std::atomic<bool> done{false};
-    std::thread thread;
-};
-
-// Sanitizer builds run some ten times slower; their presets may stretch the watchdog.
-double watchdogSeconds()
-{
-    const char* s = std::getenv("CORVAN_WATCHDOG_SECONDS");
-    const double v = s != nullptr ? std::atof(s) : 0.0;
-    return v > 0.0 ? v : 240.0;
-}
 
 // An audio thread of the host: blocks of the test signal through processReplacing until stopped.
 class AudioThread

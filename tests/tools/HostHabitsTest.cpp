@@ -1,0 +1,521 @@
+// What real hosts' habits ask of the plug-ins' threads: a host that takes its own lock in every callback and holds
+// it around its calls; automation played on the audio thread between blocks while another thread loads programs;
+// the first open of an editor while another thread loads programs; a pool thread's first block. Part of the
+// host-thread tests, so they run under ThreadSanitizer too.
+#include "RenderScript.h"
+#include "Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Every allocation of a watched thread is counted; the rest go straight to the C library. The dynamic loader's own
+// allocations (a thread's first touch of a library's thread-local storage) come here too.
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+namespace {
+std::atomic<pthread_t> gWatchedThread{0};
+std::atomic<long> gWatchedAllocations{0};
+void countAllocation()
+{
+    const pthread_t watched = gWatchedThread.load(std::memory_order_relaxed);
+    if (watched != 0 && pthread_equal(watched, pthread_self()))
+        gWatchedAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+extern "C" void* malloc(std::size_t n)
+{
+    countAllocation();
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(std::size_t count, std::size_t n)
+{
+    countAllocation();
+    return __libc_calloc(count, n);
+}
+extern "C" void* realloc(void* p, std::size_t n)
+{
+    countAllocation();
+    return __libc_realloc(p, n);
+}
+#define CORVAN_COUNTS_ALLOCATIONS 1
+#endif
+
+using namespace corvan::render;
+using corvan::host::Plugin;
+
+namespace {
+
+std::unique_ptr<Plugin> loadOrFail(const std::string& lib)
+{
+    std::string error;
+    auto p = Plugin::load(pluginPath(lib), &error);
+    EXPECT_TRUE(p) << error;
+    return p;
+}
+
+// Buffers for one block of every channel of an effect.
+struct Buffers
+{
+    Buffers(AEffect* e, int frames)
+        : in(static_cast<std::size_t>(e->numInputs), std::vector<float>(static_cast<std::size_t>(frames))),
+          out(static_cast<std::size_t>(e->numOutputs), std::vector<float>(static_cast<std::size_t>(frames)))
+    {
+        for (auto& v : in)
+            ins.push_back(v.data());
+        for (auto& v : out)
+            outs.push_back(v.data());
+    }
+    void fill(long n)
+    {
+        for (std::size_t c = 0; c < in.size(); ++c)
+            for (std::size_t i = 0; i < in[c].size(); ++i)
+                in[c][i] = signalAt(static_cast<int>(c), n + static_cast<long>(i), 48000.0f);
+    }
+    bool finite() const
+    {
+        for (const auto& v : out)
+            for (float x : v)
+                if (!std::isfinite(x))
+                    return false;
+        return true;
+    }
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> ins, outs;
+};
+
+// ---- a host that holds its own lock ----
+
+// Loads a library through its entry point with a callback that takes the host's own recursive lock, as hosts guard
+// their state; the host also holds that lock around the calls its control thread makes. Counts every callback that
+// arrives on the audio thread.
+class LockingHost
+{
+public:
+    explicit LockingHost(const std::string& lib)
+    {
+        handle = dlopen(pluginPath(lib).c_str(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(handle, nullptr) << dlerror();
+        if (handle == nullptr)
+            return;
+        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(handle, "VSTPluginMain"));
+        EXPECT_NE(entry, nullptr);
+        current = this;
+        if (entry != nullptr)
+            e = entry(&callback);
+        EXPECT_NE(e, nullptr);
+    }
+    ~LockingHost()
+    {
+        if (e != nullptr)
+            e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+        // The library stays loaded, as the test host's loader keeps it: what it set up at load time stays its own.
+        current = nullptr;
+    }
+    LockingHost(const LockingHost&) = delete;
+    LockingHost& operator=(const LockingHost&) = delete;
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0)
+    {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+
+    static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+    {
+        if (opcode == audioMasterVersion)
+            return 2400;
+        LockingHost* h = current;
+        if (h == nullptr)
+            return 0;
+        std::lock_guard<std::recursive_mutex> guard(h->lock);
+        if (h->audioThread.load() == std::this_thread::get_id()) {
+            h->audioThreadCalls.fetch_add(1);
+            h->lastAudioThreadCall.store(opcode);
+        }
+        switch (opcode) {
+        case audioMasterGetOutputLatency:
+            return 512;
+        case audioMasterGetSampleRate:
+            return 48000;
+        case audioMasterGetBlockSize:
+            return 256;
+        case audioMasterWantMidi:
+        case audioMasterAutomate:
+        case audioMasterUpdateDisplay:
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit:
+            return 1;
+        default:
+            return 0;
+        }
+    }
+
+    static inline LockingHost* current = nullptr;
+    void* handle = nullptr;
+    AEffect* e = nullptr;
+    std::recursive_mutex lock;
+    std::atomic<std::thread::id> audioThread{};
+    std::atomic<long> audioThreadCalls{0};
+    std::atomic<VstInt32> lastAudioThreadCall{-1};
+};
+
+class HostThreadsLockingHost : public testing::TestWithParam<const char*>
+{
+};
+
+// The host's engine thread holds its lock while it suspends, resumes and changes the rate and block size and sets
+// parameters; its GUI thread drives the editor and sets parameters and programs; the audio thread processes, takes
+// MIDI and plays automation between blocks. Every callback takes the host's lock. Nothing may deadlock, and the
+// audio thread never calls the host at all (no latency query, no display update).
+TEST_P(HostThreadsLockingHost, ReconfigurationWhileAudioRunsNeverDeadlocks)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " with a locking host", watchdogSeconds());
+    LockingHost host(lib);
+    ASSERT_NE(host.e, nullptr);
+    AEffect* e = host.e;
+    {
+        std::lock_guard<std::recursive_mutex> guard(host.lock);
+        host.dispatch(effOpen);
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        host.dispatch(effSetBlockSize, 0, 256);
+        host.dispatch(effMainsChanged, 0, 1);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::atomic<bool> finite{true};
+    std::thread audio([&]() {
+        host.audioThread.store(std::this_thread::get_id());
+        Buffers b(e, 256);
+        Lcg g{77u};
+        for (long n = 0; !stop.load(std::memory_order_relaxed); n += 256) {
+            if (n % 1024 == 0) {
+                VstMidiEvent midi = Plugin::midi(0, 0xB0, 11, static_cast<unsigned char>((n / 1024) % 128));
+                VstEvents events{};
+                events.numEvents = 1;
+                events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+                e->dispatcher(e, effProcessEvents, 0, 0, &events, 0.0f);
+            }
+            b.fill(n);
+            e->processReplacing(e, b.ins.data(), b.outs.data(), 256);
+            if (!b.finite())
+                finite = false;
+            // Automation between blocks, as hosts play it on their audio thread.
+            for (int k = 0; k < 2; ++k)
+                e->setParameter(e, g.below(e->numParams), static_cast<float>(g.unit()));
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // The host's GUI thread: the editor open and idling (its meters read while the engine resumes the effect), and
+    // parameters and programs; its calls take the host's lock only inside callbacks.
+    static int parent = 0;
+    const bool hasEditor = (e->flags & effFlagsHasEditor) != 0;
+    std::thread gui([&]() {
+        Lcg g{91u};
+        char text[64];
+        if (hasEditor)
+            e->dispatcher(e, effEditOpen, 0, 0, &parent, 0.0f);
+        for (int k = 0; !stop.load(std::memory_order_relaxed); ++k) {
+            e->setParameter(e, g.below(e->numParams), static_cast<float>(g.unit()));
+            if (g.below(16) == 0)
+                e->dispatcher(e, effSetProgram, 0, g.below(e->numPrograms), nullptr, 0.0f);
+            e->dispatcher(e, effGetParamDisplay, g.below(e->numParams), 0, text, 0.0f);
+            if (hasEditor && k % 8 == 0)
+                e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.0f);
+            if (g.below(8) == 0)
+                std::this_thread::yield();
+        }
+        if (hasEditor)
+            e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    const int sizes[] = {64, 256, 1024, 128};
+    const float rates[] = {44100.0f, 48000.0f, 96000.0f};
+    const auto start = std::chrono::steady_clock::now();
+    const auto length = std::chrono::duration<double>(stressSeconds() / 2.0);
+    for (int round = 0; round < 40 || std::chrono::steady_clock::now() - start < length; ++round) {
+        std::lock_guard<std::recursive_mutex> guard(host.lock);
+        switch (round % 6) {
+        case 0:
+            host.dispatch(effMainsChanged, 0, 0);
+            host.dispatch(effMainsChanged, 0, 1);
+            break;
+        case 1:
+            host.dispatch(effSetSampleRate, 0, 0, nullptr, rates[(round / 6) % 3]);
+            break;
+        case 2:
+            host.dispatch(effSetBlockSize, 0, sizes[(round / 6) % 4]);
+            break;
+        case 3:
+            host.dispatch(effMainsChanged, 0, 0);
+            host.dispatch(effSetBlockSize, 0, 256);
+            host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+            host.dispatch(effMainsChanged, 0, 1);
+            break;
+        default:
+            e->setParameter(e, round % e->numParams, static_cast<float>(round % 5) / 4.0f);
+            break;
+        }
+    }
+    stop = true;
+    audio.join();
+    gui.join();
+    {
+        std::lock_guard<std::recursive_mutex> guard(host.lock);
+        host.dispatch(effMainsChanged, 0, 0);
+    }
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_TRUE(finite.load());
+    EXPECT_EQ(host.audioThreadCalls.load(), 0) << "the last was opcode " << host.lastAudioThreadCall.load();
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsLockingHost, testing::ValuesIn(kLibraries),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+// ---- automation on the audio thread ----
+
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+class HostThreadsAutomation : public testing::TestWithParam<const char*>
+{
+};
+
+// Ardour plays automation with setParameter on its audio thread between blocks, and a host may select programs
+// there. While another thread keeps the lock busy, calls on the audio thread never make it wait (no voluntary
+// context switch) and a read right after each call answers it as the same calls made one at a time on a second
+// instance do (the other thread renames programs and reads texts, which changes no value); then 20,000 such calls
+// while the other thread loads programs and whole banks back to back never wait either.
+TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " automation on the audio thread", watchdogSeconds());
+    auto p = loadOrFail(lib);
+    auto serial = loadOrFail(lib);
+    ASSERT_TRUE(p && serial);
+    p->start(48000.0f, 256);
+    serial->start(48000.0f, 256);
+    AEffect* e = p->effect();
+    AEffect* s = serial->effect();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> loading{false};
+    std::atomic<long> busy{0};
+    std::thread other([&]() {
+        Lcg g{5u};
+        char text[64] = "Renamed";
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (!loading.load(std::memory_order_relaxed)) {
+                e->dispatcher(e, effSetProgramName, 0, 0, text, 0.0f);
+                e->dispatcher(e, effGetParamDisplay, g.below(e->numParams), 0, text, 0.0f);
+                e->dispatcher(e, effGetProgramName, 0, 0, text, 0.0f);
+                std::snprintf(text, sizeof(text), "Renamed");
+            } else if (g.below(2) == 0) {
+                e->dispatcher(e, effSetProgram, 0, g.below(e->numPrograms), nullptr, 0.0f);
+            } else {
+                // A bank: every program, its name and every value.
+                for (int prog = 0; prog < e->numPrograms && !stop.load(std::memory_order_relaxed); ++prog) {
+                    e->dispatcher(e, effSetProgram, 0, prog, nullptr, 0.0f);
+                    e->dispatcher(e, effSetProgramName, 0, 0, text, 0.0f);
+                    for (int i = 0; i < e->numParams; ++i)
+                        e->setParameter(e, i, static_cast<float>(g.unit()));
+                }
+            }
+            busy.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    struct Phase
+    {
+        long switches = -1;
+        long allocations = 0;
+        long wrongReads = 0;
+        std::string firstWrong;
+    };
+    Phase readingPhase, loadingPhase;
+    std::thread audio([&]() {
+        Buffers b(e, 256);
+        // The thread is the audio thread from its first block on.
+        do
+            e->processReplacing(e, b.ins.data(), b.outs.data(), 256);
+        while (busy.load() < 2);
+        Lcg g{17u};
+        char text[64];
+        // With `compare`, the second instance takes the same calls and the reads are compared, outside the count.
+        auto run = [&](Phase& phase, int calls, bool compare) {
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+            gWatchedAllocations = 0;
+            gWatchedThread = compare ? 0 : pthread_self();
+#endif
+            const long before = voluntarySwitches();
+            long comparing = 0;
+            for (int k = 0; k < calls; ++k) {
+                if (k % 500 == 499) {
+                    const int prog = g.below(e->numPrograms);
+                    e->dispatcher(e, effSetProgram, 0, prog, nullptr, 0.0f);
+                    if (e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.0f) != prog && phase.wrongReads++ == 0)
+                        phase.firstWrong = "program " + std::to_string(prog);
+                    if (compare)
+                        s->dispatcher(s, effSetProgram, 0, prog, nullptr, 0.0f);
+                    continue;
+                }
+                const int i = g.below(e->numParams);
+                const float v = static_cast<float>(g.unit());
+                e->setParameter(e, i, v);
+                const float read = e->getParameter(e, i);
+                e->dispatcher(e, effGetParamDisplay, i, 0, text, 0.0f);
+                if (compare) {
+                    const long start = voluntarySwitches();
+                    s->setParameter(s, i, v);
+                    // A value the plug-in's own logic changes as it takes it is answered once the model has it.
+                    const float expected = s->getParameter(s, i);
+                    if (expected == v && read != expected && phase.wrongReads++ == 0)
+                        phase.firstWrong = "parameter " + std::to_string(i) + ": " + std::to_string(read) +
+                                           " instead of " + std::to_string(expected);
+                    comparing += voluntarySwitches() - start;
+                }
+                if (k % 64 == 63) {
+                    b.fill(k);
+                    e->processReplacing(e, b.ins.data(), b.outs.data(), 256);
+                }
+            }
+            phase.switches = voluntarySwitches() - before - comparing;
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+            gWatchedThread = 0;
+            phase.allocations = gWatchedAllocations.load();
+#endif
+        };
+        run(readingPhase, 5000, true);
+        loading = true;
+        run(loadingPhase, 20000, false);
+    });
+    audio.join();
+    stop = true;
+    other.join();
+    std::printf("%-17s voluntary context switches of the audio thread: %ld in 5,000 calls while the lock is busy, "
+                "%ld in 20,000 calls while programs and banks load back to back\n",
+                lib.c_str(), readingPhase.switches, loadingPhase.switches);
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+    // The sanitizers' runtimes take locks of their own (shadow memory, their allocator): there the count is shown,
+    // and the plain build holds it to zero.
+    EXPECT_EQ(readingPhase.switches, 0);
+    EXPECT_EQ(loadingPhase.switches, 0);
+#endif
+    EXPECT_EQ(loadingPhase.allocations, 0);
+    EXPECT_EQ(readingPhase.wrongReads, 0) << "first: " << readingPhase.firstWrong;
+    EXPECT_EQ(loadingPhase.wrongReads, 0) << "first: " << loadingPhase.firstWrong;
+    EXPECT_GT(busy.load(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsAutomation, testing::ValuesIn(kLibraries),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+// ---- the editor's first open ----
+
+class HostThreadsEditorOpen : public testing::TestWithParam<const char*>
+{
+};
+
+// A host restores a session on a worker thread (programs, values, the rate) while its GUI thread opens the editor
+// for the first time: no call reaches the editor from the worker while it is being built.
+TEST_P(HostThreadsEditorOpen, FirstOpenWhileAnotherThreadLoadsPrograms)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " first editor open", watchdogSeconds());
+    static int parent = 0;
+    for (int round = 0; round < 16; ++round) {
+        auto p = loadOrFail(lib);
+        ASSERT_TRUE(p);
+        p->start(48000.0f, 256);
+        AEffect* e = p->effect();
+        std::atomic<bool> stop{false};
+        std::atomic<bool> started{false};
+        std::thread worker([&]() {
+            Lcg g{static_cast<std::uint32_t>(round + 1)};
+            for (int k = 0; !stop.load(std::memory_order_relaxed); ++k) {
+                e->dispatcher(e, effSetProgram, 0, g.below(e->numPrograms), nullptr, 0.0f);
+                for (int i = 0; i < 4; ++i)
+                    e->setParameter(e, g.below(e->numParams), static_cast<float>(g.unit()));
+                if (k % 16 == 15)
+                    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, k % 32 == 15 ? 44100.0f : 48000.0f);
+                started = true;
+            }
+        });
+        while (!started.load())
+            std::this_thread::yield();
+        EXPECT_EQ(e->dispatcher(e, effEditOpen, 0, 0, &parent, 0.0f), 1);
+        for (int k = 0; k < 3; ++k)
+            e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
+        stop = true;
+        worker.join();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsEditorOpen, testing::ValuesIn(kLibraries),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+// ---- a pool thread's first block ----
+
+class HostThreadsFirstBlock : public testing::TestWithParam<const char*>
+{
+};
+
+// Hosts that process on a pool of threads meet every thread's first block: it allocates nothing, MIDI included.
+TEST_P(HostThreadsFirstBlock, AFreshThreadsFirstBlockAllocatesNothing)
+{
+#ifndef CORVAN_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "the sanitizers keep their own allocator";
+#else
+    const std::string lib = GetParam();
+    auto p = loadOrFail(lib);
+    ASSERT_TRUE(p);
+    p->start(48000.0f, 256);
+    AEffect* e = p->effect();
+    Buffers b(e, 256);
+    VstMidiEvent midi = Plugin::midi(0, 0x90, 60, 100);
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+    // The first blocks of all, on this thread, may settle what the effect sets up lazily.
+    for (int k = 0; k < 4; ++k) {
+        e->dispatcher(e, effProcessEvents, 0, 0, &events, 0.0f);
+        e->processReplacing(e, b.ins.data(), b.outs.data(), 256);
+    }
+    for (int round = 0; round < 3; ++round) {
+        long allocations = -1;
+        std::thread fresh([&]() {
+            gWatchedAllocations = 0;
+            gWatchedThread = pthread_self();
+            e->dispatcher(e, effProcessEvents, 0, 0, &events, 0.0f);
+            e->processReplacing(e, b.ins.data(), b.outs.data(), 256);
+            gWatchedThread = 0;
+            allocations = gWatchedAllocations.load();
+        });
+        fresh.join();
+        EXPECT_EQ(allocations, 0) << "thread " << round;
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFirstBlock, testing::ValuesIn(kLibraries),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "Popup.h"
 
+#include "ModalTask.h"
 #include "Pixels.h"
 #include "XErrorTrap.h"
 
@@ -84,6 +85,13 @@ Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, p
             wait = std::min(wait, left);
         }
         XFlush(d);
+        if (ModalTask* task = ModalTask::current()) {
+            // The host's windows go on meanwhile: the loop takes its next pass at the host's next idle.
+            const int traps = releaseTraps(d);
+            task->yield();
+            retakeTraps(traps);
+            wait = 0;
+        }
         pollfd fds[8];
         fds[0] = pollfd{ConnectionNumber(d), POLLIN, 0};
         const int n = std::min(extraCount, 7);

@@ -29,12 +29,17 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         if (host != nullptr) {
             host->automated.emplace_back(index, opt);
             host->edits.push_back({EditCall::kAutomate, index, opt});
+            if (host->inside)
+                host->inside(opcode, index);
         }
         return 1;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        if (host != nullptr)
+        if (host != nullptr) {
             host->edits.push_back({opcode == audioMasterBeginEdit ? EditCall::kBegin : EditCall::kEnd, index, 0.0f});
+            if (host->inside)
+                host->inside(opcode, index);
+        }
         return 1;
     case audioMasterCurrentId:
         return effect != nullptr ? effect->uniqueID : 0;
@@ -77,7 +82,13 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
     case audioMasterGetAutomationState:
         return 1;
     case audioMasterUpdateDisplay:
+        return 1;
     case audioMasterIdle:
+        if (host != nullptr) {
+            ++host->idles;
+            if (host->inside)
+                host->inside(opcode, index);
+        }
         return 1;
     default:
         (void)value;
@@ -146,7 +157,18 @@ Plugin::~Plugin()
 
 VstIntPtr Plugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+    return mEffect != nullptr ? mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+void Plugin::close()
+{
+    if (mEffect == nullptr)
+        return;
+    if (mResumed)
+        suspend();
+    AEffect* effect = mEffect;
+    mEffect = nullptr;
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 void Plugin::open()

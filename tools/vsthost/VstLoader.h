@@ -4,6 +4,7 @@
 
 #include "vst2.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,10 @@ struct HostState
     bool ioChanged = false;
     std::vector<std::pair<VstInt32, float>> automated; // every audioMasterAutomate, in order
     std::vector<EditCall> edits; // every audioMasterBeginEdit, audioMasterAutomate and audioMasterEndEdit, in order
+    int idles = 0;               // audioMasterIdle calls
+    // Called after the host took note of an idle, a touch or an automation: what a host does inside those calls
+    // (a test's host closes the editor or the plug-in there).
+    std::function<void(VstInt32 opcode, VstInt32 index)> inside;
 };
 
 class Plugin
@@ -52,6 +57,8 @@ public:
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0);
 
     void open();
+    // Closes the plug-in (suspending it first when it runs); nothing reaches it afterwards.
+    void close();
     void setSampleRate(float rate);
     void setBlockSize(int frames);
     void resume();

@@ -94,7 +94,6 @@ public:
         else
             runTask([this] { mTask.start([this] { mScreen->pump(); }); });
     }
-    bool waiting() const { return mTask.waiting(); }
 
     // The host closes the editor or the plug-in: every loop of ours ends, and a popup's waiting loop is run to its
     // end, with the handler that opened it, while the frame is still there.
@@ -182,15 +181,6 @@ void AEffGUIEditor::unwind(bool finish)
     }
 #else
     (void)finish;
-#endif
-}
-
-bool AEffGUIEditor::popupWaiting() const
-{
-#ifdef CORVAN_HAVE_X11
-    return mScreen != nullptr && mScreen->waiting();
-#else
-    return false;
 #endif
 }
 

@@ -25,8 +25,6 @@ public:
     // GUI thread: the host closes the editor or the plug-in, so the editor's loops end; with `finish`, a menu, box
     // or chooser still open is taken away and its handler run to the end.
     void unwind(bool finish) override;
-    // A menu, box or chooser is open while the host idles.
-    bool popupWaiting() const;
     // GUI thread: reads the screen's input (or lets an open menu, box or chooser take a pass), runs a pending
     // update, lets the frame redraw what changed and copies that to the screen.
     void idle() override;

@@ -14,6 +14,7 @@
 #endif
 #endif
 #ifdef CORVAN_ASAN_FIBERS
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -68,6 +69,12 @@ bool ModalTask::start(std::function<void()> body)
         run();
         return true;
     }
+#ifdef CORVAN_ASAN_FIBERS
+    // The last task's entry frame never returned (it left by setcontext), so the sanitizer still marks its locals
+    // as out of scope; the sanitizer clears only smaller stacks than ours on a switch.
+    constexpr std::size_t kEntryFrames = 64u << 10;
+    __asan_unpoison_memory_region(static_cast<char*>(mStack) + mStackBytes - kEntryFrames, kEntryFrames);
+#endif
     mOwn.uc_stack.ss_sp = static_cast<char*>(mStack) + page;
     mOwn.uc_stack.ss_size = mStackBytes - page;
     mOwn.uc_link = nullptr;

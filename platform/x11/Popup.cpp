@@ -53,6 +53,19 @@ bool hasWmState(Display* d, ::Window w, Atom wmState, long* state = nullptr)
     return true;
 }
 
+// Before the next try of a wait: inside the editor's modal task the host has the thread until its next idle;
+// elsewhere a short sleep.
+void pauseBeforeRetry(Display* d)
+{
+    if (ModalTask* task = ModalTask::current()) {
+        const int traps = releaseTraps(d);
+        task->yield();
+        retakeTraps(traps);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, pollfd* extra, int extraCount)
@@ -85,11 +98,9 @@ Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, p
             wait = std::min(wait, left);
         }
         XFlush(d);
-        if (ModalTask* task = ModalTask::current()) {
+        if (ModalTask::current() != nullptr) {
             // The host's windows go on meanwhile: the loop takes its next pass at the host's next idle.
-            const int traps = releaseTraps(d);
-            task->yield();
-            retakeTraps(traps);
+            pauseBeforeRetry(d);
             wait = 0;
         }
         pollfd fds[8];
@@ -182,7 +193,7 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
         while ((status = XGrabPointer(d, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime)) != GrabSuccess &&
                msSince(grabStart) < kGrabWaitMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pauseBeforeRetry(d);
         if (status != GrabSuccess)
             return;
     }
@@ -224,7 +235,7 @@ bool Popup::holdPointer()
                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
         if (msSince(start) >= kGrabWaitMs || connectionLost(mDisplay))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pauseBeforeRetry(mDisplay);
     }
     XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
     return true;

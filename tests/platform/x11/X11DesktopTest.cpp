@@ -89,6 +89,19 @@ Window waitForTitled(Display* d, const std::string& title)
     return 0;
 }
 
+// Waits (a few seconds at most) until no window has this title: a box that someone else took away is gone once its
+// loop has ended, at one of the host's idles.
+void waitUntilNoneTitled(Display* d, const std::string& title)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::vector<Window> found;
+        findTitled(d, DefaultRootWindow(d), title, &found);
+        if (found.empty())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // The override-redirect windows that show (our menus and text fields).
 std::vector<Window> popups(Display* d)
 {
@@ -372,6 +385,7 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
         Window box = 0;
         rescues = play([&] { e.idle(); },
                        [&](Display* d) {
+                           waitUntilNoneTitled(d, "About");
                            click(d, ax, ay);
                            box = waitForTitled(d, "About");
                            if (box != 0)

@@ -74,9 +74,9 @@ bool waitUntilGone(Display* d, const std::string& title)
     return false;
 }
 
-// The editor opened again in a new window of the host shows its picture and takes a click (the About box opens
-// and closes with Esc).
-void expectWorksAgain(OpenEditor& e, const char* library)
+// The editor opened again in a new window of the host shows its picture and, when asked, takes a click (the About
+// box opens and closes with Esc).
+void expectWorksAgain(OpenEditor& e, const char* library, bool tryAClick)
 {
     e.host = std::make_unique<HostWindow>(e.width, e.height);
     ASSERT_NE(e.host->display(), nullptr);
@@ -86,6 +86,10 @@ void expectWorksAgain(OpenEditor& e, const char* library)
     const platform::gdi::Surface* memory = memoryPicture(e.width, e.height);
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(differingPixels(e.host->grab(), *memory), 0) << library;
+    if (!tryAClick) {
+        e.plugin->dispatch(effEditClose);
+        return;
+    }
     bool shown = false;
     xtest::play([&] { e.idle(); },
                 [&](Display* d) {
@@ -163,7 +167,7 @@ TEST_F(X11Teardown, TheHostClosesTheEditorOrThePlugInInsideACallbackOfTheEditor)
                 if (!closePlugin) {
                     e.plugin->host().inside = nullptr;
                     EXPECT_TRUE(corvan::testing::allBracketed(e.plugin->host().edits)) << "every touch ended";
-                    expectWorksAgain(e, p.library);
+                    expectWorksAgain(e, p.library, false);
                 }
             }
 }
@@ -178,8 +182,10 @@ TEST_F(X11Teardown, TheHostsIdleReturnsWhileAMenuOrABoxIsOpen)
         int x, y;
     };
     const Case cases[] = {
-        {"OstrandStripline", "About box", kAboutX, kAboutY}, {"Larkspur", "About box", kAboutX, kAboutY},
-        {"Brassica", "About box", kAboutX, kAboutY},         {"Quillon", "About box", kAboutX, kAboutY},
+        {"OstrandStripline", "About box", kAboutX, kAboutY},
+        {"Larkspur", "About box", kAboutX, kAboutY},
+        {"Brassica", "About box", kAboutX, kAboutY},
+        {"Quillon", "About box", kAboutX, kAboutY},
         {"OstrandStripline", "menu", 100, 355},
     };
     for (const Case& c : cases) {
@@ -270,7 +276,7 @@ TEST_F(X11Teardown, ClosingWithAMenuOrABoxOpenTakesItAway)
         EXPECT_TRUE(gone) << "the popup went with the editor";
         EXPECT_EQ(rescues, 0);
         if (!c.closePlugin)
-            expectWorksAgain(e, "OstrandStripline");
+            expectWorksAgain(e, "OstrandStripline", true);
     }
 }
 

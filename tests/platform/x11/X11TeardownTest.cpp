@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -224,24 +225,29 @@ TEST_F(X11Teardown, TheHostsIdleReturnsWhileAMenuOrABoxIsOpen)
     }
 }
 
-// The host closes the editor (then destroys its window) or the plug-in while a menu or the About box is open: the
-// popup goes with it, and the editor opened again takes clicks.
-TEST_F(X11Teardown, ClosingWithAMenuOrABoxOpenTakesItAway)
+// The host closes the editor (then destroys its window) or the plug-in while a menu, the About box or our file
+// chooser is open: the popup goes with it, and the editor opened again takes clicks.
+TEST_F(X11Teardown, ClosingWithAMenuABoxOrAChooserOpenTakesItAway)
 {
     struct Case
     {
         const char* what;
         int x, y;
+        bool chooser; // the file panel on first, then Import: our own chooser (no desktop chooser on the path)
         bool closePlugin;
     };
     const Case cases[] = {
-        {"About box, editor closed", kAboutX, kAboutY, false},
-        {"About box, plug-in closed", kAboutX, kAboutY, true},
-        {"menu, editor closed", 100, 355, false},
-        {"menu, plug-in closed", 100, 355, true},
+        {"About box, editor closed", kAboutX, kAboutY, false, false},
+        {"About box, plug-in closed", kAboutX, kAboutY, false, true},
+        {"menu, editor closed", 100, 355, false, false},
+        {"menu, plug-in closed", 100, 355, false, true},
+        {"chooser, editor closed", 39, 77, true, false},
+        {"chooser, plug-in closed", 39, 77, true, true},
     };
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ::setenv("PATH", c.chooser ? "/nonexistent" : path.c_str(), 1);
         OpenEditor e = openEditor("OstrandStripline");
         ASSERT_TRUE(e.plugin && e.host);
         std::atomic<bool> closeNow{false};
@@ -266,6 +272,8 @@ TEST_F(X11Teardown, ClosingWithAMenuOrABoxOpenTakesItAway)
             },
             [&](Display* d) {
                 before = shownWindows(d);
+                if (c.chooser)
+                    click(d, 38, 45);
                 click(d, c.x, c.y);
                 shown = waitForWindows(d, before + 1);
                 closeNow = true;
@@ -275,6 +283,7 @@ TEST_F(X11Teardown, ClosingWithAMenuOrABoxOpenTakesItAway)
         EXPECT_TRUE(shown);
         EXPECT_TRUE(gone) << "the popup went with the editor";
         EXPECT_EQ(rescues, 0);
+        ::setenv("PATH", path.c_str(), 1);
         if (!c.closePlugin)
             expectWorksAgain(e, "OstrandStripline", true);
     }

@@ -192,7 +192,7 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
         int status = GrabNotViewable;
         while ((status = XGrabPointer(d, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime)) != GrabSuccess &&
-               msSince(grabStart) < kGrabWaitMs)
+               msSince(grabStart) < kGrabWaitMs && !owner.closed())
             pauseBeforeRetry(d);
         if (status != GrabSuccess)
             return;
@@ -233,7 +233,7 @@ bool Popup::holdPointer()
     const auto start = Clock::now();
     while (XGrabPointer(mDisplay, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
-        if (msSince(start) >= kGrabWaitMs || connectionLost(mDisplay))
+        if (msSince(start) >= kGrabWaitMs || mOwner.closed())
             return false;
         pauseBeforeRetry(mDisplay);
     }

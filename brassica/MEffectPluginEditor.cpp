@@ -347,6 +347,7 @@ void MEffectPluginEditor::valueChanged(CDrawContext* context, CControl* control)
         update();
     } else if (t == kAboutTag) {
         showAbout();
+        releaseAboutButton(control);
         update();
     } else if (t == kBandLinkTag || t >= kFirstEditorTag || t < 0) {
         // The link switch only gates the band link; the graphs report nothing.

@@ -536,6 +536,7 @@ void LarkspurPluginEditor::valueChanged(CDrawContext* context, CControl* control
     switch (tag) {
     case kAboutTag:
         showAbout();
+        releaseAboutButton(control);
         setChangedTag(static_cast<int>(tag));
         update();
         return;

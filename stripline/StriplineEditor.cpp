@@ -380,6 +380,7 @@ void StriplinePluginEditor::valueChanged(CDrawContext* context, CControl* contro
     switch (tag) {
     case kTagAbout:
         showAbout();
+        releaseAboutButton(control);
         break;
     case kTagFilePanel:
         setPage(value == 0.0f ? kFileInactive : kFileActive);

@@ -140,3 +140,11 @@ INT_PTR showAboutBox(const char* productName, const char* defaultVersion)
     AboutDlg box(GetActiveWindow(), line);
     return box.DoModal();
 }
+
+void releaseAboutButton(CControl* button)
+{
+    if (button == nullptr)
+        return;
+    button->setValue(0.0f);
+    button->setDirty(true);
+}

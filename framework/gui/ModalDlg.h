@@ -4,6 +4,8 @@
 #include "Resources.h"
 #include "Win32.h"
 
+class CControl;
+
 // Runs a dialog from a template in the library's resources and turns its commands into virtual calls.
 class ModalDlg
 {
@@ -59,6 +61,9 @@ private:
 void makeAboutLine(const char* productName, const char* defaultVersion, char* line);
 // Builds the line and shows the box over the active window; answers DoModal's result.
 INT_PTR showAboutBox(const char* productName, const char* defaultVersion);
+// The About button is a two-state switch that its press turned on; once the box has closed it shows released again,
+// ready for the next press, as the file buttons do after their dialogs.
+void releaseAboutButton(CControl* button);
 
 // The "IDD_ABOUT" templates of the four plug-ins, laid out as each library's resources hold them.
 enum class AboutLayout { kStripline, kLarkspur, kBrassica, kQuillon };

@@ -20,22 +20,81 @@ bool validParam(AEffect* e, VstInt32 index) noexcept
     return index >= 0 && index < e->numParams;
 }
 
+VstIntPtr callEffect(AudioEffect* fx, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) noexcept
+{
+    try {
+        return fx->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The calls that run the editor's code on the host's GUI thread, and the close of the plug-in: a host may answer a
+// callback the editor makes inside one of them (idle, a touch, an automation) by closing the editor or the plug-in.
+bool runsEditorCode(VstInt32 opcode) noexcept
+{
+    switch (opcode) {
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effEditDraw:
+    case effEditKeyDown:
+    case effEditKeyUp:
+    case effClose:
+        return true;
+    default:
+        return false;
+    }
+}
+
 VstIntPtr dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) noexcept
 {
     AudioEffect* fx = effectOf(e);
     if (fx == nullptr)
         return 0;
-    VstIntPtr result = 0;
-    try {
-        result = fx->dispatcher(opcode, index, value, ptr, opt);
-    } catch (...) {
-        result = 0;
+    if (!runsEditorCode(opcode))
+        return callEffect(fx, opcode, index, value, ptr, opt);
+    AudioEffect::Teardown& t = fx->teardown();
+    AEffEditor* editor = fx->getEditor();
+    if (t.depth > 0) {
+        // Code of ours is on the stack below this call, waiting for the host's answer: a close takes effect once
+        // it has unwound, and the editor's loops end meanwhile (a drag still ends with its endEdit).
+        if (opcode == effEditClose || opcode == effClose) {
+            if (opcode == effClose) {
+                t.closeEffect = true;
+                e->object = nullptr; // the host makes no further call to a plug-in it closed
+            } else {
+                t.closeEditor = true;
+            }
+            if (editor != nullptr)
+                editor->unwind(false);
+            return opcode == effClose ? 1 : 0;
+        }
+        if (opcode == effEditOpen && (t.closeEditor || t.closeEffect))
+            return 0;
     }
+    ++t.depth;
+    // A menu, box or chooser still open goes before the editor or the plug-in does, its handler run to the end.
+    if (editor != nullptr && (opcode == effEditClose || opcode == effEditOpen || opcode == effClose))
+        editor->unwind(true);
+    VstIntPtr result = callEffect(fx, opcode, index, value, ptr, opt);
+    while (t.depth == 1 && t.closeEditor && !t.closeEffect) {
+        t.closeEditor = false;
+        if (editor != nullptr)
+            editor->unwind(true);
+        callEffect(fx, effEditClose, 0, 0, nullptr, 0.0f);
+    }
+    if (t.depth == 1 && t.closeEffect && opcode != effClose) {
+        if (editor != nullptr)
+            editor->unwind(true);
+        callEffect(fx, effClose, 0, 0, nullptr, 0.0f);
+    }
+    --t.depth;
     // The host's close is the last call it makes: the effect goes with it.
-    if (opcode == effClose) {
+    if (t.depth == 0 && (opcode == effClose || t.closeEffect)) {
         e->object = nullptr;
         delete fx;
-        return 1;
+        return opcode == effClose ? 1 : result;
     }
     return result;
 }

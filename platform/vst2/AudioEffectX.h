@@ -32,6 +32,10 @@ public:
         return false;
     }
     virtual void close() { systemWindow = nullptr; }
+    // The host closes the editor or the plug-in: whatever loop of the editor's still runs ends at its next step.
+    // With `finish`, just before the close takes effect, a menu, box or chooser still open is taken away and the
+    // code that waits on it is run to its end.
+    virtual void unwind(bool /*finish*/) {}
     // The last open was given a window it could not show in; the host then hears that the open failed.
     virtual bool windowFailed() const { return false; }
     virtual bool isOpen() { return systemWindow != nullptr; }
@@ -107,6 +111,15 @@ public:
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     AEffect* getAeffect() { return &cEffect; }
+    // The host's calls into the editor's code now on the stack (GUI thread), and the closes the host asked for
+    // from inside them: those wait until the outermost call returns.
+    struct Teardown
+    {
+        int depth = 0;
+        bool closeEditor = false;
+        bool closeEffect = false;
+    };
+    Teardown& teardown() { return mTeardown; }
     float getSampleRate() const { return sampleRate; }
     VstInt32 getBlockSize() const { return blockSize; }
     AEffEditor* getEditor() { return editor; }
@@ -146,6 +159,9 @@ protected:
     // Written where programs load, read by the host's calls on other threads.
     std::atomic<VstInt32> curProgram{0};
     AEffect cEffect;
+
+private:
+    Teardown mTeardown;
 };
 
 // The VST 2.4 extensions: events, names, capabilities and the further host calls.

@@ -6,6 +6,15 @@
 
 #ifdef CORVAN_HAVE_X11
 #include "EditorScreen.h"
+#include "ModalTask.h"
+
+namespace {
+
+// A popup's loop that the host's close has told to end ends at its next pass; this many passes are far more than
+// the longest chain of popups one handler opens, and keep a loop that never ends from holding the host's close.
+constexpr int kMaxUnwindPasses = 1000;
+
+} // namespace
 
 // The editor's side of its window on screen: the window's presses, wheel and keys become the frame's input, and
 // while a control's loop tracks a press it reads the window's live pointer.
@@ -73,9 +82,44 @@ public:
     int read(int* x, int* y) override { return mScreen->read(x, y); }
     void pass() override { mScreen->pass(); }
 
+    // The idle's reading of the window's input runs as the editor's modal task: a press that opens a menu, a box
+    // or a chooser leaves the task waiting in the popup's loop, and the host's idle returns. Later idles let the
+    // popup's loop take its next pass; the handler that opened it goes on when it is answered.
+    void serve()
+    {
+        if (mTask.waiting())
+            runTask([this] { mTask.resume(); });
+        else if (mTask.running())
+            mScreen->pump(); // an idle from inside the editor's own code: a control's loop, or the host's callback
+        else
+            runTask([this] { mTask.start([this] { mScreen->pump(); }); });
+    }
+
+    // The host closes the editor or the plug-in: every loop of ours ends, and a popup's waiting loop is run to its
+    // end, with the handler that opened it, while the frame is still there.
+    void unwind(bool finish)
+    {
+        mScreen->end();
+        for (int pass = 0; finish && pass < kMaxUnwindPasses && mTask.waiting(); ++pass)
+            runTask([this] { mTask.resume(); });
+    }
+
 private:
+    // The tracked press of another editor's window is not the task's, nor the task's the others'.
+    template <typename Fn> void runTask(Fn&& run)
+    {
+        auto& input = platform::vstgui::Input::get();
+        const auto outside = input.liveState();
+        input.setLiveState(mTaskInput);
+        run();
+        mTaskInput = input.liveState();
+        input.setLiveState(outside);
+    }
+
     AEffGUIEditor* mEditor;
     std::unique_ptr<platform::x11::EditorScreen> mScreen;
+    platform::x11::ModalTask mTask;
+    platform::vstgui::Input::LiveState mTaskInput;
 };
 #else
 class AEffGUIEditorScreen
@@ -128,6 +172,18 @@ bool AEffGUIEditor::open(void* ptr)
     return false;
 }
 
+void AEffGUIEditor::unwind(bool finish)
+{
+#ifdef CORVAN_HAVE_X11
+    if (mScreen != nullptr) {
+        platform::x11::EditorScreen::Scope scope(&mScreen->screen());
+        mScreen->unwind(finish);
+    }
+#else
+    (void)finish;
+#endif
+}
+
 void AEffGUIEditor::close()
 {
     mScreen.reset();
@@ -149,7 +205,7 @@ void AEffGUIEditor::idle()
     // Questions asked in this call are answered beside this editor, whichever other editors show.
     platform::x11::EditorScreen::Scope scope(mScreen != nullptr ? &mScreen->screen() : nullptr);
     if (mScreen != nullptr)
-        mScreen->screen().pump();
+        mScreen->serve();
 #endif
     if (mUpdateFlag.exchange(false, std::memory_order_acq_rel))
         update();

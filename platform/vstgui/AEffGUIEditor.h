@@ -22,8 +22,11 @@ public:
     // the editor also shows itself on screen in a child window of it; otherwise it stays in memory.
     bool open(void* ptr) override;
     void close() override;
-    // GUI thread: reads the screen's input, runs a pending update, lets the frame redraw what changed and copies
-    // that to the screen.
+    // GUI thread: the host closes the editor or the plug-in, so the editor's loops end; with `finish`, a menu, box
+    // or chooser still open is taken away and its handler run to the end.
+    void unwind(bool finish) override;
+    // GUI thread: reads the screen's input (or lets an open menu, box or chooser take a pass), runs a pending
+    // update, lets the frame redraw what changed and copies that to the screen.
     void idle() override;
     virtual void update() {}
     // Any thread: only sets the update flag.

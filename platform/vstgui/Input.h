@@ -77,6 +77,23 @@ public:
     // that window's pointer instead of the script's; the press's position is current at the start.
     void setLive(LivePointer* live, int x = 0, int y = 0);
     bool live() const { return mLive != nullptr; }
+    // The live pointer and position as they stand, to put aside while code that waits (a popup's handler) is not
+    // running and back when it runs again.
+    struct LiveState
+    {
+        LivePointer* live = nullptr;
+        int x = 0;
+        int y = 0;
+    };
+    LiveState liveState() const { return {mLive, mX, mY}; }
+    void setLiveState(const LiveState& s)
+    {
+        mLive = s.live;
+        if (s.live != nullptr) {
+            mX = s.x;
+            mY = s.y;
+        }
+    }
     // Reads the live position now (a loop may ask where the mouse is before it asks for the buttons).
     void refresh();
 

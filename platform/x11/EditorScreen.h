@@ -55,6 +55,8 @@ public:
     // Takes down what ended (a dialog's window), then copies what changed of the picture to the window.
     void present(bool whole);
     std::uintptr_t window() const { return mWindow->window(); }
+    // The host closes the editor: every loop of ours (a control's, a popup's) ends at its next pass.
+    void end() { mWindow->end(); }
 
     // While a control's loop tracks a press: held buttons and modifiers and the position, and one pass.
     int read(int* x, int* y);

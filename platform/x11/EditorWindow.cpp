@@ -352,7 +352,7 @@ void* EditorWindow::display() const
 
 bool EditorWindow::closed() const
 {
-    return mImpl->window == 0 || connectionLost(mImpl->display);
+    return mEnding || mImpl->window == 0 || connectionLost(mImpl->display);
 }
 
 void EditorWindow::serveDuringModal(const void* xevent)
@@ -381,7 +381,7 @@ void EditorWindow::pump()
     mImpl->read();
     std::deque<XEvent>& pending = mImpl->pending;
     // The client runs without our error handler: it may call the host, and the host its own X code.
-    while (!pending.empty() && mImpl->window != 0 && !mTracking) {
+    while (!pending.empty() && !closed() && !mTracking) {
         XEvent e = pending.front();
         pending.pop_front();
         if (e.type == ButtonPress) {

@@ -60,9 +60,11 @@ public:
     void invalidate();
     // The connection (a Display*), for the windows that menus and dialogs make beside this one.
     void* display() const;
-    // The window is gone (its host's window destroyed it) or the connection to the server is lost: nothing of ours
-    // can show any more, and every modal loop ends.
+    // The window is gone (its host's window destroyed it), the connection to the server is lost, or the host is
+    // closing the editor: nothing of ours can show any more, and every modal loop ends.
     bool closed() const;
+    // The host closes the editor (or the plug-in) once our code has unwound: every loop of ours ends now.
+    void end() { mEnding = true; }
     // An event that a modal loop of ours read but that is the editor window's (an exposure, its destruction):
     // served as the editor's idle would, except that presses and keys are dropped while the loop is modal.
     void serveDuringModal(const void* xevent);
@@ -77,6 +79,7 @@ private:
     explicit EditorWindow(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> mImpl;
     bool mTracking = false;
+    bool mEnding = false;
 };
 
 } // namespace platform::x11

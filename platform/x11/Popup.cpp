@@ -1,5 +1,6 @@
 #include "Popup.h"
 
+#include "ModalTask.h"
 #include "Pixels.h"
 #include "XErrorTrap.h"
 
@@ -52,6 +53,19 @@ bool hasWmState(Display* d, ::Window w, Atom wmState, long* state = nullptr)
     return true;
 }
 
+// Before the next try of a wait: inside the editor's modal task the host has the thread until its next idle;
+// elsewhere a short sleep.
+void pauseBeforeRetry(Display* d)
+{
+    if (ModalTask* task = ModalTask::current()) {
+        const int traps = releaseTraps(d);
+        task->yield();
+        retakeTraps(traps);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, pollfd* extra, int extraCount)
@@ -84,6 +98,11 @@ Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, p
             wait = std::min(wait, left);
         }
         XFlush(d);
+        if (ModalTask::current() != nullptr) {
+            // The host's windows go on meanwhile: the loop takes its next pass at the host's next idle.
+            pauseBeforeRetry(d);
+            wait = 0;
+        }
         pollfd fds[8];
         fds[0] = pollfd{ConnectionNumber(d), POLLIN, 0};
         const int n = std::min(extraCount, 7);
@@ -173,8 +192,8 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
         int status = GrabNotViewable;
         while ((status = XGrabPointer(d, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime)) != GrabSuccess &&
-               msSince(grabStart) < kGrabWaitMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+               msSince(grabStart) < kGrabWaitMs && !owner.closed())
+            pauseBeforeRetry(d);
         if (status != GrabSuccess)
             return;
     }
@@ -214,9 +233,9 @@ bool Popup::holdPointer()
     const auto start = Clock::now();
     while (XGrabPointer(mDisplay, mWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
-        if (msSince(start) >= kGrabWaitMs || connectionLost(mDisplay))
+        if (msSince(start) >= kGrabWaitMs || mOwner.closed())
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pauseBeforeRetry(mDisplay);
     }
     XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
     return true;

@@ -38,7 +38,8 @@ enum class Wake {
 };
 
 // Waits on the editor's connection (and any extra descriptors) for up to `timeoutMs` (never for ever), serving the
-// editor's window meanwhile: its exposures are repainted. An event of `window` comes back in `e`.
+// editor's window meanwhile: its exposures are repainted. An event of `window` comes back in `e`. Inside the
+// editor's modal task the wait is the host's: the thread goes back to it, and the wait goes on at its next idle.
 Wake waitModal(EditorWindow& owner, ::Window window, XEvent* e, int timeoutMs, pollfd* extra = nullptr,
                int extraCount = 0);
 

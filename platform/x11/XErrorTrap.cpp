@@ -116,29 +116,62 @@ bool checkLink(Display* display)
     return c->lost.load();
 }
 
+namespace {
+
+void takeHandlers()
+{
+    sPreviousError.store(XSetErrorHandler(onError), std::memory_order_release);
+#ifdef CORVAN_X11_IO_EXIT_HANDLER
+    // Without a per-connection exit handler Xlib ends the process after any I/O error handler, so an older
+    // Xlib keeps the host's handler: there the loops only see a broken link when the socket says so.
+    sPreviousIo.store(XSetIOErrorHandler(onIoError), std::memory_order_release);
+#endif
+}
+
+void giveHandlersBack()
+{
+    XSetErrorHandler(sPreviousError.load());
+#ifdef CORVAN_X11_IO_EXIT_HANDLER
+    XSetIOErrorHandler(sPreviousIo.load());
+#endif
+}
+
+} // namespace
+
 ErrorTrap::ErrorTrap(Display* display) : mDisplay(display), mConnection(connectionOf(display))
 {
     mStart = mConnection != nullptr ? mConnection->errors.load() : 0;
-    if (sDepth++ == 0) {
-        sPreviousError.store(XSetErrorHandler(onError), std::memory_order_release);
-#ifdef CORVAN_X11_IO_EXIT_HANDLER
-        // Without a per-connection exit handler Xlib ends the process after any I/O error handler, so an older
-        // Xlib keeps the host's handler: there the loops only see a broken link when the socket says so.
-        sPreviousIo.store(XSetIOErrorHandler(onIoError), std::memory_order_release);
-#endif
-    }
+    if (sDepth++ == 0)
+        takeHandlers();
 }
 
 ErrorTrap::~ErrorTrap()
 {
     if (mConnection != nullptr && !mConnection->lost.load())
         XSync(mDisplay, False);
-    if (--sDepth == 0) {
-        XSetErrorHandler(sPreviousError.load());
-#ifdef CORVAN_X11_IO_EXIT_HANDLER
-        XSetIOErrorHandler(sPreviousIo.load());
-#endif
-    }
+    if (--sDepth == 0)
+        giveHandlersBack();
+}
+
+int releaseTraps(Display* display)
+{
+    const int depth = sDepth;
+    if (depth == 0)
+        return 0;
+    if (!connectionLost(display))
+        XSync(display, False);
+    sDepth = 0;
+    giveHandlersBack();
+    return depth;
+}
+
+void retakeTraps(int depth)
+{
+    if (depth <= 0)
+        return;
+    if (sDepth == 0)
+        takeHandlers();
+    sDepth += depth;
 }
 
 bool ErrorTrap::failed()

@@ -51,4 +51,10 @@ private:
     int mStart;
 };
 
+// Code of ours that gives the thread back to the host while traps of its own are alive (a popup's loop waiting for
+// the host's next idle) hands the host its handlers meanwhile: `releaseTraps` (after the errors of `display` are
+// in) answers how many traps it put aside, `retakeTraps` sets them up again.
+int releaseTraps(Display* display);
+void retakeTraps(int depth);
+
 } // namespace platform::x11

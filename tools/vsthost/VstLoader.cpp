@@ -41,16 +41,25 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
                 readDisplay(effect, index, call.display);
                 call.displayRead = true;
             }
-            const std::lock_guard lock(host->mutex);
-            host->automated.emplace_back(index, opt);
-            host->edits.push_back(call);
+            {
+                const std::lock_guard lock(host->mutex);
+                host->automated.emplace_back(index, opt);
+                host->edits.push_back(call);
+            }
+            // Outside the record's lock: what a test's host does here calls into the plug-in.
+            if (host->inside)
+                host->inside(opcode, index);
         }
         return 1;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
         if (host != nullptr) {
-            const std::lock_guard lock(host->mutex);
-            host->edits.push_back({opcode == audioMasterBeginEdit ? EditCall::kBegin : EditCall::kEnd, index, 0.0f});
+            {
+                const std::lock_guard lock(host->mutex);
+                host->edits.push_back({opcode == audioMasterBeginEdit ? EditCall::kBegin : EditCall::kEnd, index, 0.0f});
+            }
+            if (host->inside)
+                host->inside(opcode, index);
         }
         return 1;
     case audioMasterCurrentId:
@@ -94,7 +103,13 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
     case audioMasterGetAutomationState:
         return 1;
     case audioMasterUpdateDisplay:
+        return 1;
     case audioMasterIdle:
+        if (host != nullptr) {
+            ++host->idles;
+            if (host->inside)
+                host->inside(opcode, index);
+        }
         return 1;
     default:
         (void)value;
@@ -173,7 +188,18 @@ Plugin::~Plugin()
 
 VstIntPtr Plugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+    return mEffect != nullptr ? mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+void Plugin::close()
+{
+    if (mEffect == nullptr)
+        return;
+    if (mResumed)
+        suspend();
+    AEffect* effect = mEffect;
+    mEffect = nullptr;
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 void Plugin::open()

@@ -4,6 +4,7 @@
 
 #include "vst2.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,10 @@ struct HostState
     // display at once into the call's record, as the change is made; other threads' calls carry no display, since
     // the host must not call into a plug-in on its audio thread.
     std::thread::id displayThread{};
+    int idles = 0; // audioMasterIdle calls
+    // Called after the host took note of an idle, a touch or an automation: what a host does inside those calls
+    // (a test's host closes the editor or the plug-in there).
+    std::function<void(VstInt32 opcode, VstInt32 index)> inside;
 
     // Moves the edits so far into `into` (emptied first) and forgets the automation so far. Room the two records
     // had is kept, so that a plug-in calling back on its audio thread seldom makes the host allocate.
@@ -68,6 +73,8 @@ public:
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0);
 
     void open();
+    // Closes the plug-in (suspending it first when it runs); nothing reaches it afterwards.
+    void close();
     void setSampleRate(float rate);
     void setBlockSize(int frames);
     void resume();

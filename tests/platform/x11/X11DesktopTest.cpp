@@ -89,6 +89,19 @@ Window waitForTitled(Display* d, const std::string& title)
     return 0;
 }
 
+// Waits (a few seconds at most) until no window has this title: a box that someone else took away is gone once its
+// loop has ended, at one of the host's idles.
+void waitUntilNoneTitled(Display* d, const std::string& title)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::vector<Window> found;
+        findTitled(d, DefaultRootWindow(d), title, &found);
+        if (found.empty())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // The override-redirect windows that show (our menus and text fields).
 std::vector<Window> popups(Display* d)
 {
@@ -446,6 +459,7 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
         Window box = 0;
         rescues = play([&] { e.idle(); },
                        [&](Display* d) {
+                           waitUntilNoneTitled(d, "About");
                            click(d, ax, ay);
                            box = waitForTitled(d, "About");
                            if (box != 0)
@@ -496,8 +510,8 @@ TEST_F(X11Desktop, ABoxEndsWhenTheHostTakesTheEditorsWindowAway)
 }
 
 // Stand-ins for the desktop's chooser: one that sleeps a while, one that leaves a child of its own holding its
-// output, one that answers. Meanwhile the editor keeps its picture; the host is back as soon as the chooser ends;
-// the chooser is attached, modal, to the host's window; the host's working folder never changes.
+// output, one that answers. Meanwhile the editor keeps its picture; its answer is taken as soon as the chooser
+// ends; the chooser is attached, modal, to the host's window; the host's working folder never changes.
 TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFolderKept)
 {
     const fs::path dir = fs::path(::testing::TempDir()) / ("x11-chooser-" + std::to_string(::getpid()));
@@ -529,12 +543,13 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
         SCOPED_TRACE(c.name);
         {
             std::ofstream script(dir / "zenity");
-            script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args").string()
-                   << "'\n"
+            script << "#!/bin/sh\ntrap \"touch '" << (dir / "ended").string() << "'\" EXIT\n"
+                   << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args").string() << "'\n"
                    << c.body;
         }
         fs::permissions(dir / "zenity", fs::perms::owner_all);
         fs::remove(dir / "args");
+        fs::remove(dir / "ended");
         ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
         const auto errorsBefore =
             std::count_if(platform::desktop().ui().transcript().begin(), platform::desktop().ui().transcript().end(),
@@ -569,6 +584,10 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
                          XDestroyImage(image);
                      XCloseDisplay(h);
                  }
+                 // The host is not held while the chooser runs: the person waits for it to end.
+                 for (int i = 0; i < 2000 && !fs::exists(dir / "ended"); ++i)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                 pause(d, 200);
                  if (c.importError) {
                      if (Window box = waitForTitled(d, "Import Error"); box != 0) {
                          answeredAt = std::chrono::steady_clock::now();

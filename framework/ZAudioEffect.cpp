@@ -435,7 +435,7 @@ void ZAudioEffect::applyAudioCall(std::int32_t kind, int index, float value, std
     std::uint32_t expected = seq;
     if (kind == kAudioCallParameter) {
         callIndex = index;
-        setParameter(index, value);
+        setParameterFromHost(index, value);
         pendingSeq[static_cast<std::size_t>(index)].compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
     } else {
         callIndex = -1;
@@ -495,11 +495,21 @@ void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
             return;
         }
         ModelCall call(*this, index, true);
-        setParameter(index, value);
+        setParameterFromHost(index, value);
         return;
     }
     ModelCall call(*this, index);
+    setParameterFromHost(index, value);
+}
+
+void ZAudioEffect::setParameterFromHost(VstInt32 index, float value)
+{
     setParameter(index, value);
+    // The plug-in kept another value than the one set (a limit, a clamp): the host hears the one it holds. The
+    // editor's gesture reports its own.
+    const ZParamInfo* p = paramAt(index);
+    if (p != nullptr && index < numParamsDeclared && p->value.load() != value && !inGestureOnThisThread())
+        tellHostParameter(index);
 }
 
 float ZAudioEffect::hostGetParameter(VstInt32 index)
@@ -907,9 +917,15 @@ void ZAudioEffect::setParamValue(short index, float value)
     ZParamInfo* p = paramAt(index);
     if (p == nullptr)
         return;
-    if (callIndex >= 0 && index != callIndex && p->value.load() != value)
+    // A parameter the caller did not set moved by the plug-in's own logic (a partner, a scene's selector, a value a
+    // recall brought): the host hears it, or what it saves and plays back is not what the plug-in holds. Inside the
+    // editor's gesture the editor reports such moves itself, bracketed with the gesture.
+    const bool byItself = callIndex >= 0 && index != callIndex && p->value.load() != value;
+    if (byItself)
         othersChanged = true;
     p->value = value;
+    if (byItself && !inGestureOnThisThread())
+        tellHostParameter(index);
     if (curProgram >= 0 && curProgram < numPrograms && index < numParamsDeclared)
         programs[curProgram].storeValue(index, value);
 }

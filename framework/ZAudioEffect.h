@@ -295,6 +295,8 @@ protected:
     // the model lock is free and on a thread other than the audio thread (else at the next such call or the editor's
     // idle). Changes of one parameter before it is told are told once. Any thread; never calls the host under a lock.
     void tellHostParameter(int index);
+    // A host's change under the model lock: the plug-in's logic, then the host hears when the value kept differs.
+    void setParameterFromHost(VstInt32 index, float value);
     // Tells the host what waits for it (automation of values the plug-in moved, updateDisplay). A thread that holds
     // no lock of ours, not the audio thread; a host that calls back from inside is heard, and a delivery running
     // further up the stack (or on another thread) takes what the callback adds.

@@ -386,13 +386,15 @@ AudioEffectX::AudioEffectX(audioMasterCallback master, VstInt32 programs, VstInt
 
 void AudioEffectX::beginGesture()
 {
-    ++mGestureDepth;
+    if (mGestureDepth++ == 0)
+        mGestureThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void AudioEffectX::endGesture()
 {
     if (mGestureDepth == 0 || --mGestureDepth > 0)
         return;
+    mGestureThread.store(std::thread::id{}, std::memory_order_relaxed);
     // The list is handed over before the host hears of the ends: a host that answers endEdit with a change of its
     // own through the editor starts a new gesture, which must neither end these again nor be ended here.
     std::vector<VstInt32> ending;

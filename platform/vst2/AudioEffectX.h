@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 class AudioEffect;
@@ -221,6 +222,11 @@ public:
     void beginGesture();
     void endGesture();
     bool inGesture() const { return mGestureDepth > 0; }
+    // Any thread: true on the thread whose gesture is open, where the editor reports what its change moved.
+    bool inGestureOnThisThread() const
+    {
+        return mGestureThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
     // Sets the parameter as the host would and tells the host, inside a gesture. GUI thread, as all of the above.
     void setParameterAutomated(VstInt32 index, float value) override;
@@ -233,6 +239,7 @@ private:
     void touch(VstInt32 index);
 
     int mGestureDepth = 0;
+    std::atomic<std::thread::id> mGestureThread{};
     // The parameters the open gesture has begun, in the order it began them; room for all, so no report allocates.
     std::vector<VstInt32> mTouched;
 };

@@ -53,7 +53,21 @@ public:
     {
         return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
     }
-    void set(int index, float value) { mEffect->setParameter(mEffect, index, value); }
+    void set(int index, float value)
+    {
+        if (index >= 0 && index < static_cast<int>(mKnown.size()))
+            mKnown[static_cast<std::size_t>(index)] = value;
+        mEffect->setParameter(mEffect, index, value);
+    }
+    // What a host that keeps its own copy of every value knows: what it read at the start, what it set since and
+    // what the plug-in told it with audioMasterAutomate.
+    void readAll()
+    {
+        mKnown.assign(static_cast<std::size_t>(mEffect->numParams), 0.0f);
+        for (int i = 0; i < mEffect->numParams; ++i)
+            mKnown[static_cast<std::size_t>(i)] = get(i);
+    }
+    const std::vector<float>& known() const { return mKnown; }
     float get(int index) { return mEffect->getParameter(mEffect, index); }
     std::string text(VstInt32 opcode, int index)
     {
@@ -91,6 +105,8 @@ private:
         if (self == nullptr || self->mEffect == nullptr)
             return 0;
         ++self->mCallbacks;
+        if (opcode == audioMasterAutomate && index >= 0 && index < static_cast<int>(self->mKnown.size()))
+            self->mKnown[static_cast<std::size_t>(index)] = opt;
         // Past this depth the host stops answering in kind, so a fault shows as a failed expectation instead of a
         // stack overflow.
         if (!self->mEcho || self->mDepth >= kDepthLimit) {
@@ -116,6 +132,7 @@ private:
     int mDepth = 0;
     int mMaxDepth = 0;
     long mCallbacks = 0;
+    std::vector<float> mKnown;
 };
 
 // The same edits on a host that echoes and on one that does not: every parameter to a few values, then every
@@ -189,6 +206,26 @@ TEST_P(HostEcho, SavingEveryParameterAndWritingThemBackInIndexOrderGivesTheSameS
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Hosts keep a copy of every value and save that: whatever the plug-in moves by itself (a partner, a scene's
+// selector, a value it limits) must reach the copy, or the host saves and plays back what the plug-in does not hold.
+TEST_P(HostEcho, AHostsOwnCopyOfTheValuesFollowsWhatThePluginMovesByItself)
+{
+    EchoHost h(GetParam(), false);
+    ASSERT_NE(h.effect(), nullptr);
+    AEffect* e = h.effect();
+    h.readAll();
+    Lcg g(99u);
+    for (int k = 0; k < 2000; ++k) {
+        const int index = g.below(e->numParams);
+        // Whole items and ends as well as any value: partners and limits move at the ends of the ranges.
+        const int kind = g.below(3);
+        h.set(index, kind == 0 ? g.unit() : kind == 1 ? static_cast<float>(g.below(2)) : g.below(8) / 7.0f);
+        for (int i = 0; i < e->numParams; ++i)
+            ASSERT_EQ(h.known()[static_cast<std::size_t>(i)], h.get(i))
+                << "parameter " << i << " after setting " << index << " (change " << k << ")";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, HostEcho, ::testing::ValuesIn(kLibraries),

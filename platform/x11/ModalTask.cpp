@@ -26,7 +26,10 @@ namespace {
 // FreeType), with the sanitizers' larger frames; pages are only committed when touched.
 constexpr std::size_t kStackBytes = 8u << 20;
 
-thread_local ModalTask* tCurrent = nullptr;
+// Initial-exec: the word sits in the thread's static block, so reading it never goes through __tls_get_addr, which
+// would allocate the thread's dynamic block on first use (possibly on a task's stack, where the sanitizers' record
+// of it goes wrong).
+thread_local ModalTask* tCurrent __attribute__((tls_model("initial-exec"))) = nullptr;
 
 } // namespace
 

@@ -42,8 +42,8 @@ public:
     {
         if (mEffect != nullptr)
             call(effClose);
-        if (mLibrary != nullptr)
-            dlclose(mLibrary);
+        // The library stays mapped, as the shared loader keeps it: unloading one that registered thread-local or
+        // static destructors can crash at exit.
     }
     EchoHost(const EchoHost&) = delete;
     EchoHost& operator=(const EchoHost&) = delete;

@@ -144,10 +144,11 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
         XCreateWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
     mWmState = XInternAtom(d, "WM_STATE", False);
+    mHostTop = hostTopLevel(d, static_cast<::Window>(owner.window()));
     if (managed) {
         XStoreName(d, mWindow, title.c_str());
-        if (const ::Window top = hostTopLevel(d, static_cast<::Window>(owner.window())); top != 0)
-            XSetTransientForHint(d, mWindow, top);
+        if (mHostTop != 0)
+            XSetTransientForHint(d, mWindow, mHostTop);
         mDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(d, mWindow, &mDelete, 1);
         XWMHints* wm = XAllocWMHints();
@@ -251,8 +252,8 @@ Wake Popup::next(XEvent* e, int timeoutMs)
         if (mUnmappedAt != Clock::time_point{})
             wait = std::min(wait, 20);
         const Wake w = waitModal(mOwner, mWindow, e, wait);
-        if (w == Wake::Ended)
-            return w;
+        if (w == Wake::Ended || hostWithdrawn())
+            return Wake::Ended;
         if (mUnmappedAt != Clock::time_point{} && msSince(mUnmappedAt) >= kUnmapGraceMs) {
             // Unmapped and not iconified: taken away by someone else.
             ErrorTrap trap(mDisplay);
@@ -293,6 +294,26 @@ Wake Popup::next(XEvent* e, int timeoutMs)
             return Wake::Event;
         }
     }
+}
+
+// A host that closes its plug-in window by hiding it (Ardour does) keeps the editor and may go on idling it: a popup
+// of a window nobody can see goes with it, as when the editor is closed. An iconified host keeps its popups.
+bool Popup::hostWithdrawn()
+{
+    if (mHostTop == 0 || msSince(mHostCheckedAt) < 100)
+        return mHostGoneAt != Clock::time_point{} && msSince(mHostGoneAt) >= kUnmapGraceMs;
+    mHostCheckedAt = Clock::now();
+    ErrorTrap trap(mDisplay);
+    XWindowAttributes wa{};
+    long state = 0;
+    const bool exists = XGetWindowAttributes(mDisplay, mHostTop, &wa) != 0;
+    const bool withdrawn = !exists || (wa.map_state == IsUnmapped &&
+                                       !(hasWmState(mDisplay, mHostTop, mWmState, &state) && state == IconicState));
+    if (!withdrawn)
+        mHostGoneAt = Clock::time_point{};
+    else if (mHostGoneAt == Clock::time_point{})
+        mHostGoneAt = Clock::now();
+    return mHostGoneAt != Clock::time_point{} && msSince(mHostGoneAt) >= kUnmapGraceMs;
 }
 
 bool Popup::isClose(const XEvent& e) const

@@ -65,6 +65,8 @@ public:
 
 private:
     void takeFocus();
+    // True once the host's top-level has been withdrawn (closed or hidden, not iconified) for the grace time.
+    bool hostWithdrawn();
 
     EditorWindow& mOwner;
     Display* mDisplay;
@@ -79,6 +81,9 @@ private:
     bool mGone = false;
     bool mFocusPending = false;
     std::chrono::steady_clock::time_point mUnmappedAt{};
+    ::Window mHostTop = 0;
+    std::chrono::steady_clock::time_point mHostCheckedAt{};
+    std::chrono::steady_clock::time_point mHostGoneAt{};
     ::Window mSavedFocus = 0;
     int mSavedRevert = RevertToParent;
 };

@@ -422,6 +422,47 @@ TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTa
     e.plugin->dispatch(effEditClose);
 }
 
+// A host that closes its plug-in window by hiding it (withdrawn, as Ardour does) and goes on idling the editor: the
+// box goes with the window, and the editor's About opens again once the window is back.
+TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwards)
+{
+    OpenEditor e = openManagedEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    int ax = 0, ay = 0;
+    toScreen(*e.host, 20, 10, &ax, &ay);
+    Window box = 0, again = 0;
+    bool gone = false;
+    const int rescues = play([&] { e.idle(); },
+                             [&](Display* d) {
+                                 click(d, ax, ay);
+                                 box = waitForTitled(d, "About");
+                                 if (box == 0)
+                                     return;
+                                 Display* h = e.host->display();
+                                 XWithdrawWindow(h, e.host->topLevel(), DefaultScreen(h));
+                                 XSync(h, False);
+                                 for (int i = 0; i < 300 && !gone; ++i) {
+                                     pause(d, 10);
+                                     XWindowAttributes wa{};
+                                     gone = XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
+                                 }
+                                 XMapRaised(h, e.host->topLevel());
+                                 XSync(h, False);
+                                 pause(d, 500);
+                                 click(d, ax, ay);
+                                 again = waitForTitled(d, "About");
+                                 pause(d, 300);
+                                 key(d, XK_Escape, true);
+                                 key(d, XK_Escape, false);
+                                 pause(d, 300);
+                             });
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(gone) << "the box went with the host's window";
+    EXPECT_NE(again, 0u) << "About opens again once the window is back";
+    EXPECT_EQ(rescues, 0) << "the person's one Esc closed the second box";
+    e.plugin->dispatch(effEditClose);
+}
+
 // Another client destroys an open menu, then an open box; then it kills the box's connection. Each time the host's
 // idle call comes back by itself, and the host carries on.
 TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn)

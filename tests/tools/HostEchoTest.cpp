@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,121 +15,100 @@ using namespace corvan::render;
 
 namespace {
 
-// A host of its own: the shared loader's callback answers and records, it never calls back in.
+// The shared loader's host, answering inside its callbacks: told the display changed, it writes every value it reads
+// back; told of an automated value, it sets that value again. It keeps its own copy of every value, as hosts do.
 class EchoHost
 {
 public:
     explicit EchoHost(const std::string& lib, bool echo) : mEcho(echo)
     {
-        mLibrary = dlopen(pluginPath(lib).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (mLibrary == nullptr)
+        std::string error;
+        mPlugin = corvan::host::Plugin::load(pluginPath(lib), &error, 2400, 44100.0, 256);
+        EXPECT_TRUE(mPlugin) << error;
+        if (!mPlugin)
             return;
-        using Entry = AEffect* (*)(audioMasterCallback);
-        auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "VSTPluginMain"));
-        if (entry == nullptr)
-            return;
-        tCurrent = this;
-        mEffect = entry(&EchoHost::callback);
-        if (mEffect != nullptr)
-            mEffect->resvd2 = reinterpret_cast<VstIntPtr>(this);
-        call(effOpen);
-        call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        call(effSetBlockSize, 0, 256);
+        mPlugin->open();
+        mPlugin->setSampleRate(44100.0f);
+        mPlugin->setBlockSize(256);
+        mPlugin->host().inside = [this](VstInt32 opcode, VstInt32 index) { answer(opcode, index); };
     }
     ~EchoHost()
     {
-        if (mEffect != nullptr)
-            call(effClose);
-        // The library stays mapped, as the shared loader keeps it: unloading one that registered thread-local or
-        // static destructors can crash at exit.
+        // The plug-in is closed quietly: nothing is answered from its last calls.
+        if (mPlugin)
+            mPlugin->host().inside = nullptr;
     }
     EchoHost(const EchoHost&) = delete;
     EchoHost& operator=(const EchoHost&) = delete;
 
-    AEffect* effect() const { return mEffect; }
-    VstIntPtr call(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
-    }
+    AEffect* effect() const { return mPlugin ? mPlugin->effect() : nullptr; }
+    corvan::host::Plugin& plugin() { return *mPlugin; }
     void set(int index, float value)
     {
         if (index >= 0 && index < static_cast<int>(mKnown.size()))
             mKnown[static_cast<std::size_t>(index)] = value;
-        mEffect->setParameter(mEffect, index, value);
+        mPlugin->setParameter(index, value);
     }
+    float get(int index) { return mPlugin->getParameter(index); }
     // What a host that keeps its own copy of every value knows: what it read at the start, what it set since and
     // what the plug-in told it with audioMasterAutomate.
     void readAll()
     {
-        mKnown.assign(static_cast<std::size_t>(mEffect->numParams), 0.0f);
-        for (int i = 0; i < mEffect->numParams; ++i)
+        mKnown.assign(static_cast<std::size_t>(mPlugin->numParams()), 0.0f);
+        for (int i = 0; i < mPlugin->numParams(); ++i)
             mKnown[static_cast<std::size_t>(i)] = get(i);
     }
     const std::vector<float>& known() const { return mKnown; }
-    float get(int index) { return mEffect->getParameter(mEffect, index); }
-    std::string text(VstInt32 opcode, int index)
-    {
-        char buf[256] = {};
-        call(opcode, index, 0, buf);
-        return buf;
-    }
 
     // Every value, display, name and the program, as a host reads them.
     std::vector<std::string> state()
     {
         std::vector<std::string> out;
-        for (int i = 0; i < mEffect->numParams; ++i) {
+        for (int i = 0; i < mPlugin->numParams(); ++i) {
             char v[32];
             std::snprintf(v, sizeof(v), "%.9g", static_cast<double>(get(i)));
-            out.push_back(std::to_string(i) + " " + text(effGetParamName, i) + " = " + v + " " +
-                          text(effGetParamDisplay, i) + text(effGetParamLabel, i));
+            out.push_back(std::to_string(i) + " " + mPlugin->paramName(i) + " = " + v + " " + mPlugin->paramDisplay(i) +
+                          mPlugin->paramLabel(i));
         }
-        out.push_back("program " + std::to_string(call(effGetProgram)) + " " + text(effGetProgramName, 0));
+        out.push_back("program " + std::to_string(mPlugin->program()) + " " + mPlugin->programName());
         return out;
     }
 
     int maxDepth() const { return mMaxDepth; }
-    long callbacks() const { return mCallbacks; }
+    // updateDisplay and audioMasterAutomate calls so far.
+    long notices() const { return mNotices; }
 
 private:
     static constexpr int kDepthLimit = 64;
 
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
+    void answer(VstInt32 opcode, VstInt32 index)
     {
-        EchoHost* self =
-            effect != nullptr && effect->resvd2 != 0 ? reinterpret_cast<EchoHost*>(effect->resvd2) : tCurrent;
-        if (opcode == audioMasterVersion)
-            return 2400;
-        if (self == nullptr || self->mEffect == nullptr)
-            return 0;
-        ++self->mCallbacks;
-        if (opcode == audioMasterAutomate && index >= 0 && index < static_cast<int>(self->mKnown.size()))
-            self->mKnown[static_cast<std::size_t>(index)] = opt;
+        const auto& automated = mPlugin->host().automated;
+        const float value = opcode == audioMasterAutomate && !automated.empty() ? automated.back().second : 0.0f;
+        if (opcode == audioMasterAutomate && index >= 0 && index < static_cast<int>(mKnown.size()))
+            mKnown[static_cast<std::size_t>(index)] = value;
+        if (opcode == audioMasterUpdateDisplay || opcode == audioMasterAutomate)
+            ++mNotices;
+        mMaxDepth = std::max(mMaxDepth, mDepth + 1);
         // Past this depth the host stops answering in kind, so a fault shows as a failed expectation instead of a
         // stack overflow.
-        if (!self->mEcho || self->mDepth >= kDepthLimit) {
-            self->mMaxDepth = std::max(self->mMaxDepth, self->mDepth + 1);
-            return opcode == audioMasterUpdateDisplay || opcode == audioMasterAutomate ? 1 : 0;
-        }
-        ++self->mDepth;
-        self->mMaxDepth = std::max(self->mMaxDepth, self->mDepth);
+        if (!mEcho || mDepth >= kDepthLimit)
+            return;
+        ++mDepth;
         if (opcode == audioMasterUpdateDisplay) {
-            for (int i = 0; i < self->mEffect->numParams; ++i)
-                self->set(i, self->get(i));
+            for (int i = 0; i < mPlugin->numParams(); ++i)
+                set(i, get(i));
         } else if (opcode == audioMasterAutomate) {
-            self->set(index, opt);
+            set(index, value);
         }
-        --self->mDepth;
-        return opcode == audioMasterUpdateDisplay || opcode == audioMasterAutomate ? 1 : 0;
+        --mDepth;
     }
 
-    static inline EchoHost* tCurrent = nullptr;
-    void* mLibrary = nullptr;
-    AEffect* mEffect = nullptr;
+    std::unique_ptr<corvan::host::Plugin> mPlugin;
     bool mEcho;
     int mDepth = 0;
     int mMaxDepth = 0;
-    long mCallbacks = 0;
+    long mNotices = 0;
     std::vector<float> mKnown;
 };
 
@@ -140,14 +117,14 @@ private:
 void edit(EchoHost& h, bool resumed)
 {
     if (resumed)
-        h.call(effMainsChanged, 0, 1);
+        h.plugin().resume();
     AEffect* e = h.effect();
     for (int i = 0; i < e->numParams; ++i)
         for (float v : {1.0f, 0.0f, 0.5f, 0.5f, 0.83f})
             h.set(i, v);
     for (int p = 0; p < e->numPrograms; ++p) {
-        h.call(effSetProgram, 0, p);
-        h.call(effSetProgram, 0, p);
+        h.plugin().setProgram(p);
+        h.plugin().setProgram(p);
     }
     Lcg g(4242u);
     for (int k = 0; k < 400; ++k)
@@ -169,6 +146,11 @@ TEST_P(HostEcho, AHostThatSetsEveryValueAgainFromEveryCallbackEndsAsAQuietHostDo
         // One level for the plug-in's own call, one for what the host's answer sets off, and no more.
         EXPECT_LE(echo.maxDepth(), 2) << (resumed ? "resumed" : "suspended");
         EXPECT_EQ(echo.state(), quiet.state()) << (resumed ? "resumed" : "suspended");
+        // A value set to what it is changes nothing the host reads, so the host hears nothing of it.
+        const long before = quiet.notices();
+        for (int i = 0; i < quiet.effect()->numParams; ++i)
+            quiet.set(i, quiet.get(i));
+        EXPECT_EQ(quiet.notices(), before) << (resumed ? "resumed" : "suspended");
     }
 }
 
@@ -183,18 +165,18 @@ TEST_P(HostEcho, SavingEveryParameterAndWritingThemBackInIndexOrderGivesTheSameS
         ASSERT_NE(first.effect(), nullptr);
         AEffect* e = first.effect();
         if (trial % 4 == 1)
-            first.call(effSetProgram, 0, g.below(e->numPrograms));
+            first.plugin().setProgram(g.below(e->numPrograms));
         const int edits = 1 + trial % 5;
         for (int k = 0; k < edits; ++k)
             first.set(g.below(e->numParams), g.unit());
         std::vector<float> saved(static_cast<std::size_t>(e->numParams));
         for (int i = 0; i < e->numParams; ++i)
             saved[static_cast<std::size_t>(i)] = first.get(i);
-        const int program = static_cast<int>(first.call(effGetProgram));
+        const int program = first.plugin().program();
 
         EchoHost second(GetParam(), false);
         ASSERT_NE(second.effect(), nullptr);
-        second.call(effSetProgram, 0, program);
+        second.plugin().setProgram(program);
         for (int i = 0; i < e->numParams; ++i)
             second.set(i, saved[static_cast<std::size_t>(i)]);
         const auto want = first.state(), got = second.state();

@@ -28,9 +28,9 @@ template <std::size_t N> void readDisplay(AEffect* effect, VstInt32 index, char 
     out[N - 1] = 0;
 }
 
-VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+VstIntPtr answer(HostState* host, AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                 float opt)
 {
-    HostState* host = stateOf(effect);
     switch (opcode) {
     case audioMasterVersion:
         return host != nullptr ? host->version : 2400;
@@ -46,9 +46,6 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
                 host->automated.emplace_back(index, opt);
                 host->edits.push_back(call);
             }
-            // Outside the record's lock: what a test's host does here calls into the plug-in.
-            if (host->inside)
-                host->inside(opcode, index);
         }
         return 1;
     case audioMasterBeginEdit:
@@ -56,10 +53,9 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         if (host != nullptr) {
             {
                 const std::lock_guard lock(host->mutex);
-                host->edits.push_back({opcode == audioMasterBeginEdit ? EditCall::kBegin : EditCall::kEnd, index, 0.0f});
+                host->edits.push_back(
+                    {opcode == audioMasterBeginEdit ? EditCall::kBegin : EditCall::kEnd, index, 0.0f});
             }
-            if (host->inside)
-                host->inside(opcode, index);
         }
         return 1;
     case audioMasterCurrentId:
@@ -105,16 +101,23 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
     case audioMasterUpdateDisplay:
         return 1;
     case audioMasterIdle:
-        if (host != nullptr) {
+        if (host != nullptr)
             ++host->idles;
-            if (host->inside)
-                host->inside(opcode, index);
-        }
         return 1;
     default:
         (void)value;
         return 0;
     }
+}
+
+VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    HostState* host = stateOf(effect);
+    const VstIntPtr result = answer(host, effect, opcode, index, value, ptr, opt);
+    // Outside the record's lock: what a test's host does here calls into the plug-in.
+    if (host != nullptr && host->inside)
+        host->inside(opcode, index);
+    return result;
 }
 
 using EntryProc = AEffect* (*)(audioMasterCallback);

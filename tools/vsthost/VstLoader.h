@@ -46,8 +46,8 @@ struct HostState
     // the host must not call into a plug-in on its audio thread.
     std::thread::id displayThread{};
     int idles = 0; // audioMasterIdle calls
-    // Called after the host took note of an idle, a touch or an automation: what a host does inside those calls
-    // (a test's host closes the editor or the plug-in there).
+    // Called inside every callback once the host has taken note of it, before it answers: what a host does inside
+    // its callbacks (a test's host closes the editor or the plug-in there, echoes a value, takes its own lock).
     std::function<void(VstInt32 opcode, VstInt32 index)> inside;
 
     // Moves the edits so far into `into` (emptied first) and forgets the automation so far. Room the two records

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -100,31 +99,33 @@ struct Buffers
 
 // ---- a host that holds its own lock ----
 
-// Loads a library through its entry point with a callback that takes the host's own recursive lock, as hosts guard
-// their state; the host also holds that lock around the calls its control thread makes. Counts every callback that
-// arrives on the audio thread.
+// The shared loader's host taking its own recursive lock inside every callback, as hosts guard their state; the
+// host also holds that lock around the calls its control thread makes. Counts every callback that arrives on the
+// audio thread.
 class LockingHost
 {
 public:
     explicit LockingHost(const std::string& lib)
     {
-        handle = dlopen(pluginPath(lib).c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(handle, nullptr) << dlerror();
-        if (handle == nullptr)
+        std::string error;
+        plugin = Plugin::load(pluginPath(lib), &error, 2400, 48000.0, 256);
+        EXPECT_TRUE(plugin) << error;
+        if (!plugin)
             return;
-        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(handle, "VSTPluginMain"));
-        EXPECT_NE(entry, nullptr);
-        current = this;
-        if (entry != nullptr)
-            e = entry(&callback);
-        EXPECT_NE(e, nullptr);
+        e = plugin->effect();
+        plugin->host().outputLatency = 512;
+        plugin->host().inside = [this](VstInt32 opcode, VstInt32) {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (audioThread.load() == std::this_thread::get_id()) {
+                audioThreadCalls.fetch_add(1);
+                lastAudioThreadCall.store(opcode);
+            }
+        };
     }
     ~LockingHost()
     {
-        if (e != nullptr)
-            e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
-        // The library stays loaded, as the test host's loader keeps it: what it set up at load time stays its own.
-        current = nullptr;
+        if (plugin)
+            plugin->host().inside = nullptr;
     }
     LockingHost(const LockingHost&) = delete;
     LockingHost& operator=(const LockingHost&) = delete;
@@ -134,38 +135,7 @@ public:
         return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
 
-    static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-    {
-        if (opcode == audioMasterVersion)
-            return 2400;
-        LockingHost* h = current;
-        if (h == nullptr)
-            return 0;
-        std::lock_guard<std::recursive_mutex> guard(h->lock);
-        if (h->audioThread.load() == std::this_thread::get_id()) {
-            h->audioThreadCalls.fetch_add(1);
-            h->lastAudioThreadCall.store(opcode);
-        }
-        switch (opcode) {
-        case audioMasterGetOutputLatency:
-            return 512;
-        case audioMasterGetSampleRate:
-            return 48000;
-        case audioMasterGetBlockSize:
-            return 256;
-        case audioMasterWantMidi:
-        case audioMasterAutomate:
-        case audioMasterUpdateDisplay:
-        case audioMasterBeginEdit:
-        case audioMasterEndEdit:
-            return 1;
-        default:
-            return 0;
-        }
-    }
-
-    static inline LockingHost* current = nullptr;
-    void* handle = nullptr;
+    std::unique_ptr<Plugin> plugin;
     AEffect* e = nullptr;
     std::recursive_mutex lock;
     std::atomic<std::thread::id> audioThread{};

@@ -58,7 +58,8 @@ void ZPluginProgram::setName(const char* text)
 }
 
 ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int numPars, int meters)
-    : AudioEffectX(hostCallback, numProgs, numPars), numParamsDeclared(numPars)
+    : AudioEffectX(hostCallback, numProgs, numPars), numParamsDeclared(numPars), hostAutomate(numPars),
+      editorChanged(numPars)
 {
     programs = new ZPluginProgram[numProgs > 0 ? numProgs : 0];
     for (int p = 0; p < numProgs; ++p) {
@@ -70,8 +71,6 @@ ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int n
     const std::size_t n = static_cast<std::size_t>(numPars > 0 ? numPars : 0);
     // Constructed suspended: the core is held until the host resumes, and the logic's calls reach it at once.
     holdDepth = 1;
-    editorChanged = std::make_unique<std::atomic<std::uint64_t>[]>((n + 63) / 64);
-    hostAutomate = std::make_unique<std::atomic<std::uint64_t>[]>((n + 63) / 64);
     pendingSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
     overflowSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
     overflowOrder = std::make_unique<std::pair<std::uint32_t, int>[]>(n + 1);
@@ -548,7 +547,7 @@ void ZAudioEffect::tellHostParameter(int index)
 {
     if (index < 0 || index >= numParamsDeclared)
         return;
-    hostAutomate[static_cast<std::size_t>(index) / 64].fetch_or(1ull << (index % 64), std::memory_order_acq_rel);
+    hostAutomate.raise(index);
     // Inside a call the lock's holder tells the host when the call ends; outside one, at once where allowed.
     if (lockOwner.load(std::memory_order_relaxed) != std::this_thread::get_id())
         deliverHostNotices();
@@ -556,12 +555,7 @@ void ZAudioEffect::tellHostParameter(int index)
 
 bool ZAudioEffect::hostNoticesWaiting() const
 {
-    if (hostDisplay.load(std::memory_order_acquire))
-        return true;
-    for (int w = 0, words = (numParamsDeclared + 63) / 64; w < words; ++w)
-        if (hostAutomate[static_cast<std::size_t>(w)].load(std::memory_order_acquire) != 0)
-            return true;
-    return false;
+    return hostDisplay.load(std::memory_order_acquire) || hostAutomate.any();
 }
 
 void ZAudioEffect::deliverHostNotices()
@@ -578,14 +572,9 @@ void ZAudioEffect::deliverHostNotices()
         bool expected = false;
         if (!hostDelivering.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
             return;
-        for (int w = 0, words = (numParamsDeclared + 63) / 64; w < words; ++w) {
-            std::uint64_t bits = hostAutomate[static_cast<std::size_t>(w)].exchange(0, std::memory_order_acq_rel);
-            while (bits != 0) {
-                const int index = w * 64 + std::countr_zero(bits);
-                bits &= bits - 1;
-                callHost(audioMasterAutomate, index, 0, nullptr, getParamValue(static_cast<short>(index)));
-            }
-        }
+        hostAutomate.take([this](int index) {
+            callHost(audioMasterAutomate, index, 0, nullptr, getParamValue(static_cast<short>(index)));
+        });
         if (hostDisplay.exchange(false, std::memory_order_acq_rel))
             updateDisplay();
         hostDelivering.store(false, std::memory_order_release);
@@ -625,7 +614,7 @@ void ZAudioEffect::tellEditorParameter(VstInt32 index, float value)
         return;
     }
     if (index >= 0 && index < numParamsDeclared)
-        editorChanged[static_cast<std::size_t>(index) / 64].fetch_or(1ull << (index % 64), std::memory_order_acq_rel);
+        editorChanged.raise(index);
     if (ZEditorLink* ed = editorLink())
         ed->postUpdate();
 }
@@ -980,17 +969,10 @@ void ZAudioEffect::serviceEditor()
     ZEditorLink* ed = editorLink();
     if (const std::uint32_t flags = takeEditorFlags(); flags != 0)
         onEditorFlags(flags);
-    const int words = (numParamsDeclared + 63) / 64;
-    for (int w = 0; w < words; ++w) {
-        std::uint64_t bits = editorChanged[static_cast<std::size_t>(w)].exchange(0, std::memory_order_acq_rel);
-        while (bits != 0) {
-            const int b = std::countr_zero(bits);
-            bits &= bits - 1;
-            const int index = w * 64 + b;
-            if (ed != nullptr)
-                ed->onParameterChanged(index, getParamValue(static_cast<short>(index)));
-        }
-    }
+    editorChanged.take([&](int index) {
+        if (ed != nullptr)
+            ed->onParameterChanged(index, getParamValue(static_cast<short>(index)));
+    });
     const std::uint32_t end = editorEventWrite.load(std::memory_order_acquire);
     std::uint32_t r = editorEventRead.load(std::memory_order_relaxed);
     for (; r != end; ++r) {

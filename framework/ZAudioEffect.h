@@ -5,7 +5,9 @@
 #include "ZParam.h"
 #include "ZPluginCore.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,6 +102,45 @@ private:
     std::atomic<std::uint32_t> readPos{0};   // consumer
     std::atomic<std::uint32_t> committed{0}; // producer publishes, consumer reads
     std::uint32_t writePos = 0;              // producer
+};
+
+// One flag per parameter, raised from any thread and taken by one reader at a time: which parameters the editor or
+// the host is still to hear of.
+class ZParamFlags
+{
+public:
+    explicit ZParamFlags(int count)
+        : words((std::max(count, 0) + 63) / 64), bits(std::make_unique<std::atomic<std::uint64_t>[]>(words))
+    {
+    }
+    // Any thread; an index outside 0..count - 1 is the caller's to refuse.
+    void raise(int index)
+    {
+        bits[static_cast<std::size_t>(index) / 64].fetch_or(1ull << (index % 64), std::memory_order_acq_rel);
+    }
+    bool any() const
+    {
+        for (int w = 0; w < words; ++w)
+            if (bits[static_cast<std::size_t>(w)].load(std::memory_order_acquire) != 0)
+                return true;
+        return false;
+    }
+    // Clears the flags and calls each(index) for every one that was raised, in index order.
+    template <class F> void take(F&& each)
+    {
+        for (int w = 0; w < words; ++w) {
+            std::uint64_t b = bits[static_cast<std::size_t>(w)].exchange(0, std::memory_order_acq_rel);
+            while (b != 0) {
+                const int index = w * 64 + std::countr_zero(b);
+                b &= b - 1;
+                each(index);
+            }
+        }
+    }
+
+private:
+    int words;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> bits;
 };
 
 // A host call the audio thread made between blocks while another thread held the model lock: handed to the lock's
@@ -384,7 +425,7 @@ private:
     std::unique_ptr<std::pair<std::uint32_t, int>[]> overflowOrder; // the holder's sorting room
 
     // What the host is to hear once a thread may call it: one bit per parameter, and updateDisplay.
-    std::unique_ptr<std::atomic<std::uint64_t>[]> hostAutomate;
+    ZParamFlags hostAutomate;
     std::atomic<bool> hostDisplay{false};
     std::atomic<bool> hostDelivering{false};
     std::atomic<VstInt32> outputLatencyKept{0};
@@ -399,7 +440,7 @@ private:
     std::atomic<std::uint32_t> editorEventWrite{0};
     std::atomic<std::uint32_t> editorEventRead{0};
     std::atomic<std::uint32_t> editorFlags{0};
-    std::unique_ptr<std::atomic<std::uint64_t>[]> editorChanged; // one bit per parameter
+    ZParamFlags editorChanged;
 };
 
 template <int N> void ZAudioEffect::loadFactoryPrograms(const ZFactoryProgram<N>* table, int count)

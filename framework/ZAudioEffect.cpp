@@ -581,6 +581,16 @@ void ZAudioEffect::deliverHostNotices()
     }
 }
 
+void ZAudioEffect::askHostTime()
+{
+    // Ardour 7.3 answers a touch or an automation on its editor thread from a tempo map that it fetches for a
+    // thread only when that thread asks for the time; an editor that reports changes on a thread that never asked
+    // crashes it. Asking before the editor's code runs is an ordinary call on the GUI thread for any host.
+    if (editor == nullptr || onAudioThread() || onHostAudioThread())
+        return;
+    getTimeInfo(kVstTempoValid | kVstTimeSigValid);
+}
+
 // ---- editor hand-over ----
 
 void ZAudioEffect::refreshEditorDefaults()
@@ -805,6 +815,7 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             ModelCall call(*this, -1);
             setEditorThread();
         }
+        askHostTime();
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
     // Program changes and the switch on and off take the lock themselves (and ask the host before they do).
@@ -825,12 +836,14 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         ModelCall call(*this, -1, betweenBlocks);
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
-    case effEditGetRect:
-    case effEditClose:
     case effEditIdle:
-    case effEditDraw:
     case effEditKeyDown:
     case effEditKeyUp:
+        askHostTime();
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    case effEditGetRect:
+    case effEditClose:
+    case effEditDraw:
     case effSetEditKnobMode:
     case effClose:
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);

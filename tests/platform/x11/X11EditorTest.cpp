@@ -10,8 +10,8 @@
 
 #include "EditorHost.h"
 #include "TestHost.h"
-#include "support/Paths.h"
 #include "XServer.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -856,6 +858,52 @@ TEST_F(X11Editor, GesturesOnScreenReachTheHostBracketed)
         play(*e.plugin, c.gesture);
         EXPECT_TRUE(corvan::testing::oneGesture(e.plugin->host().edits, index));
         EXPECT_TRUE(corvan::testing::allBracketed(e.plugin->host().edits));
+    }
+}
+
+// Ardour 7.3 answers a touch or an automation with its tempo map, which a thread holds only once it has asked for
+// the time, and it drives editors from a thread of its own: each editor asks on the thread that opens it and on the
+// one that idles it, before it reports a change there. Here a second thread idles the editor while a drag plays.
+TEST_F(X11Editor, EachEditorAsksTheHostForTheTimeOnItsThreadBeforeItReportsAChange)
+{
+    struct Case
+    {
+        const char* library;
+        int knobMode;
+        int fromX, fromY, toX, toY;
+    };
+    const Case cases[] = {
+        {"OstrandStripline", 2, 232, 160, 232, 100},
+        {"Larkspur", 2, 232, 80, 232, 20},
+        {"Brassica", -1, 88, 418, 226, 418},
+        {"Quillon", 2, 402, 92, 402, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        OpenEditor e = openEditor(c.library, c.knobMode);
+        ASSERT_TRUE(e.plugin && e.host);
+        e.plugin->dispatch(effEditClose);
+        std::mutex mutex;
+        std::set<std::thread::id> asked;
+        int reports = 0;
+        int unasked = 0;
+        e.plugin->host().inside = [&](VstInt32 opcode, VstInt32) {
+            const std::lock_guard lock(mutex);
+            if (opcode == audioMasterGetTime) {
+                asked.insert(std::this_thread::get_id());
+            } else if (opcode == audioMasterBeginEdit || opcode == audioMasterAutomate ||
+                       opcode == audioMasterEndEdit) {
+                ++reports;
+                unasked += asked.count(std::this_thread::get_id()) == 0 ? 1 : 0;
+            }
+        };
+        ASSERT_EQ(e.plugin->dispatch(effEditOpen, 0, 0, e.host->handle()), 1);
+        EXPECT_EQ(asked.count(std::this_thread::get_id()), 1u) << "asked while opening";
+        std::thread([&] { play(*e.plugin, [&](Display* d) { drag(d, c.fromX, c.fromY, c.toX, c.toY); }); }).join();
+        e.plugin->host().inside = nullptr;
+        EXPECT_GT(reports, 0);
+        EXPECT_EQ(unasked, 0);
+        e.plugin->dispatch(effEditClose);
     }
 }
 

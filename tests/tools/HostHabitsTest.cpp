@@ -289,9 +289,18 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
     std::atomic<bool> stop{false};
     std::atomic<bool> loading{false};
     std::atomic<long> busy{0};
+    // The other thread's program selections begun and ended: a selection of its own between the audio thread's
+    // selection and the read after it is a later call, which the read rightly answers instead.
+    std::atomic<long> otherSelectsBegun{0};
+    std::atomic<long> otherSelectsEnded{0};
     std::thread other([&]() {
         Lcg g{5u};
         char text[64] = "Renamed";
+        auto selectProgram = [&](int prog) {
+            otherSelectsBegun.fetch_add(1);
+            e->dispatcher(e, effSetProgram, 0, prog, nullptr, 0.0f);
+            otherSelectsEnded.fetch_add(1);
+        };
         while (!stop.load(std::memory_order_relaxed)) {
             if (!loading.load(std::memory_order_relaxed)) {
                 e->dispatcher(e, effSetProgramName, 0, 0, text, 0.0f);
@@ -299,11 +308,11 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
                 e->dispatcher(e, effGetProgramName, 0, 0, text, 0.0f);
                 std::snprintf(text, sizeof(text), "Renamed");
             } else if (g.below(2) == 0) {
-                e->dispatcher(e, effSetProgram, 0, g.below(e->numPrograms), nullptr, 0.0f);
+                selectProgram(g.below(e->numPrograms));
             } else {
                 // A bank: every program, its name and every value.
                 for (int prog = 0; prog < e->numPrograms && !stop.load(std::memory_order_relaxed); ++prog) {
-                    e->dispatcher(e, effSetProgram, 0, prog, nullptr, 0.0f);
+                    selectProgram(prog);
                     e->dispatcher(e, effSetProgramName, 0, 0, text, 0.0f);
                     for (int i = 0; i < e->numParams; ++i)
                         e->setParameter(e, i, static_cast<float>(g.unit()));
@@ -339,9 +348,13 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
             for (int k = 0; k < calls; ++k) {
                 if (k % 500 == 499) {
                     const int prog = g.below(e->numPrograms);
+                    const long ended = otherSelectsEnded.load();
+                    const long begun = otherSelectsBegun.load();
                     e->dispatcher(e, effSetProgram, 0, prog, nullptr, 0.0f);
-                    if (e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.0f) != prog && phase.wrongReads++ == 0)
-                        phase.firstWrong = "program " + std::to_string(prog);
+                    const VstIntPtr read = e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.0f);
+                    const bool alone = begun == ended && otherSelectsBegun.load() == begun;
+                    if (read != prog && alone && phase.wrongReads++ == 0)
+                        phase.firstWrong = "program " + std::to_string(prog) + ", read " + std::to_string(read);
                     if (compare)
                         s->dispatcher(s, effSetProgram, 0, prog, nullptr, 0.0f);
                     continue;

@@ -2,8 +2,8 @@
 // it around its calls; automation played on the audio thread between blocks while another thread loads programs;
 // the first open of an editor while another thread loads programs; a pool thread's first block. Part of the
 // host-thread tests, so they run under ThreadSanitizer too.
+#include "HostThreadsShared.h"
 #include "RenderScript.h"
-#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -58,44 +58,6 @@ using namespace corvan::render;
 using corvan::host::Plugin;
 
 namespace {
-
-std::unique_ptr<Plugin> loadOrFail(const std::string& lib)
-{
-    std::string error;
-    auto p = Plugin::load(pluginPath(lib), &error);
-    EXPECT_TRUE(p) << error;
-    return p;
-}
-
-// Buffers for one block of every channel of an effect.
-struct Buffers
-{
-    Buffers(AEffect* e, int frames)
-        : in(static_cast<std::size_t>(e->numInputs), std::vector<float>(static_cast<std::size_t>(frames))),
-          out(static_cast<std::size_t>(e->numOutputs), std::vector<float>(static_cast<std::size_t>(frames)))
-    {
-        for (auto& v : in)
-            ins.push_back(v.data());
-        for (auto& v : out)
-            outs.push_back(v.data());
-    }
-    void fill(long n)
-    {
-        for (std::size_t c = 0; c < in.size(); ++c)
-            for (std::size_t i = 0; i < in[c].size(); ++i)
-                in[c][i] = signalAt(static_cast<int>(c), n + static_cast<long>(i), 48000.0f);
-    }
-    bool finite() const
-    {
-        for (const auto& v : out)
-            for (float x : v)
-                if (!std::isfinite(x))
-                    return false;
-        return true;
-    }
-    std::vector<std::vector<float>> in, out;
-    std::vector<float*> ins, outs;
-};
 
 // ---- a host that holds its own lock ----
 

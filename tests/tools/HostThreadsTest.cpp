@@ -2,8 +2,8 @@
 // programs, reads values and texts, and opens, idles and closes the editor; several instances processing in
 // parallel; the pitch corrector's editor opened and closed while display events flow. Run under ThreadSanitizer
 // too (the tsan preset), where any race report fails the run.
+#include "HostThreadsShared.h"
 #include "RenderScript.h"
-#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +31,6 @@ int editorRounds()
     return v > 0 ? v : 3000;
 }
 
-std::unique_ptr<Plugin> loadOrFail(const std::string& lib)
-{
-    std::string error;
-    auto p = Plugin::load(pluginPath(lib), &error);
-    EXPECT_TRUE(p) << error;
-    return p;
-}
-
 struct StressFigures
 {
     long blocks = 0;
@@ -58,15 +50,8 @@ StressFigures stress(const std::string& lib, double seconds, bool inOrder)
     constexpr int kBlock = 256;
     constexpr float kRate = 48000.0f;
     p->start(kRate, kBlock);
-    const int ni = p->numInputs(), no = p->numOutputs();
-    std::vector<std::vector<float>> in(static_cast<std::size_t>(ni), std::vector<float>(kBlock));
-    std::vector<std::vector<float>> out(static_cast<std::size_t>(no), std::vector<float>(kBlock));
-    std::vector<float*> ins, outs;
-    for (auto& v : in)
-        ins.push_back(v.data());
-    for (auto& v : out)
-        outs.push_back(v.data());
     AEffect* e = p->effect();
+    Buffers buf(e, kBlock);
     const bool hasEditor = (e->flags & effFlagsHasEditor) != 0;
 
     Lcg g{12345u};
@@ -117,9 +102,7 @@ StressFigures stress(const std::string& lib, double seconds, bool inOrder)
         if (inOrder)
             for (int k = 0; k < 4; ++k)
                 hostCall();
-        for (int c = 0; c < ni; ++c)
-            for (int i = 0; i < kBlock; ++i)
-                in[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = signalAt(c, n + i, kRate);
+        buf.fill(n);
         // Now and then a block's MIDI: a controller the scene selector may listen to, and a pitch bend.
         if (b % 16 == 0) {
             VstMidiEvent midi[2] = {Plugin::midi(0, 0xB0, static_cast<unsigned char>((b / 16) % 4), 64),
@@ -130,10 +113,10 @@ StressFigures stress(const std::string& lib, double seconds, bool inOrder)
             events.events[1] = reinterpret_cast<VstEvent*>(&midi[1]);
             e->dispatcher(e, effProcessEvents, 0, 0, &events, 0.0f);
         }
-        e->processReplacing(e, ins.data(), outs.data(), kBlock);
+        e->processReplacing(e, buf.ins.data(), buf.outs.data(), kBlock);
         n += kBlock;
         bool nan = false;
-        for (auto& v : out)
+        for (auto& v : buf.out)
             for (float x : v) {
                 if (!std::isfinite(x))
                     nan = true;
@@ -269,23 +252,13 @@ public:
     AudioThread(AEffect* effect, int frames) : e(effect)
     {
         thread = std::thread([this, frames]() {
-            std::vector<std::vector<float>> in(static_cast<std::size_t>(e->numInputs),
-                                               std::vector<float>(static_cast<std::size_t>(frames)));
-            std::vector<std::vector<float>> out(static_cast<std::size_t>(e->numOutputs),
-                                                std::vector<float>(static_cast<std::size_t>(frames)));
-            std::vector<float*> ins, outs;
-            for (auto& v : in)
-                ins.push_back(v.data());
-            for (auto& v : out)
-                outs.push_back(v.data());
+            Buffers b(e, frames);
             long n = 0;
             while (!stop.load(std::memory_order_relaxed)) {
-                for (std::size_t c = 0; c < in.size(); ++c)
-                    for (int i = 0; i < frames; ++i)
-                        in[c][static_cast<std::size_t>(i)] = signalAt(static_cast<int>(c), n + i, 48000.0f);
-                e->processReplacing(e, ins.data(), outs.data(), frames);
+                b.fill(n);
+                e->processReplacing(e, b.ins.data(), b.outs.data(), frames);
                 n += frames;
-                for (auto& v : out)
+                for (auto& v : b.out)
                     for (float x : v) {
                         if (!std::isfinite(x))
                             nonFinite.store(true, std::memory_order_relaxed);
@@ -437,20 +410,11 @@ RunResult runSequence(const std::string& lib, const std::function<Sequence(Plugi
     }
     // The audio afterwards: the core's state must be what the calls made of it.
     p->resume();
-    const int ni = p->numInputs(), no = p->numOutputs();
-    std::vector<std::vector<float>> in(static_cast<std::size_t>(ni), std::vector<float>(kBlock));
-    std::vector<std::vector<float>> out(static_cast<std::size_t>(no), std::vector<float>(kBlock));
-    std::vector<float*> ins, outs;
-    for (auto& v : in)
-        ins.push_back(v.data());
-    for (auto& v : out)
-        outs.push_back(v.data());
+    Buffers buf(p->effect(), kBlock);
     for (long b = 0; b < 8; ++b) {
-        for (int c = 0; c < ni; ++c)
-            for (int i = 0; i < kBlock; ++i)
-                in[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = signalAt(c, b * kBlock + i, 48000.0f);
-        p->processReplacing(ins.data(), outs.data(), kBlock);
-        for (auto& v : out)
+        buf.fill(b * kBlock);
+        p->processReplacing(buf.ins.data(), buf.outs.data(), kBlock);
+        for (auto& v : buf.out)
             r.audio.insert(r.audio.end(), v.begin(), v.end());
     }
     return r;

@@ -1,14 +1,21 @@
-// What the host-thread tests share: a watchdog that turns a hang into a failure, and the lengths the sanitizer
-// presets stretch.
+// What the host-thread tests share: a watchdog that turns a hang into a failure, the lengths the sanitizer presets
+// stretch, a library loaded or the test failed, and one block's buffers of the test signal.
 #pragma once
+
+#include "RenderScript.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,5 +65,44 @@ double stressSeconds()
     const double v = s != nullptr ? std::atof(s) : 0.0;
     return v > 0.0 ? v : 2.0;
 }
+
+std::unique_ptr<corvan::host::Plugin> loadOrFail(const std::string& lib)
+{
+    std::string error;
+    auto p = corvan::host::Plugin::load(corvan::render::pluginPath(lib), &error);
+    EXPECT_TRUE(p) << error;
+    return p;
+}
+
+// Buffers for one block of every channel of an effect.
+struct Buffers
+{
+    Buffers(AEffect* e, int frames)
+        : in(static_cast<std::size_t>(e->numInputs), std::vector<float>(static_cast<std::size_t>(frames))),
+          out(static_cast<std::size_t>(e->numOutputs), std::vector<float>(static_cast<std::size_t>(frames)))
+    {
+        for (auto& v : in)
+            ins.push_back(v.data());
+        for (auto& v : out)
+            outs.push_back(v.data());
+    }
+    // The test signal at 48 kHz from frame n on.
+    void fill(long n)
+    {
+        for (std::size_t c = 0; c < in.size(); ++c)
+            for (std::size_t i = 0; i < in[c].size(); ++i)
+                in[c][i] = corvan::render::signalAt(static_cast<int>(c), n + static_cast<long>(i), 48000.0f);
+    }
+    bool finite() const
+    {
+        for (const auto& v : out)
+            for (float x : v)
+                if (!std::isfinite(x))
+                    return false;
+        return true;
+    }
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> ins, outs;
+};
 
 } // namespace

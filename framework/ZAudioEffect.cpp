@@ -558,11 +558,17 @@ bool ZAudioEffect::hostNoticesWaiting() const
     return hostDisplay.load(std::memory_order_acquire) || hostAutomate.any();
 }
 
+bool ZAudioEffect::mayCallHost() const
+{
+    // A host may touch its windows or take its own lock in the callback: never from the audio thread, never under
+    // our lock.
+    return !onAudioThread() && !onHostAudioThread() &&
+           lockOwner.load(std::memory_order_relaxed) != std::this_thread::get_id();
+}
+
 void ZAudioEffect::deliverHostNotices()
 {
-    // The audio thread never calls the host: a host may touch its windows or take its own lock in the callback.
-    const std::thread::id self = std::this_thread::get_id();
-    if (onAudioThread() || onHostAudioThread() || lockOwner.load(std::memory_order_relaxed) == self)
+    if (!mayCallHost())
         return;
     // A host that answers with calls of its own (echoing a value, re-reading every parameter) adds notices while
     // this runs; they are taken in the next round here, not by a delivery inside the callback, so the stack never
@@ -586,7 +592,7 @@ void ZAudioEffect::askHostTime()
     // Ardour 7.3 answers a touch or an automation on its editor thread from a tempo map that it fetches for a
     // thread only when that thread asks for the time; an editor that reports changes on a thread that never asked
     // crashes it. Asking before the editor's code runs is an ordinary call on the GUI thread for any host.
-    if (editor == nullptr || onAudioThread() || onHostAudioThread())
+    if (editor == nullptr || !mayCallHost())
         return;
     getTimeInfo(kVstTempoValid | kVstTimeSigValid);
 }

@@ -342,6 +342,8 @@ protected:
     // no lock of ours, not the audio thread; a host that calls back from inside is heard, and a delivery running
     // further up the stack (or on another thread) takes what the callback adds.
     void deliverHostNotices();
+    // Whether this thread may call the host now: not the audio thread, and no lock of ours held by it.
+    bool mayCallHost() const;
     // Asks the host for the time on the thread about to run the editor's code, which may report changes.
     void askHostTime();
 

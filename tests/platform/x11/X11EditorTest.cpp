@@ -866,21 +866,9 @@ TEST_F(X11Editor, GesturesOnScreenReachTheHostBracketed)
 // one that idles it, before it reports a change there. Here a second thread idles the editor while a drag plays.
 TEST_F(X11Editor, EachEditorAsksTheHostForTheTimeOnItsThreadBeforeItReportsAChange)
 {
-    struct Case
-    {
-        const char* library;
-        int knobMode;
-        int fromX, fromY, toX, toY;
-    };
-    const Case cases[] = {
-        {"OstrandStripline", 2, 232, 160, 232, 100},
-        {"Larkspur", 2, 232, 80, 232, 20},
-        {"Brassica", -1, 88, 418, 226, 418},
-        {"Quillon", 2, 402, 92, 402, 32},
-    };
-    for (const Case& c : cases) {
+    for (const DragPlaces& c : kDragPlaces) {
         SCOPED_TRACE(c.library);
-        OpenEditor e = openEditor(c.library, c.knobMode);
+        OpenEditor e = openEditor(c.library, 2);
         ASSERT_TRUE(e.plugin && e.host);
         e.plugin->dispatch(effEditClose);
         std::mutex mutex;

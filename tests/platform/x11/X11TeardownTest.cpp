@@ -42,18 +42,7 @@ protected:
     }
 };
 
-// A control of each editor that a drag moves (linear knob mode), and its About button.
-struct EditorPlaces
-{
-    const char* library;
-    int fromX, fromY, toX, toY;
-};
-const EditorPlaces kPlaces[] = {
-    {"OstrandStripline", 232, 160, 232, 100},
-    {"Larkspur", 232, 80, 232, 20},
-    {"Brassica", 88, 418, 226, 418},
-    {"Quillon", 402, 92, 402, 32},
-};
+// Each editor's About button.
 constexpr int kAboutX = 40, kAboutY = 12;
 
 bool windowTitled(Display* d, const std::string& wanted)
@@ -118,13 +107,13 @@ TEST_F(X11Teardown, TheHostClosesTheEditorOrThePlugInInsideACallbackOfTheEditor)
         {"idle", audioMasterIdle}, {"beginEdit", audioMasterBeginEdit}, {"automate", audioMasterAutomate}};
     struct Gesture
     {
-        const EditorPlaces* places;
+        const DragPlaces* places;
         bool tabKey; // Quillon's Tab over its window instead of a drag
     };
     std::vector<Gesture> gestures;
-    for (const EditorPlaces& p : kPlaces)
+    for (const DragPlaces& p : kDragPlaces)
         gestures.push_back({&p, false});
-    gestures.push_back({&kPlaces[3], true});
+    gestures.push_back({&kDragPlaces[3], true});
     for (const Gesture& g : gestures)
         for (const Trigger& t : triggers)
             for (const bool closePlugin : {false, true}) {
@@ -148,7 +137,7 @@ TEST_F(X11Teardown, TheHostClosesTheEditorOrThePlugInInsideACallbackOfTheEditor)
                         e.plugin->dispatch(effEditClose);
                     e.host.reset(); // the host's window goes, and our window in it
                 };
-                const EditorPlaces& p = *g.places;
+                const DragPlaces& p = *g.places;
                 xtest::play(
                     [&] {
                         if (!editorClosed)
@@ -292,7 +281,7 @@ TEST_F(X11Teardown, ClosingWithAMenuABoxOrAChooserOpenTakesItAway)
 // The About button shows as before once its box has closed, the pointer elsewhere.
 TEST_F(X11Teardown, TheAboutButtonLooksAsBeforeOnceItsBoxHasClosed)
 {
-    for (const EditorPlaces& p : kPlaces) {
+    for (const DragPlaces& p : kDragPlaces) {
         SCOPED_TRACE(p.library);
         OpenEditor e = openEditor(p.library);
         ASSERT_TRUE(e.plugin && e.host);

@@ -24,10 +24,22 @@ struct OpenEditor
     void idle() { plugin->dispatch(effEditIdle); }
 };
 
+// A control of each editor that a drag moves (in linear knob mode, effSetEditKnobMode 2), from and to.
+struct DragPlaces
+{
+    const char* library;
+    int fromX, fromY, toX, toY;
+};
+inline const DragPlaces kDragPlaces[] = {
+    {"OstrandStripline", 232, 160, 232, 100},
+    {"Larkspur", 232, 80, 232, 20},
+    {"Brassica", 88, 418, 226, 418},
+    {"Quillon", 402, 92, 402, 32},
+};
+
 // Loads the library, opens its editor in a host's window at (x, y) (managed: a top-level window the window manager
 // frames, which must show) and idles it a few times. A failure is reported and leaves `host` or `plugin` null.
-inline OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, int y = 0,
-                             bool managed = false)
+inline OpenEditor openEditor(const std::string& library, int knobMode = -1, int x = 0, int y = 0, bool managed = false)
 {
     OpenEditor e;
     std::string error;

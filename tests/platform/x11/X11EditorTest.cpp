@@ -323,7 +323,8 @@ TEST_F(X11Editor, ALibraryMenuOpensOnScreenAndAnItemChosenByClickApplies)
         waitForWindows(d, before);
     });
     EXPECT_EQ(e.plugin->paramDisplay(type), "Expander");
-    EXPECT_EQ(differingAfterIdles(e), 0) << "the editor is whole again where the menu was";
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0)
+        << "the editor is whole again where the menu was";
 
     // Opened again and left with Esc: nothing changes.
     e.plugin->host().automated.clear();
@@ -425,7 +426,7 @@ TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
     Display* d = e.host->display();
     for (const auto& [window, title] : titledWindows(d))
         EXPECT_NE(title, "About") << "the box is gone";
-    EXPECT_EQ(differingAfterIdles(e), 0);
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
 }
 
 // A host keeps an editor open all day and the person opens its menus and boxes again and again: unless a test
@@ -478,7 +479,7 @@ TEST_F(X11Editor, MenusAndBoxesOnScreenKeepNoRecordUnlessAReaderAsksForOne)
     };
     EXPECT_TRUE(said("menu on screen")) << ::testing::PrintToString(ui.transcript());
     EXPECT_TRUE(said("Ostrand Stripline V1.0.0")) << ::testing::PrintToString(ui.transcript());
-    EXPECT_EQ(differingAfterIdles(e), 0);
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
     e.plugin->dispatch(effEditClose);
 }
 
@@ -563,7 +564,7 @@ TEST_F(X11Editor, SceneImportThroughOurChooserLoadsAFileAndABrokenOneShowsImport
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(boxTitle, "Import Error");
     EXPECT_TRUE(said("Import Error"));
-    EXPECT_EQ(differingAfterIdles(e), 0);
+    EXPECT_EQ(differingPixels(e.host->grab(), *memoryPicture(e.width, e.height)), 0);
     e.plugin->dispatch(effEditClose);
     fs::remove_all(dir);
 }

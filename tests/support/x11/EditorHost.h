@@ -8,11 +8,9 @@
 #include "VstLoader.h"
 #include "support/Paths.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace xtest {
 
@@ -100,22 +98,6 @@ inline int differingPixels(const platform::gdi::Surface& a, const platform::gdi:
     for (std::size_t i = 0; i < a.pixels().size(); ++i)
         n += a.pixels()[i] != b.pixels()[i] ? 1 : 0;
     return n;
-}
-
-// How many pixels of the editor on screen still differ from its memory picture once the host has idled it until they
-// agree (every 10 ms, for at most 2 s); -1 without a picture. What a popup covered is drawn again at an idle after
-// its window has gone, which on a loaded machine may come after the gesture's last idles.
-inline int differingAfterIdles(OpenEditor& e)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-        const platform::gdi::Surface* memory = memoryPicture(e.width, e.height);
-        const int n = memory != nullptr ? differingPixels(e.host->grab(), *memory) : -1;
-        if (n == 0 || std::chrono::steady_clock::now() > end)
-            return n;
-        e.idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 } // namespace xtest

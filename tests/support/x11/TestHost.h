@@ -326,13 +326,21 @@ inline std::vector<std::pair<::Window, std::string>> titledWindows(Display* d)
     return out;
 }
 
-// Waits (at most kWindowWait) for a top-level window with this title; its title, or empty when none came.
+// Waits (at most kWindowWait) for a box of ours with this title to show and hold the keys, as a person sees it
+// before answering it with a key; its title, or empty when none came. A box is named before it is mapped, and takes
+// the keys at the editor's idle after it shows.
 inline std::string waitForTitledWindow(Display* d, const std::string& wanted)
 {
     for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
-        for (const auto& [window, title] : titledWindows(d))
-            if (title == wanted)
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        for (const auto& [window, title] : titledWindows(d)) {
+            XWindowAttributes wa{};
+            if (title == wanted && window == focus && XGetWindowAttributes(d, window, &wa) != 0 &&
+                wa.map_state == IsViewable)
                 return title;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return {};

@@ -98,6 +98,10 @@ void MEffectPluginEditor::close()
 void MEffectPluginEditor::idle()
 {
     ZGuiEditor::idle();
+    // A host may idle an editor it never opened or has closed; the report waits for the window, as the plug-in's
+    // own notices have told the host of the move already.
+    if (frame == nullptr)
+        return;
     reportInterlock();
 }
 
@@ -111,9 +115,10 @@ void MEffectPluginEditor::reportInterlock()
         const float v = mPlugin->getParameter(k);
         if (v == mPlugin->heardCrossoverAt(k))
             continue;
-        // Only told, not set: going through setParameterAutomated would set the plug-in's parameter again.
-        mPlugin->reportAutomated(k, v);
+        // Marked first: a host that idles the editor from inside the report finds nothing left to tell. Only told,
+        // not set: going through setParameterAutomated would set the plug-in's parameter again.
         mPlugin->setHeardCrossover(k, v);
+        mPlugin->reportAutomated(k, v);
     }
 }
 

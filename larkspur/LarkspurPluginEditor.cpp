@@ -511,7 +511,9 @@ void LarkspurPluginEditor::idle()
     for (int i = 0; i < 3; ++i) {
         const float now = fx->getParameter(kDesPartners[i]);
         if (now != mReported[i].load()) {
-            // The plug-in moved it by itself: the host and the control have not heard of it yet.
+            // The plug-in moved it by itself: the host and the control have not heard of it yet. Marked first: a
+            // host that idles the editor from inside the report finds nothing left to tell.
+            mReported[i].store(now);
             fx->reportAutomated(kDesPartners[i], now);
             setParameter(kDesPartners[i], now);
         }

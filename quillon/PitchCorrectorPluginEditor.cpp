@@ -651,8 +651,9 @@ void PitchCorrectorPluginEditor::idle()
         for (int k = 0; k < 8; ++k) {
             const float value = mPlugin->getInterlockValue(k);
             if (value != mReportedInterlock[k]) {
-                mPlugin->reportAutomated(kLimitParams[k], value);
+                // Marked first: a host that idles the editor from inside the report finds nothing left to tell.
                 mReportedInterlock[k] = value;
+                mPlugin->reportAutomated(kLimitParams[k], value);
             }
         }
     }

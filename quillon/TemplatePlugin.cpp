@@ -199,10 +199,13 @@ void TemplatePlugin::setLoLimit(int index, float value)
 {
     const int partner = index + 1;
     value = std::fmin(value, kLoMax);
-    // Always to the core: a program load has already put the value in the record, and the core must still get it.
-    applyParameter(index, value);
     const float m = std::fmin(value + kLimitGap, 1.0f);
-    if (getParamValue(static_cast<short>(partner)) < m) {
+    const bool movesPartner = getParamValue(static_cast<short>(partner)) < m;
+    // A program load has already put the value in the record, and the core must still get it; a crossed pair the
+    // core holds opened up is set straight again.
+    if (mProgramGuard || movesPartner || getParamValue(static_cast<short>(index)) != value)
+        applyParameter(index, value);
+    if (movesPartner) {
         applyParameter(partner, m);
         setInterlockValue(partner, m);
     }
@@ -212,9 +215,11 @@ void TemplatePlugin::setHiLimit(int index, float value)
 {
     const int partner = index - 1;
     value = std::fmax(value, kHiMin);
-    applyParameter(index, value);
     const float m = std::fmax(value - kLimitGap, 0.0f);
-    if (getParamValue(static_cast<short>(partner)) > m) {
+    const bool movesPartner = getParamValue(static_cast<short>(partner)) > m;
+    if (mProgramGuard || movesPartner || getParamValue(static_cast<short>(index)) != value)
+        applyParameter(index, value);
+    if (movesPartner) {
         applyParameter(partner, m);
         setInterlockValue(partner, m);
     }
@@ -277,7 +282,10 @@ void TemplatePlugin::setParameter(VstInt32 index, float value)
     if (getPlainValue(kStoreMode) != 0.0f && index != kSceneSw && index != kStoreMode && !setAgain)
         setParamValueAndPlain(kStoreMode, 0.0f);
 
-    if (isSceneOrLiveRow(index, kLoLimit)) {
+    if (setAgain && index != kSceneSw && !isSceneOrLiveRow(index, kLoLimit) && !isSceneOrLiveRow(index, kHiLimit)) {
+        // The core already runs on this value: sent again, some of its setters restart what they drive ("PitDetect"
+        // the pitch smoothers, "PitCorrect" the hold), and the sound would change with nothing changed.
+    } else if (isSceneOrLiveRow(index, kLoLimit)) {
         setLoLimit(index, value);
     } else if (isSceneOrLiveRow(index, kHiLimit)) {
         setHiLimit(index, value);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +168,129 @@ TEST_P(HostCallback, AnEditorNeverOpenedTellsTheHostNothingFromItsIdle)
             idled.idle();
     }
     EXPECT_EQ(describe(idled.edits()), describe(plain.edits()));
+}
+
+// ---- a value written again ----
+
+// How a render starts: a program, then a few values of the host's own.
+struct StartOfRender
+{
+    int program;
+    int edits; // random values after the program
+    std::uint32_t seed;
+};
+
+constexpr StartOfRender kStarts[] = {{0, 0, 1u}, {1, 0, 1u}, {1, 3, 2u}, {0, 6, 3u}, {2, 10, 4u}, {5, 16, 5u}};
+constexpr int kBlock = 256;
+constexpr int kBlocks = 48;
+// The blocks before which the value is written again: in the voiced stretch of the test signal, once soon after the
+// start and once later.
+constexpr int kSetAgainBefore[] = {12, 30};
+
+struct Rendered
+{
+    std::vector<std::vector<float>> out;
+    std::vector<float> values;
+};
+
+// Renders the start; before the blocks of kSetAgainBefore, parameter `again` (all of them for -2, none for -1) is
+// set to the value it has, and `between` is called.
+Rendered renderSettingAgain(const char* lib, const StartOfRender& start, int again,
+                            const std::function<void(corvan::host::Plugin&)>& between = nullptr)
+{
+    Rendered r;
+    auto p = loadOrFail(lib);
+    if (!p)
+        return r;
+    p->start(48000.0f, kBlock);
+    p->setProgram(start.program % p->numPrograms());
+    Lcg g(start.seed);
+    for (int k = 0; k < start.edits; ++k) {
+        const int index = g.below(p->numParams());
+        p->setParameter(index, g.below(4) == 0 ? static_cast<float>(g.below(2)) : g.unit());
+    }
+    std::vector<std::vector<float>> in(static_cast<std::size_t>(p->numInputs()), std::vector<float>(kBlock));
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(p->numOutputs()), std::vector<float>(kBlock));
+    std::vector<float*> ins, outs;
+    for (auto& v : in)
+        ins.push_back(v.data());
+    for (auto& v : out)
+        outs.push_back(v.data());
+    r.out.assign(out.size(), {});
+    for (int b = 0; b < kBlocks; ++b) {
+        if (std::find(std::begin(kSetAgainBefore), std::end(kSetAgainBefore), b) != std::end(kSetAgainBefore)) {
+            for (int i = 0; i < p->numParams(); ++i)
+                if (again == -2 || again == i)
+                    p->setParameter(i, p->getParameter(i));
+            if (between)
+                between(*p);
+        }
+        for (std::size_t c = 0; c < in.size(); ++c)
+            for (int n = 0; n < kBlock; ++n)
+                in[c][static_cast<std::size_t>(n)] = signalAt(static_cast<int>(c), b * kBlock + n, 48000.0f);
+        p->processReplacing(ins.data(), outs.data(), kBlock);
+        for (std::size_t c = 0; c < out.size(); ++c)
+            r.out[c].insert(r.out[c].end(), out[c].begin(), out[c].end());
+    }
+    for (int i = 0; i < p->numParams(); ++i)
+        r.values.push_back(p->getParameter(i));
+    return r;
+}
+
+// The first frame at which two renders differ in any bit of any channel; -1 when they are the same.
+long firstDifference(const Rendered& a, const Rendered& b)
+{
+    long first = -1;
+    for (std::size_t c = 0; c < a.out.size() && c < b.out.size(); ++c)
+        for (std::size_t n = 0; n < a.out[c].size() && n < b.out[c].size(); ++n)
+            if (std::memcmp(&a.out[c][n], &b.out[c][n], sizeof(float)) != 0) {
+                if (first < 0 || static_cast<long>(n) < first)
+                    first = static_cast<long>(n);
+                break;
+            }
+    return first;
+}
+
+// A host that writes back the values it saved, or automation that repeats a value, sets a parameter to what it has:
+// the plug-in must play on bit for bit as if nothing had been set, for every parameter, after a program and with
+// values of the host's own.
+TEST_P(HostCallback, AValueSetToWhatItHasChangesNothingInTheSound)
+{
+    for (const StartOfRender& start : kStarts) {
+        const Rendered plain = renderSettingAgain(GetParam(), start, -1);
+        ASSERT_FALSE(plain.out.empty());
+        ASSERT_EQ(plain.out[0].size(), static_cast<std::size_t>(kBlock * kBlocks));
+        for (int i = -2; i < static_cast<int>(plain.values.size()); ++i) {
+            if (i == -1)
+                continue;
+            const Rendered again = renderSettingAgain(GetParam(), start, i);
+            const std::string what = (i == -2 ? std::string("every parameter") : "parameter " + std::to_string(i)) +
+                                     " after program " + std::to_string(start.program) + " and " +
+                                     std::to_string(start.edits) + " values";
+            EXPECT_EQ(firstDifference(again, plain), -1)
+                << what << " (frame of the first difference; set again "
+                << "before frames " << kSetAgainBefore[0] * kBlock << " and " << kSetAgainBefore[1] * kBlock << ")";
+            EXPECT_EQ(again.values, plain.values) << what;
+        }
+    }
+}
+
+// A real change keeps its effect: "PitDetect" moved away and back between two blocks restarts the pitch smoothers,
+// and the sound follows the restart although the value ends where it was.
+TEST(HostCallbackQuillon, PitDetectMovedAwayAndBackStillRestartsThePitchSmoothers)
+{
+    const StartOfRender start{1, 0, 1u};
+    constexpr int kPitDetect = 9;
+    const Rendered plain = renderSettingAgain("Quillon", start, -1);
+    const Rendered moved = renderSettingAgain("Quillon", start, -1, [](corvan::host::Plugin& p) {
+        const float v = p.getParameter(kPitDetect);
+        p.setParameter(kPitDetect, v > 0.5f ? 0.25f : 0.75f);
+        p.setParameter(kPitDetect, v);
+    });
+    ASSERT_FALSE(plain.out.empty());
+    EXPECT_GE(firstDifference(moved, plain), kSetAgainBefore[0] * kBlock);
+    // A live edit returns the scene selector to "EDITBUF"; the value itself is back where it was.
+    EXPECT_EQ(moved.values[kPitDetect], plain.values[kPitDetect]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, HostCallback, ::testing::ValuesIn(kLibraries),

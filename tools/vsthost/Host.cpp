@@ -1,5 +1,8 @@
 #include "Host.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +188,11 @@ bool checkOutputPath(const std::string& path, std::string* target)
         }
         *target = real;
         std::free(real);
+        // The folder alone does not say: a file the user may not write is not replaced by one of the user's own.
+        if (::access(target->c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "vsthost: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
     } else if (errno == ENOENT) {
         *target = danglingTarget(path);
     } else {
@@ -209,7 +217,7 @@ namespace {
 
 // The part file a signal removes; a fixed buffer, since a signal handler may not allocate.
 char gPartPath[PATH_MAX + 8] = {};
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction gPrevious[std::size(kStopSignals)] = {};
 
 extern "C" void removePartAndStop(int signal)
@@ -219,30 +227,77 @@ extern "C" void removePartAndStop(int signal)
     std::raise(signal);
 }
 
+// Six letters or digits no other run guesses.
+std::string randomLetters()
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(std::rand());
+    std::string out;
+    for (const unsigned char b : bytes)
+        out.push_back(kLetters[b % (sizeof kLetters - 1)]);
+    return out;
+}
+
 } // namespace
 
-PartFile::PartFile(std::string target) : mTarget(std::move(target)), mPath(mTarget + ".part")
+PartFile::PartFile(std::string target) : mTarget(std::move(target))
 {
-    if (mPath.size() >= sizeof gPartPath || gPartPath[0] != 0)
-        return;
-    std::memcpy(gPartPath, mPath.c_str(), mPath.size() + 1);
-    struct sigaction a
+    // No stop signal may come between the file's making and the handler that knows its name.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int s : kStopSignals)
+        sigaddset(&stops, s);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    struct stat old
     {
     };
-    a.sa_handler = removePartAndStop;
-    sigemptyset(&a.sa_mask);
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
-        // A signal the caller ignores (nohup) stays ignored.
-        if (gPrevious[i].sa_handler != SIG_IGN)
-            sigaction(kStopSignals[i], &a, nullptr);
+    const bool replaces = ::stat(mTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A name of its own, made only if nothing is there: not another run's part file, nor a link planted to lead the
+    // write elsewhere.
+    for (int tries = 0; tries < 100 && mFd < 0; ++tries) {
+        mPath = mTarget + "." + randomLetters() + ".part";
+        mFd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (mFd < 0 && errno != EEXIST)
+            break;
     }
-    mGuarded = true;
+    if (mFd < 0) {
+        mError = std::strerror(errno);
+        mPath.clear();
+    } else if (replaces) {
+        // The result takes the place of the file it replaces, its mode and, where we may give them, its owner and
+        // group: an output kept private stays private. fchown clears the set-id bits, so the mode goes last.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(mFd, old.st_uid, old.st_gid) != 0 && ::fchown(mFd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Only root gives a file away; otherwise the result is the user's own, with the old mode.
+        }
+        ::fchmod(mFd, old.st_mode & 0777);
+    }
+    if (mFd >= 0 && mPath.size() < sizeof gPartPath && gPartPath[0] == 0) {
+        std::memcpy(gPartPath, mPath.c_str(), mPath.size() + 1);
+        struct sigaction a
+        {
+        };
+        a.sa_handler = removePartAndStop;
+        sigemptyset(&a.sa_mask);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+            sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
+            // A signal the caller ignores (nohup) stays ignored.
+            if (gPrevious[i].sa_handler != SIG_IGN)
+                sigaction(kStopSignals[i], &a, nullptr);
+        }
+        mGuarded = true;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 PartFile::~PartFile()
 {
-    if (!mCommitted)
+    if (mFd >= 0)
+        ::close(mFd);
+    if (!mCommitted && !mPath.empty())
         ::unlink(mPath.c_str());
     if (!mGuarded)
         return;
@@ -251,14 +306,33 @@ PartFile::~PartFile()
     gPartPath[0] = 0;
 }
 
+int PartFile::descriptor() const
+{
+    return mFd < 0 ? -1 : ::fcntl(mFd, F_DUPFD_CLOEXEC, 0);
+}
+
 bool PartFile::commit(const std::string& shownName)
 {
-    if (std::rename(mPath.c_str(), mTarget.c_str()) != 0) {
-        std::fprintf(stderr, "vsthost: could not put the result at %s: %s\n", shownName.c_str(), std::strerror(errno));
+    if (mFd >= 0) {
+        ::close(mFd);
+        mFd = -1;
+    }
+    if (mPath.empty() || std::rename(mPath.c_str(), mTarget.c_str()) != 0) {
+        std::fprintf(stderr, "vsthost: could not put the result at %s: %s\n", shownName.c_str(),
+                     mPath.empty() ? mError.c_str() : std::strerror(errno));
         return false;
     }
     mCommitted = true;
     return true;
+}
+
+bool checkInputChannels(const std::string& input, int channels, Plugin& p)
+{
+    if (channels <= std::max(p.numInputs(), 1) && p.numOutputs() >= 1)
+        return true;
+    std::fprintf(stderr, "vsthost: %s has %d channels, but the plug-in takes %d input(s) and gives %d output(s)\n",
+                 input.c_str(), channels, p.numInputs(), p.numOutputs());
+    return false;
 }
 
 bool checkInputPath(const std::string& path)

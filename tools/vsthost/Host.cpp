@@ -394,13 +394,100 @@ HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, lon
     return HeaderLength::Whole;
 }
 
+// libsndfile's FLAC decoder reads only from a file it can seek: from a pipe it loses sync after the bytes libsndfile
+// read to recognise the stream. A FLAC stream in a pipe is therefore copied whole into a file of our own, removed
+// from its folder as it is made, and read from there. The pipe is looked into with tee(2), which leaves what it
+// shows in the pipe, so that any other stream is read from the pipe as it comes. Returns the copy's descriptor, -1
+// when `path` is no pipe holding FLAC, or -2 after printing why the copy failed.
+int copiedFlacStream(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+        return -1;
+    const int pipeFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int look[2] = {-1, -1};
+    if (pipeFd < 0 || ::pipe2(look, O_CLOEXEC) != 0) {
+        if (pipeFd >= 0)
+            ::close(pipeFd);
+        return -1;
+    }
+    // The first four bytes, waited for a little while a writer is slow to give them.
+    char head[4] = {};
+    ssize_t seen = 0;
+    for (int tries = 0; tries < 2000 && seen < 4; ++tries) {
+        const ssize_t teed = ::tee(pipeFd, look[1], sizeof head, 0);
+        if (teed <= 0)
+            break;
+        seen = ::read(look[0], head, static_cast<std::size_t>(teed));
+        if (seen < 4)
+            ::usleep(1000);
+    }
+    ::close(look[0]);
+    ::close(look[1]);
+    if (seen < 4 || std::memcmp(head, "fLaC", 4) != 0) {
+        ::close(pipeFd);
+        return -1;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
+    int copy = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0) {
+        std::string name = folder + "/vsthost-XXXXXX";
+        copy = ::mkostemp(name.data(), O_CLOEXEC);
+        if (copy >= 0)
+            ::unlink(name.c_str());
+    }
+    if (copy < 0) {
+        std::fprintf(stderr, "vsthost: cannot read FLAC from the pipe %s: a copy in %s could not be made: %s\n",
+                     path.c_str(), folder.c_str(), std::strerror(errno));
+        ::close(pipeFd);
+        return -2;
+    }
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(pipeFd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            break;
+        ssize_t put = 0;
+        while (got > 0 && put < got) {
+            const ssize_t n = ::write(copy, chunk.data() + put, static_cast<std::size_t>(got - put));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            put += n;
+        }
+        if (got < 0 || put < got) {
+            const char* why = std::strerror(errno != 0 ? errno : ENOSPC);
+            if (got < 0)
+                std::fprintf(stderr, "vsthost: reading %s failed: %s\n", path.c_str(), why);
+            else
+                std::fprintf(stderr, "vsthost: cannot read FLAC from the pipe %s: copying it into %s failed: %s\n",
+                             path.c_str(), folder.c_str(), why);
+            ::close(pipeFd);
+            ::close(copy);
+            return -2;
+        }
+    }
+    ::close(pipeFd);
+    ::lseek(copy, 0, SEEK_SET);
+    return copy;
+}
+
 } // namespace
 
 bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_count_t* frames)
 {
     if (!checkInputPath(path))
         return false;
-    in->file = sf_open(path.c_str(), SFM_READ, info);
+    const int copy = copiedFlacStream(path);
+    if (copy == -2)
+        return false;
+    in->file = copy >= 0 ? sf_open_fd(copy, SFM_READ, info, SF_TRUE) : sf_open(path.c_str(), SFM_READ, info);
     if (in->file == nullptr) {
         std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n", path.c_str(),
                      sf_strerror(nullptr));

@@ -53,7 +53,8 @@ bool applySettings(corvan::host::Plugin& p, const Library& lib, const Options& o
 // A parameter's display with its label where the display does not carry its unit already ("-20.0 dB", "23.0s").
 std::string displayText(corvan::host::Plugin& p, int index);
 
-// The first and last display of each parameter ("-60.0 dB .. 0.0 dB"), read on instances of their own.
+// What each parameter can show, read on instances of their own: every value of one that takes a few ("Off, On"),
+// the first and last of one that takes many ("-60.0 dB .. 0.0 dB").
 std::vector<std::string> rangeTexts(const Library& lib);
 
 // Warns when the plug-in shows that it does not take the run's rate: told the rate after two different ones, it

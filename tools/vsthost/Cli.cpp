@@ -34,7 +34,9 @@ const std::vector<CommandInfo>& commands()
 {
     static const std::vector<CommandInfo> all = {
         {"info", Command::Info, {}},
-        {"process", Command::Process, {"--program", "--set", "--rate", "--block", "--format", "--note", "--bend", "--keep-latency"}},
+        {"process",
+         Command::Process,
+         {"--program", "--set", "--rate", "--block", "--format", "--note", "--bend", "--keep-latency"}},
         {"bench", Command::Bench, {"--rate", "--block", "--seconds", "--repeat", "--program", "--set", "--chain"}},
         {"editor", Command::Editor, {"--program", "--set", "--seconds", "--show", "--input"}},
     };

@@ -501,8 +501,7 @@ int onScreen(const Options& o, const std::string& target)
     int status = 0;
     if (!o.show) {
         XSync(d, False);
-        if (writeWhole(target, o.output,
-                       [&](std::FILE* file) { return writePicture(d, w, width, height, file); })) {
+        if (writeWhole(target, o.output, [&](std::FILE* file) { return writePicture(d, w, width, height, file); })) {
             std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), width, height,
                         o.output.c_str(), o.seconds);
         } else {
@@ -526,6 +525,9 @@ int onScreen(const Options& o, const std::string& target)
 
 int cmdEditor(const Options& o)
 {
+    std::string target;
+    if (!o.output.empty() && !checkOutputPath(o.output, &target))
+        return 2;
     // The picture is a PNG file: a name that asks for another kind is a mistake, not a wish to be ignored.
     if (!o.output.empty()) {
         const std::string name = baseName(o.output);
@@ -534,15 +536,13 @@ int cmdEditor(const Options& o)
         for (char& c : ext)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (ext != "png") {
-            std::fprintf(stderr, "vsthost: cannot write %s: the editor's picture is a PNG file; give a name that ends "
-                                 "in .png\n",
+            std::fprintf(stderr,
+                         "vsthost: cannot write %s: the editor's picture is a PNG file; give a name that ends "
+                         "in .png\n",
                          o.output.c_str());
             return 1;
         }
     }
-    std::string target;
-    if (!o.output.empty() && !checkOutputPath(o.output, &target))
-        return 2;
     if (!o.input.empty() && !checkInputPath(o.input))
         return 2;
 #ifdef VSTHOST_X11

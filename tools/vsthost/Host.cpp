@@ -269,8 +269,8 @@ PartFile::PartFile(std::string target) : mTarget(std::move(target))
     } else if (replaces) {
         // The result takes the place of the file it replaces, its mode and, where we may give them, its owner and
         // group: an output kept private stays private. fchown clears the set-id bits, so the mode goes last.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-            ::fchown(mFd, old.st_uid, old.st_gid) != 0 && ::fchown(mFd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(mFd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(mFd, static_cast<uid_t>(-1), old.st_gid) != 0) {
             // Only root gives a file away; otherwise the result is the user's own, with the old mode.
         }
         ::fchmod(mFd, old.st_mode & 0777);

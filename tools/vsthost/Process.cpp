@@ -591,8 +591,7 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
                 }
                 const long filled = static_cast<long>(std::clamp<long long>(owed, 0, want));
                 if (got < filled)
-                    std::fill(interleavedIn.begin() + got * channels, interleavedIn.begin() + filled * channels,
-                              0.0f);
+                    std::fill(interleavedIn.begin() + got * channels, interleavedIn.begin() + filled * channels, 0.0f);
                 got = filled;
             }
             n = static_cast<int>(got);
@@ -666,7 +665,10 @@ void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind ki
     std::printf("%s: %lld frames at %.0f Hz, in rms %.1f dBFS peak %.1f dBFS, out rms %.1f dBFS peak %.1f dBFS, "
                 "latency %d%s, %.0fx real time",
                 p.effectName().c_str(), r.frames, rate, r.in.rmsDb(), r.in.peakDb(), r.out.rmsDb(), r.out.peakDb(),
-                latency, latency <= 0 ? "" : latencyKept ? " (kept)" : " (compensated)",
+                latency,
+                latency <= 0  ? ""
+                : latencyKept ? " (kept)"
+                              : " (compensated)",
                 r.secondsInPlugin > 0 ? static_cast<double>(r.frames) / rate / r.secondsInPlugin : 0.0);
     if (rate != fileRate)
         std::printf(", converted from %.0f Hz", fileRate);

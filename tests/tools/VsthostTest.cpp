@@ -1021,6 +1021,11 @@ TEST_F(Vsthost, AnswersHelpAndVersionOnStandardOutput)
         else
             EXPECT_EQ(r.err, "");
     }
+    // The usage says how process treats a plug-in's delay and what each exit status means.
+    const Streams help = hostStreams({"--help"}, path("err.txt"));
+    for (const char* said : {"[--keep-latency]", "process makes up for the delay the plug-in reports",
+                             "Exit status: 0 done; 1 a command line", "; 2 a file or library", "; 3 process wrote"})
+        EXPECT_NE(help.out.find(said), std::string::npos) << said << "\n" << help.out;
 }
 
 // The result is written in the kind of file its name asks for; a kind vsthost does not write, or a sample format the

@@ -268,7 +268,7 @@ PartFile::PartFile(std::string target) : mTarget(std::move(target))
         mPath.clear();
     } else if (replaces) {
         // The result takes the place of the file it replaces, its mode and, where we may give them, its owner and
-        // group: an output kept private stays private. fchown clears the set-id bits, so the mode goes last.
+        // group: an output kept private stays private. The mode goes last, since a change of owner may clear bits.
         if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(mFd, old.st_uid, old.st_gid) != 0 &&
             ::fchown(mFd, static_cast<uid_t>(-1), old.st_gid) != 0) {
             // Only root gives a file away; otherwise the result is the user's own, with the old mode.
@@ -323,6 +323,9 @@ bool PartFile::commit(const std::string& shownName)
         return false;
     }
     mCommitted = true;
+    // The name is the result's now: a signal from here on has nothing to remove.
+    if (mGuarded)
+        gPartPath[0] = 0;
     return true;
 }
 

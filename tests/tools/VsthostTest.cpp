@@ -1466,16 +1466,24 @@ TEST_F(Vsthost, KeepsTheModeOfTheFileItReplacesAndRefusesOneTheUserMayNotWrite)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "not ours");
 }
 
-// A write that fails says why in every kind of file, Ogg Vorbis included: here no file may grow past 8 kB, as on a
-// full disk. Nothing is left behind.
+// A write that fails says why in every kind of file, Ogg Vorbis included: here no file may grow past 16 kB (32
+// blocks of the shell's ulimit, of 512 bytes or more), as on a full disk, though the headers fit. Nothing is left
+// behind.
 TEST_F(Vsthost, NamesWhyAWriteFailedInEveryKindOfFile)
 {
-    writeWav(path("in.wav"), tone(500.0, 5.0, 44100), 44100);
+    // A tone in noise: each kind of file needs far more than 16 kB for it.
+    std::vector<float> s = tone(500.0, 5.0, 44100, 0.3);
+    std::uint32_t seed = 7;
+    for (float& x : s) {
+        seed = seed * 1664525u + 1013904223u;
+        x += 0.2f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    writeWav(path("in.wav"), s, 44100);
     for (const char* name : {"out.wav", "out.flac", "out.ogg"}) {
         SCOPED_TRACE(name);
         int status = 0;
         const std::string out =
-            run("trap '' XFSZ; ulimit -f 8; " +
+            run("trap '' XFSZ; ulimit -f 32; " +
                     quoted({vsthost(), "process", library("CorvanTestPlugin"), path("in.wav"), path(name)}),
                 &status);
         EXPECT_EQ(status, 2) << out;

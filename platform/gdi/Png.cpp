@@ -14,18 +14,24 @@ bool Surface::writePng(const std::string& path) const
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
+    const bool written = writePng(file);
+    return std::fclose(file) == 0 && written;
+}
+
+bool Surface::writePng(std::FILE* file) const
+{
+    if (empty())
+        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
         return false;
     }
     std::vector<png_byte> row(static_cast<std::size_t>(mWidth) * 3);
-    // libpng reports failures by long jump; nothing here needs unwinding but the file.
+    // libpng reports failures by long jump; nothing here needs unwinding.
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -43,7 +49,7 @@ bool Surface::writePng(const std::string& path) const
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return std::fflush(file) == 0 && std::ferror(file) == 0;
 }
 
 } // namespace platform::gdi

@@ -4,6 +4,7 @@
 #include "Gdi.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
 
     // RGB PNG; false when the file cannot be written.
     bool writePng(const std::string& path) const;
+    // The same into an open file, left open; false when a write fails (errno says why).
+    bool writePng(std::FILE* file) const;
 
     static std::uint32_t fromColorRef(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
     static COLORREF toColorRef(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,11 @@ std::string vsthost()
 std::string probePath()
 {
     return env("CORVAN_BINARY_DIR") + "/test-plugins/HostProbe.so";
+}
+
+std::string delayPath()
+{
+    return env("CORVAN_BINARY_DIR") + "/test-plugins/DelayLine.so";
 }
 
 std::string library(const std::string& name)
@@ -195,6 +201,15 @@ protected:
             std::filesystem::remove_all(mDir);
     }
     std::string path(const std::string& name) const { return mDir + "/" + name; }
+    // The part files anywhere in the test's folder: a run that ended leaves none.
+    std::vector<std::string> partFiles() const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(mDir))
+            if (e.path().filename().string().ends_with(".part"))
+                found.push_back(e.path().lexically_relative(mDir).string());
+        return found;
+    }
     // Whether this vsthost has no editor command.
     bool builtWithoutWindowLayers() const
     {
@@ -285,7 +300,7 @@ TEST_F(Vsthost, SetsParametersByNameAndByWhatTheyDisplay)
         {"Hold=975ms", "Hold = 975ms", ""},
         {"Release=300ms", "", "Release shows no value 300ms; give 0..1 or a value it displays in 6ms .. 46.1s"},
         {"Att=13dB", "", "-96.0dB .. 12.0dB"},
-        {"Type=Expander(X)", "", "Compressor .. Compander(S)"},
+        {"Type=Expander(X)", "", "in Compressor, Gate, Ducking, Expander, Compander(H), Compander(S)"},
         {"Low=1", "", "ambiguous; give one of these indices: 14 (LowQ) 15 (LowF) 16 (LowG) 18 (LowMidQ)"},
         {"nosuch=0.5", "", "no parameter nosuch"},
         {"28=0.5", "", "no parameter 28"},
@@ -325,7 +340,8 @@ TEST_F(Vsthost, InfoShowsEachParametersRangeInAlignedColumns)
         const std::string out = host({"info", lib}, &status, lib.find("Zam") != std::string::npos);
         ASSERT_EQ(status, 0) << out;
         EXPECT_TRUE(std::regex_search(out, std::regex("\nvendor version: +[0-9]+\n"))) << out;
-        // Every parameter row has its range ("first .. last") starting in the same column as the heading's.
+        // Every parameter row has its range ("first .. last", or every value of a parameter that takes a few)
+        // starting in the same column as the heading's.
         std::istringstream lines(out);
         std::string line;
         std::size_t rangeColumn = std::string::npos;
@@ -335,7 +351,9 @@ TEST_F(Vsthost, InfoShowsEachParametersRangeInAlignedColumns)
                 rangeColumn = line.find("range");
                 continue;
             }
-            if (rangeColumn == std::string::npos || line.find(" .. ") == std::string::npos)
+            if (line.rfind("programs:", 0) == 0)
+                break;
+            if (rangeColumn == std::string::npos)
                 continue;
             ASSERT_GT(line.size(), rangeColumn);
             EXPECT_NE(line[rangeColumn], ' ') << line;
@@ -345,6 +363,15 @@ TEST_F(Vsthost, InfoShowsEachParametersRangeInAlignedColumns)
         EXPECT_GE(rows, 8) << out;
         if (lib == library("OstrandStripline")) {
             EXPECT_NE(out.find("-96.0dB .. 12.0dB"), std::string::npos) << out;
+            // A parameter that takes a few values shows every one of them, in order.
+            EXPECT_NE(out.find("  Compressor, Gate, Ducking, Expander, Compander(H), Compander(S)\n"),
+                      std::string::npos)
+                << out;
+            EXPECT_NE(out.find("  Off, On\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("  1:1, 1.1:1, 1.3:1, 1.5:1, 1.7:1, 2:1, 2.5:1, 3:1, 3.5:1, 4:1, 5:1, 6:1, 8:1, 10:1, "
+                               "20:1, Inf:1\n"),
+                      std::string::npos)
+                << out;
         }
     }
 }
@@ -465,7 +492,7 @@ TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
         EXPECT_NE(status, 0) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_FALSE(exists(path("out.wav")));
-        EXPECT_FALSE(exists(path("out.wav.part")));
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
     }
 }
 
@@ -496,8 +523,7 @@ TEST_F(Vsthost, WritesThroughALinkAndRefusesWhatIsNotAFile)
         const Wav w = readWav(path(c.target));
         EXPECT_EQ(w.rate, 44100);
         EXPECT_EQ(w.samples.size(), 2u * 2205u);
-        EXPECT_FALSE(exists(path(c.target) + ".part"));
-        EXPECT_FALSE(exists(path(c.link) + ".part"));
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
     }
 
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
@@ -526,6 +552,7 @@ TEST_F(Vsthost, WritesThroughALinkAndRefusesWhatIsNotAFile)
         EXPECT_TRUE(fs::is_symlink(path("to-null.wav")));
         EXPECT_TRUE(fs::is_empty(path("folder")));
         EXPECT_FALSE(exists(c.output + ".part"));
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
     }
 }
 
@@ -564,6 +591,18 @@ TEST_F(Vsthost, ReadsAnInputOfUnknownLengthToItsEnd)
         std::filesystem::copy_file(path("whole.ogg"), path("cut.ogg"));
         std::filesystem::resize_file(path("cut.ogg"), std::filesystem::file_size(path("whole.ogg")) * 6 / 10);
     }
+    // FLAC, which libsndfile's decoder reads only from a file it can seek.
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+        SNDFILE* f = sf_open(path("in.flac").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        const std::vector<float> s = tone(1000.0, 0.5, 44100);
+        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
+        sf_close(f);
+    }
     long long oggFrames = 0;
     {
         SF_INFO info{};
@@ -589,6 +628,8 @@ TEST_F(Vsthost, ReadsAnInputOfUnknownLengthToItsEnd)
         {"cat " + quoted({path("in.wav")}) + " |", "/dev/stdin", {}, 22050, 44100},
         {"cat " + quoted({path("in.wav")}) + " |", "/dev/stdin", {"--rate", "48000"}, 24000, 48000},
         {"cat " + quoted({path("unfinished.wav")}) + " |", "/dev/stdin", {}, 22050, 44100},
+        {"cat " + quoted({path("in.flac")}) + " |", "/dev/stdin", {}, 22050, 44100},
+        {"cat " + quoted({path("in.flac")}) + " |", "/dev/stdin", {"--rate", "48000"}, 24000, 48000},
         {"", path("unfinished.wav"), {}, 22050, 44100},
         {"", path("cut.ogg"), {}, oggFrames, 44100},
         {"", path("cut.ogg"), {"--rate", "22050"}, (oggFrames + 1) / 2, 22050},
@@ -796,7 +837,7 @@ TEST_F(Vsthost, SettingByDisplayMovesNoOtherParameter)
     fresh->start(44100.0f, 512);
     for (int i = 0; i < fresh->numParams(); ++i) {
         char normalisedText[32];
-        std::snprintf(normalisedText, sizeof normalisedText, "  %.6f\n", static_cast<double>(fresh->getParameter(i)));
+        std::snprintf(normalisedText, sizeof normalisedText, "  %.6f  ", static_cast<double>(fresh->getParameter(i)));
         const std::regex row("\n +" + std::to_string(i) + "  [^\n]*" + normalisedText);
         EXPECT_TRUE(std::regex_search(info, row)) << i << "\n" << info;
     }
@@ -811,7 +852,7 @@ TEST_F(Vsthost, ShowsEachUnitOnce)
     int status = 0;
     const std::string info = host({"info", library("OstrandStripline")}, &status);
     ASSERT_EQ(status, 0) << info;
-    EXPECT_NE(info.find("6ms .. 46.1s "), std::string::npos) << info;
+    EXPECT_NE(info.find("  6ms .. 46.1s\n"), std::string::npos) << info;
     struct Case
     {
         const char* setting;
@@ -870,7 +911,7 @@ TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
         EXPECT_EQ(status, 2) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_FALSE(exists(path("out.wav")));
-        EXPECT_FALSE(exists(path("out.wav.part")));
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
     }
     // Through a pipe the same file ends before the length its header gives.
     int status = 0;
@@ -882,26 +923,38 @@ TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
     EXPECT_FALSE(exists(path("out.wav")));
 }
 
-// Stopped by Ctrl-C or a termination request, a run leaves neither its result nor the file it was writing.
+// Stopped by Ctrl-C, Ctrl-\, a termination request or a hang-up, a run leaves neither its result nor the file it was
+// writing, whose name is its own: the output's, six letters or digits and ".part".
 TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
 {
+    // Ctrl-\ asks for a core dump as well; none is wanted here.
+    struct rlimit noCore = {0, 0}, before = {};
+    getrlimit(RLIMIT_CORE, &before);
+    setrlimit(RLIMIT_CORE, &noCore);
     // Ten minutes at 8 kHz, converted up: far longer than the test waits.
     writeWav(path("long.wav"), tone(100.0, 600.0, 8000), 8000);
-    for (const int sig : {SIGINT, SIGTERM}) {
+    std::vector<std::string> names;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         const pid_t pid =
             startHost({"process", library("CorvanTestPlugin"), path("long.wav"), path("out.wav"), "--rate", "96000"});
         ASSERT_GT(pid, 0);
-        for (int i = 0; i < 500 && !exists(path("out.wav.part")); ++i)
+        for (int i = 0; i < 500 && partFiles().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(exists(path("out.wav.part")));
+        const std::vector<std::string> parts = partFiles();
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_TRUE(std::regex_match(parts[0], std::regex(R"(out\.wav\.[A-Za-z0-9]{6}\.part)"))) << parts[0];
+        names.push_back(parts[0]);
         kill(pid, sig);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-        EXPECT_FALSE(exists(path("out.wav.part")));
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
         EXPECT_FALSE(exists(path("out.wav")));
     }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "a part file's name came again";
+    setrlimit(RLIMIT_CORE, &before);
 }
 
 // The progress line redraws itself with \r on a terminal; into a pipe or a log file it is left out.
@@ -968,6 +1021,11 @@ TEST_F(Vsthost, AnswersHelpAndVersionOnStandardOutput)
         else
             EXPECT_EQ(r.err, "");
     }
+    // The usage says how process treats a plug-in's delay and what each exit status means.
+    const Streams help = hostStreams({"--help"}, path("err.txt"));
+    for (const char* said : {"[--keep-latency]", "process makes up for the delay the plug-in reports",
+                             "Exit status: 0 done; 1 a command line", "; 2 a file or library", "; 3 process wrote"})
+        EXPECT_NE(help.out.find(said), std::string::npos) << said << "\n" << help.out;
 }
 
 // The result is written in the kind of file its name asks for; a kind vsthost does not write, or a sample format the
@@ -999,7 +1057,8 @@ TEST_F(Vsthost, WritesTheKindOfFileItsNameAsksFor)
         const std::string out = host(args, &status);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         if (c.major == 0) {
-            EXPECT_NE(status, 0);
+            // A name or a format vsthost does not write is a mistake in the command line.
+            EXPECT_EQ(status, 1);
             EXPECT_FALSE(exists(path(c.name)));
             continue;
         }
@@ -1134,19 +1193,19 @@ TEST_F(Vsthost, EditorWritesAPictureWholeAndReportsACrashAsOne)
         GTEST_SKIP() << "Ostrand Stripline or the probe plug-in is not built";
     const std::string inMemory = "env -u DISPLAY ";
     std::ofstream(path("editor.png")) << "an older picture";
-    // The file the picture is first written to cannot be made.
-    std::filesystem::create_directory(path("editor.png.part"));
-    std::string out =
-        run(inMemory + quoted({vsthost(), "editor", library("OstrandStripline"), path("editor.png")}), &status);
+    // The picture cannot be written whole: no file may grow past 1 kB.
+    std::string out = run("trap '' XFSZ; ulimit -f 1; " + inMemory +
+                              quoted({vsthost(), "editor", library("OstrandStripline"), path("editor.png")}),
+                          &status);
     EXPECT_EQ(status, 2) << out;
-    EXPECT_NE(out.find("cannot write " + path("editor.png")), std::string::npos) << out;
+    EXPECT_NE(out.find("cannot write " + path("editor.png") + ": File too large"), std::string::npos) << out;
     std::ifstream older(path("editor.png"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), std::istreambuf_iterator<char>()), "an older picture");
-    std::filesystem::remove(path("editor.png.part"));
+    EXPECT_EQ(partFiles(), std::vector<std::string>{});
     out = run(inMemory + quoted({vsthost(), "editor", library("OstrandStripline"), path("editor.png")}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_GT(readPng(path("editor.png")).width, 0u);
-    EXPECT_FALSE(exists(path("editor.png.part")));
+    EXPECT_EQ(partFiles(), std::vector<std::string>{});
 
     // The probe's editor ends the program as it opens.
     out = run(inMemory + quoted({vsthost(), "editor", probePath(), path("crash.png"), "--set", "Crash=1"}), &status);
@@ -1154,7 +1213,7 @@ TEST_F(Vsthost, EditorWritesAPictureWholeAndReportsACrashAsOne)
     EXPECT_TRUE(std::regex_search(out, std::regex("the editor of [^\n]*HostProbe.so crashed \\(signal [0-9]+, ")))
         << out;
     EXPECT_FALSE(exists(path("crash.png")));
-    EXPECT_FALSE(exists(path("crash.png.part")));
+    EXPECT_EQ(partFiles(), std::vector<std::string>{});
 }
 
 // On screen, each change the editor sends is printed with the display it had when it was sent, though several come
@@ -1197,6 +1256,294 @@ TEST_F(Vsthost, EditorOnScreenPrintsEachChangeAsSentAndGivesUpOnAWindowNeverShow
     EXPECT_NE(never.find("the window for the editor did not appear within 5 s"), std::string::npos) << never;
     EXPECT_LT(seconds, 30.0);
     EXPECT_FALSE(exists(path("never.png")));
+}
+
+// The first frame louder than `threshold`, or -1.
+long firstSound(const std::vector<float>& s, int channels, float threshold = 0.01f)
+{
+    for (std::size_t k = 0; k < s.size(); ++k)
+        if (std::fabs(s[k]) > threshold)
+            return static_cast<long>(k) / channels;
+    return -1;
+}
+
+// process makes up for the delay a plug-in reports: the output lines up with the input sample for sample and is as
+// long, its end brought out by silence fed after the input, whatever the block length; --keep-latency writes what
+// the plug-in gives, late by its delay and cut at the input's length. The delay is the one the plug-in reports once
+// the run's settings are made.
+TEST_F(Vsthost, ProcessMakesUpForThePluginsReportedDelay)
+{
+    if (!exists(delayPath()))
+        GTEST_SKIP() << "the delay plug-in is not built";
+    // Noise, and a burst in the last 40 ms that a delay kept in the output would push out of the file.
+    std::vector<float> noise(30000);
+    std::uint32_t seed = 99;
+    for (std::size_t k = 0; k < noise.size(); ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        noise[k] = k + 1764 >= noise.size() ? 0.8f * static_cast<float>(std::sin(0.06 * static_cast<double>(k)))
+                                            : 0.1f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    writeWav(path("in.wav"), noise, 44100);
+    const std::vector<float> in = readWav(path("in.wav")).samples; // as the host reads it
+    ASSERT_EQ(in.size(), noise.size());
+    struct Case
+    {
+        std::vector<std::string> options;
+        long delay;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{}, 1000, "latency 1000 (compensated)"},
+        {{"--block", "100"}, 1000, "latency 1000 (compensated)"},
+        {{"--block", "4096"}, 1000, "latency 1000 (compensated)"},
+        {{"--set", "Delay=0.25"}, 500, "latency 500 (compensated)"},
+        {{"--set", "Delay=0"}, 0, "latency 0,"},
+        {{"--keep-latency"}, 1000, "latency 1000 (kept)"},
+        {{"--keep-latency", "--block", "100"}, 1000, "latency 1000 (kept)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(quoted(c.options));
+        std::vector<std::string> args = {"process", delayPath(), path("in.wav"), path("out.wav")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        int status = 0;
+        const std::string out = host(args, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("30000 frames at 44100 Hz"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+        const bool kept = std::find(c.options.begin(), c.options.end(), "--keep-latency") != c.options.end();
+        const Wav w = readWav(path("out.wav"));
+        ASSERT_EQ(w.samples.size(), 2 * in.size());
+        long wrong = 0, firstWrong = -1;
+        for (std::size_t k = 0; k < in.size(); ++k) {
+            const long from = static_cast<long>(k) - (kept ? c.delay : 0);
+            const float want = from >= 0 ? in[static_cast<std::size_t>(from)] : 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                if (w.samples[2 * k + static_cast<std::size_t>(ch)] != want && wrong++ == 0)
+                    firstWrong = static_cast<long>(k);
+        }
+        EXPECT_EQ(wrong, 0) << "first at frame " << firstWrong;
+    }
+
+    // Quillon reports 1,764 frames at 44.1 kHz: a tone that starts at 0.5 s starts there in its output too, and a
+    // burst in the input's last 40 ms comes out.
+    if (!exists(library("Quillon")))
+        return;
+    std::vector<float> sung(44100, 0.0f);
+    for (std::size_t k = 22050; k < sung.size(); ++k)
+        if (k < 39690 || k + 1764 >= sung.size())
+            sung[k] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(k) / 44100.0));
+    writeWav(path("sung.wav"), sung, 44100);
+    int status = 0;
+    const std::string out =
+        host({"process", library("Quillon"), path("sung.wav"), path("out.wav"), "--set", "PitCorrect=0"}, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("latency 1764 (compensated)"), std::string::npos) << out;
+    const Wav w = readWav(path("out.wav"));
+    ASSERT_EQ(w.samples.size(), sung.size());
+    EXPECT_NEAR(firstSound(w.samples, 1), firstSound(sung, 1), 2);
+    const std::vector<float> end(w.samples.end() - 1764, w.samples.end());
+    EXPECT_GT(*std::max_element(end.begin(), end.end()), 0.25f);
+}
+
+// Runs that write one output at once each write a file of their own beside it and rename it into place: the
+// output is the whole result of one of them, never a mix, and a link planted where a part file might go is not
+// written through.
+TEST_F(Vsthost, RunsWritingOneOutputAtOnceLeaveOneWholeResultAndFollowNoPlantedLink)
+{
+    if (!exists(delayPath()))
+        GTEST_SKIP() << "the delay plug-in is not built";
+    writeWav(path("a.wav"), tone(300.0, 10.0, 44100, 0.5), 44100);
+    writeWav(path("b.wav"), tone(3000.0, 10.0, 44100, 0.1), 44100);
+    // With no delay the plug-in gives its input on both channels.
+    auto expected = [&](const std::string& name) {
+        std::vector<float> both;
+        for (const float x : readWav(path(name)).samples) {
+            both.push_back(x);
+            both.push_back(x);
+        }
+        return both;
+    };
+    const std::vector<float> a = expected("a.wav"), b = expected("b.wav");
+    std::ofstream(path("victim")) << "not to be written";
+    std::filesystem::create_symlink("victim", path("out.wav.part"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t runA = startHost({"process", delayPath(), path("a.wav"), path("out.wav"), "--set", "Delay=0"});
+        const pid_t runB = startHost({"process", delayPath(), path("b.wav"), path("out.wav"), "--set", "Delay=0"});
+        ASSERT_GT(runA, 0);
+        ASSERT_GT(runB, 0);
+        for (const pid_t pid : {runA, runB}) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        const std::vector<float> out = readWav(path("out.wav")).samples;
+        EXPECT_TRUE(out == a || out == b) << "the output is neither run's whole result";
+        EXPECT_FALSE(std::filesystem::is_symlink(path("out.wav")));
+        std::ifstream victim(path("victim"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()),
+                  "not to be written");
+        EXPECT_EQ(partFiles(), std::vector<std::string>{"out.wav.part"});
+    }
+}
+
+// A result takes the mode of the file it replaces; a new one gets what the umask leaves. A file the user may not
+// write is refused and left as it was, though its folder lets anyone make files in it: as root the run is made as
+// nobody.
+TEST_F(Vsthost, KeepsTheModeOfTheFileItReplacesAndRefusesOneTheUserMayNotWrite)
+{
+    const std::string fixture = library("CorvanTestPlugin");
+    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    const mode_t mask = umask(0);
+    umask(mask);
+    int status = 0;
+    for (const mode_t mode : {0600, 0640, 0604, 0660}) {
+        SCOPED_TRACE(mode);
+        std::ofstream(path("out.wav")) << "older";
+        ASSERT_EQ(chmod(path("out.wav").c_str(), mode), 0);
+        const std::string out = host({"process", fixture, path("in.wav"), path("out.wav")}, &status);
+        ASSERT_EQ(status, 0) << out;
+        struct stat st
+        {
+        };
+        ASSERT_EQ(stat(path("out.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+        EXPECT_EQ(readWav(path("out.wav")).rate, 44100);
+    }
+    std::filesystem::remove(path("out.wav"));
+    std::string out = host({"process", fixture, path("in.wav"), path("out.wav")}, &status);
+    ASSERT_EQ(status, 0) << out;
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(path("out.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    // The folder of files another user may make, where that user reaches it (the test's folder may lie in one that
+    // only we may enter).
+    std::string as, shared = path("shared");
+    if (geteuid() == 0) {
+        if (!exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "running as root without setpriv to run as another user";
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        std::string pattern = "/tmp/vsthost-shared-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        shared = pattern;
+    } else {
+        std::filesystem::create_directory(shared);
+    }
+    struct Removed
+    {
+        std::string folder;
+        ~Removed() { std::filesystem::remove_all(folder); }
+    } removed{shared};
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    std::filesystem::copy_file(path("in.wav"), shared + "/in.wav");
+    ASSERT_EQ(chmod((shared + "/in.wav").c_str(), 0644), 0);
+    const std::string theirs = shared + "/theirs.wav";
+    std::ofstream(theirs) << "not ours";
+    ASSERT_EQ(chmod(theirs.c_str(), 0444), 0);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(stat(theirs.c_str(), &before), 0);
+    out = run(as + quoted({vsthost(), "process", fixture, shared + "/in.wav", theirs}), &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("cannot write " + theirs + ": Permission denied"), std::string::npos) << out;
+    struct stat after
+    {
+    };
+    ASSERT_EQ(stat(theirs.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(shared))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.wav", "theirs.wav"}));
+    std::ifstream kept(theirs);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "not ours");
+}
+
+// A write that fails says why in every kind of file, Ogg Vorbis included: here no file may grow past 16 kB (32
+// blocks of the shell's ulimit, of 512 bytes or more), as on a full disk, though the headers fit. Nothing is left
+// behind.
+TEST_F(Vsthost, NamesWhyAWriteFailedInEveryKindOfFile)
+{
+    // A tone in noise: each kind of file needs far more than 16 kB for it.
+    std::vector<float> s = tone(500.0, 5.0, 44100, 0.3);
+    std::uint32_t seed = 7;
+    for (float& x : s) {
+        seed = seed * 1664525u + 1013904223u;
+        x += 0.2f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    writeWav(path("in.wav"), s, 44100);
+    for (const char* name : {"out.wav", "out.flac", "out.ogg"}) {
+        SCOPED_TRACE(name);
+        int status = 0;
+        const std::string out =
+            run("trap '' XFSZ; ulimit -f 32; " +
+                    quoted({vsthost(), "process", library("CorvanTestPlugin"), path("in.wav"), path(name)}),
+                &status);
+        EXPECT_EQ(status, 2) << out;
+        EXPECT_NE(out.find("vsthost: writing " + path(name) + " failed: File too large"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Unspecified"), std::string::npos) << out;
+        EXPECT_FALSE(exists(path(name)));
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
+    }
+}
+
+// The editor takes what process takes and refuses what it refuses, with the same exit status: an input with more
+// channels than the plug-in has inputs, an input that holds no audio; and a picture is a PNG file, so another name
+// is a mistake in the command line.
+TEST_F(Vsthost, EditorRefusesWhatProcessRefuses)
+{
+    if (builtWithoutWindowLayers())
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(library("Larkspur")))
+        GTEST_SKIP() << "Larkspur is not built";
+    const std::string lark = library("Larkspur");
+    writeWav(path("stereo.wav"), std::vector<float>(8820, 0.25f), 44100, 2);
+    writeWav(path("empty.wav"), {}, 44100);
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"process", lark, path("stereo.wav"), path("out.wav")},
+         2,
+         "stereo.wav has 2 channels, but the plug-in takes 1 input(s)"},
+        {{"editor", lark, path("out.png"), "--input", path("stereo.wav")},
+         2,
+         "stereo.wav has 2 channels, but the plug-in takes 1 input(s)"},
+        {{"process", lark, path("empty.wav"), path("out.wav")}, 2, "empty.wav holds no audio"},
+        {{"editor", lark, path("out.png"), "--input", path("empty.wav")}, 2, "empty.wav holds no audio"},
+        {{"editor", lark, path("out.jpg")}, 1, "the editor's picture is a PNG file"},
+        {{"editor", lark, path("out")}, 1, "the editor's picture is a PNG file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(quoted(c.args));
+        int status = 0;
+        const std::string out = run("env -u DISPLAY " + quoted([&] {
+                                        std::vector<std::string> words = c.args;
+                                        words.insert(words.begin(), vsthost());
+                                        return words;
+                                    }()),
+                                    &status);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        for (const char* name : {"out.wav", "out.png", "out.jpg", "out"})
+            EXPECT_FALSE(exists(path(name))) << name;
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
+    }
+    // The same picture under a name in capitals is still a PNG file.
+    int status = 0;
+    const std::string out = run("env -u DISPLAY " + quoted({vsthost(), "editor", lark, path("OUT.PNG")}), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_GT(readPng(path("OUT.PNG")).width, 0u);
 }
 
 } // namespace

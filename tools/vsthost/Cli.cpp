@@ -34,7 +34,9 @@ const std::vector<CommandInfo>& commands()
 {
     static const std::vector<CommandInfo> all = {
         {"info", Command::Info, {}},
-        {"process", Command::Process, {"--program", "--set", "--rate", "--block", "--format", "--note", "--bend"}},
+        {"process",
+         Command::Process,
+         {"--program", "--set", "--rate", "--block", "--format", "--note", "--bend", "--keep-latency"}},
         {"bench", Command::Bench, {"--rate", "--block", "--seconds", "--repeat", "--program", "--set", "--chain"}},
         {"editor", Command::Editor, {"--program", "--set", "--seconds", "--show", "--input"}},
     };
@@ -117,6 +119,8 @@ bool parseOption(const std::string& a, int argc, char** argv, int* i, Options* o
             return fail("--repeat needs a count of 1..1000");
     } else if (a == "--show") {
         o->show = true;
+    } else if (a == "--keep-latency") {
+        o->keepLatency = true;
     } else if (a == "--input") {
         if ((v = next()) == nullptr)
             return fail("--input needs a sound file");
@@ -264,7 +268,7 @@ void printUsage(std::FILE* to)
         "  vsthost info LIB\n"
         "  vsthost process LIB IN OUT [--program N] [--set PARAM=VALUE]... [--rate R] [--block N (%ld)]\n"
         "                  [--format float|24|16] [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
-        "                  [--bend VALUE:START_S]...\n"
+        "                  [--bend VALUE:START_S]... [--keep-latency]\n"
         "  vsthost bench LIB... [--chain LIB,LIB...]... [--rate R (%g)] [--block N (%ld)]\n"
         "                  [--seconds S (%g)] [--repeat N (%ld)] [--program [LIB:]N]...\n"
         "                  [--set [LIB:]PARAM=VALUE]...\n"
@@ -277,7 +281,15 @@ void printUsage(std::FILE* to)
         "LIB.so:PARAM=VALUE and LIB.so:N say which library a setting or a program is for.\n"
         "--rate converts the input to that rate first. OUT is a .wav (float unless --format says), .flac\n"
         "(24-bit unless --format 16) or .ogg (Ogg Vorbis) file. VALUE of --bend is 0..16383 (8192 is centre).\n"
-        "The editor runs a %g Hz tone (or IN in a loop) at %g Hz in blocks of %ld frames.\n",
+        "process makes up for the delay the plug-in reports (its initial delay): OUT lines up with IN and is as\n"
+        "long, the plug-in's last frames brought out by silence after IN; --keep-latency writes the output as\n"
+        "the plug-in gives it, late by that delay and cut at IN's length.\n"
+        "The editor runs a %g Hz tone (or IN in a loop) at %g Hz in blocks of %ld frames.\n"
+        "Exit status: 0 done; 1 a command line vsthost cannot run (an unknown option, a setting or program\n"
+        "that names nothing or is out of range, an OUT whose name or --format it does not write, --note for a\n"
+        "plug-in without MIDI); 2 a file or library it cannot use (missing, unreadable, not writable, not a\n"
+        "VST 2 plug-in, cut short, holding no audio) or a run that fails; 3 process wrote OUT but the plug-in\n"
+        "gave non-finite samples.\n",
         kBlock, kBenchRate, kBlock, kBenchSeconds, kRepeat, kEditorSeconds, kEditorToneHz, kEditorRate, kBlock);
 }
 

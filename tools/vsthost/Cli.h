@@ -57,6 +57,7 @@ struct Options
     std::vector<BendSpec> bends;
     std::optional<SampleFormat> format; // unset: what the output's kind holds best
     bool show = false;                  // editor: on screen until its window is closed
+    bool keepLatency = false;           // process: the plug-in's delay stays in the output
 };
 
 // The tone the editor runs through the plug-in when no input is given, to keep its meters moving.

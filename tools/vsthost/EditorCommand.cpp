@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -45,18 +46,36 @@ constexpr const char* kNeedsDisplay = "needs an X display: set DISPLAY or run un
     return name != nullptr && *name != '\0';
 }
 
+// Writes a picture into the part file; prints why and returns false when it cannot.
+template <class Write> bool writeInto(const PartFile& part, const std::string& shownName, Write write)
+{
+    errno = 0;
+    const int fd = part.descriptor();
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    bool written = file != nullptr && write(file);
+    int why = errno;
+    if (file == nullptr && fd >= 0)
+        ::close(fd);
+    if (file != nullptr && std::fclose(file) != 0 && written) {
+        written = false;
+        why = errno;
+    }
+    if (!written)
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", shownName.c_str(),
+                     why != 0 ? std::strerror(why) : "the picture could not be made");
+    return written;
+}
+
 // A picture written whole or not at all: beside its target first, then renamed over it, so a failed write leaves
 // an older picture as it was.
 template <class Write> bool writeWhole(const std::string& target, const std::string& shownName, Write write)
 {
     PartFile part(target);
-    errno = 0;
-    if (!write(part.path())) {
-        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", shownName.c_str(),
-                     errno != 0 ? std::strerror(errno) : "the picture could not be made");
+    if (!part.made()) {
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", shownName.c_str(), part.error().c_str());
         return false;
     }
-    return part.commit(shownName);
+    return writeInto(part, shownName, write) && part.commit(shownName);
 }
 
 // Audio for the meters: the input file in a loop, else a tone.
@@ -89,6 +108,9 @@ public:
         return why == nullptr;
     }
 
+    // The channels of the file, 0 for the tone.
+    int channels() const { return mFrames == 0 ? 0 : mChannels; }
+
     // The next `frames` of every channel; allocates nothing, so the audio thread may call it.
     void fill(ChannelBuffers& out, int frames, double rate)
     {
@@ -112,9 +134,9 @@ private:
     int mChannels = 1;
 };
 
-// The library named on the command line, loaded, when its settings' names are right and it has an editor; else null
-// with the exit status in `status`.
-std::unique_ptr<Plugin> loadWithEditor(const Options& o, const Library& lib, int* status)
+// The library named on the command line, loaded, when its settings' names are right, it has an editor and takes the
+// input's channels (0: the tone, which it takes); else null with the exit status in `status`.
+std::unique_ptr<Plugin> loadWithEditor(const Options& o, const Library& lib, int inputChannels, int* status)
 {
     *status = 1;
     if (!checkLibraryNames(o, {lib}))
@@ -125,13 +147,15 @@ std::unique_ptr<Plugin> loadWithEditor(const Options& o, const Library& lib, int
         std::fprintf(stderr, "vsthost: %s has no editor\n", o.library.c_str());
         return nullptr;
     }
+    if (plugin && inputChannels > 0 && !checkInputChannels(o.input, inputChannels, *plugin))
+        return nullptr;
     return plugin;
 }
 
 // Opens the plug-in's editor in a window of our desktop, which the plug-in shares with us, lets it idle for the
-// given time while audio runs, and writes what it drew. The clock moves with the audio, so the picture is the same
-// on every run.
-int inMemory(const Options& o, const std::string& target)
+// given time while audio runs, and writes what it drew into `part`. The clock moves with the audio, so the picture
+// is the same on every run.
+int inMemory(const Options& o, const PartFile& part)
 {
     MeterSource source;
     if (!o.input.empty() && !source.load(o.input))
@@ -142,7 +166,7 @@ int inMemory(const Options& o, const std::string& target)
     desktop.driveClock(desktop.tickCount());
     const Library lib(o.library, o.rate, static_cast<int>(o.block));
     int loadStatus = 0;
-    auto plugin = loadWithEditor(o, lib, &loadStatus);
+    auto plugin = loadWithEditor(o, lib, source.channels(), &loadStatus);
     if (!plugin)
         return loadStatus;
     Plugin& p = *plugin;
@@ -184,7 +208,7 @@ int inMemory(const Options& o, const std::string& target)
     if (surface == nullptr) {
         std::fprintf(stderr, "vsthost: the editor drew nothing this host can see\n");
         status = 2;
-    } else if (!writeWhole(target, o.output, [&](const std::string& part) { return surface->writePng(part); })) {
+    } else if (!writeInto(part, o.output, [&](std::FILE* file) { return surface->writePng(file); })) {
         status = 2;
     } else {
         std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), surface->width(),
@@ -196,23 +220,30 @@ int inMemory(const Options& o, const std::string& target)
 
 // The in-memory picture in a child process: a plug-in whose editor needs X crashes there, not here. The child
 // reports its own end through a pipe, so a crash is told apart from a failure even where a sanitizer turns the
-// crash into an ordinary exit.
+// crash into an ordinary exit. The part file is made here, so that this process knows it, removes it after a crash
+// and puts it in place after a picture.
 int guardedInMemory(const Options& o, const std::string& target)
 {
+    PartFile part(target);
+    if (!part.made()) {
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", o.output.c_str(), part.error().c_str());
+        return 2;
+    }
+    auto commit = [&](int status) { return status == 0 && !part.commit(o.output) ? 2 : status; };
     std::fflush(stdout);
     std::fflush(stderr);
     int fds[2];
     if (::pipe(fds) != 0)
-        return inMemory(o, target);
+        return commit(inMemory(o, part));
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return inMemory(o, target);
+        return commit(inMemory(o, part));
     }
     if (child == 0) {
         ::close(fds[0]);
-        const int status = inMemory(o, target);
+        const int status = inMemory(o, part);
         std::fflush(stdout);
         std::fflush(stderr);
         const unsigned char code = static_cast<unsigned char>(status);
@@ -229,10 +260,7 @@ int guardedInMemory(const Options& o, const std::string& target)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (got == 1 && WIFEXITED(status))
-        return code;
-    // The child may have been writing the picture when it ended.
-    if (!target.empty())
-        ::unlink((target + ".part").c_str());
+        return commit(code);
     char how[96];
     if (WIFSIGNALED(status))
         std::snprintf(how, sizeof how, "crashed (signal %d, %s)", WTERMSIG(status), strsignal(WTERMSIG(status)));
@@ -255,7 +283,7 @@ int reportXError(Display* display, XErrorEvent* e)
     return 0;
 }
 
-bool writePicture(Display* d, Window w, int width, int height, const std::string& path)
+bool writePicture(Display* d, Window w, int width, int height, std::FILE* file)
 {
     XImage* image =
         XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -267,7 +295,7 @@ bool writePicture(Display* d, Window w, int width, int height, const std::string
         for (int x = 0; x < width; ++x)
             s.setPixel(x, y, format.fromX(XGetPixel(image, x, y)));
     XDestroyImage(image);
-    return s.writePng(path);
+    return s.writePng(file);
 }
 
 constexpr int kMapWaitSeconds = 5;
@@ -351,7 +379,7 @@ int onScreen(const Options& o, const std::string& target)
         return 2;
     const Library lib(o.library, o.rate, static_cast<int>(o.block));
     int loadStatus = 0;
-    auto plugin = loadWithEditor(o, lib, &loadStatus);
+    auto plugin = loadWithEditor(o, lib, source.channels(), &loadStatus);
     if (!plugin)
         return loadStatus;
     Plugin& p = *plugin;
@@ -473,8 +501,7 @@ int onScreen(const Options& o, const std::string& target)
     int status = 0;
     if (!o.show) {
         XSync(d, False);
-        if (writeWhole(target, o.output,
-                       [&](const std::string& part) { return writePicture(d, w, width, height, part); })) {
+        if (writeWhole(target, o.output, [&](std::FILE* file) { return writePicture(d, w, width, height, file); })) {
             std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), width, height,
                         o.output.c_str(), o.seconds);
         } else {
@@ -501,6 +528,21 @@ int cmdEditor(const Options& o)
     std::string target;
     if (!o.output.empty() && !checkOutputPath(o.output, &target))
         return 2;
+    // The picture is a PNG file: a name that asks for another kind is a mistake, not a wish to be ignored.
+    if (!o.output.empty()) {
+        const std::string name = baseName(o.output);
+        const auto dot = name.rfind('.');
+        std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext != "png") {
+            std::fprintf(stderr,
+                         "vsthost: cannot write %s: the editor's picture is a PNG file; give a name that ends "
+                         "in .png\n",
+                         o.output.c_str());
+            return 1;
+        }
+    }
     if (!o.input.empty() && !checkInputPath(o.input))
         return 2;
 #ifdef VSTHOST_X11

@@ -1,5 +1,8 @@
 #include "Host.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +188,11 @@ bool checkOutputPath(const std::string& path, std::string* target)
         }
         *target = real;
         std::free(real);
+        // The folder alone does not say: a file the user may not write is not replaced by one of the user's own.
+        if (::access(target->c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "vsthost: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
     } else if (errno == ENOENT) {
         *target = danglingTarget(path);
     } else {
@@ -209,7 +217,7 @@ namespace {
 
 // The part file a signal removes; a fixed buffer, since a signal handler may not allocate.
 char gPartPath[PATH_MAX + 8] = {};
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction gPrevious[std::size(kStopSignals)] = {};
 
 extern "C" void removePartAndStop(int signal)
@@ -219,30 +227,77 @@ extern "C" void removePartAndStop(int signal)
     std::raise(signal);
 }
 
+// Six letters or digits no other run guesses.
+std::string randomLetters()
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(std::rand());
+    std::string out;
+    for (const unsigned char b : bytes)
+        out.push_back(kLetters[b % (sizeof kLetters - 1)]);
+    return out;
+}
+
 } // namespace
 
-PartFile::PartFile(std::string target) : mTarget(std::move(target)), mPath(mTarget + ".part")
+PartFile::PartFile(std::string target) : mTarget(std::move(target))
 {
-    if (mPath.size() >= sizeof gPartPath || gPartPath[0] != 0)
-        return;
-    std::memcpy(gPartPath, mPath.c_str(), mPath.size() + 1);
-    struct sigaction a
+    // No stop signal may come between the file's making and the handler that knows its name.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int s : kStopSignals)
+        sigaddset(&stops, s);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    struct stat old
     {
     };
-    a.sa_handler = removePartAndStop;
-    sigemptyset(&a.sa_mask);
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
-        // A signal the caller ignores (nohup) stays ignored.
-        if (gPrevious[i].sa_handler != SIG_IGN)
-            sigaction(kStopSignals[i], &a, nullptr);
+    const bool replaces = ::stat(mTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A name of its own, made only if nothing is there: not another run's part file, nor a link planted to lead the
+    // write elsewhere.
+    for (int tries = 0; tries < 100 && mFd < 0; ++tries) {
+        mPath = mTarget + "." + randomLetters() + ".part";
+        mFd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (mFd < 0 && errno != EEXIST)
+            break;
     }
-    mGuarded = true;
+    if (mFd < 0) {
+        mError = std::strerror(errno);
+        mPath.clear();
+    } else if (replaces) {
+        // The result takes the place of the file it replaces, its mode and, where we may give them, its owner and
+        // group: an output kept private stays private. The mode goes last, since a change of owner may clear bits.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(mFd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(mFd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Only root gives a file away; otherwise the result is the user's own, with the old mode.
+        }
+        ::fchmod(mFd, old.st_mode & 0777);
+    }
+    if (mFd >= 0 && mPath.size() < sizeof gPartPath && gPartPath[0] == 0) {
+        std::memcpy(gPartPath, mPath.c_str(), mPath.size() + 1);
+        struct sigaction a
+        {
+        };
+        a.sa_handler = removePartAndStop;
+        sigemptyset(&a.sa_mask);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+            sigaction(kStopSignals[i], nullptr, &gPrevious[i]);
+            // A signal the caller ignores (nohup) stays ignored.
+            if (gPrevious[i].sa_handler != SIG_IGN)
+                sigaction(kStopSignals[i], &a, nullptr);
+        }
+        mGuarded = true;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 PartFile::~PartFile()
 {
-    if (!mCommitted)
+    if (mFd >= 0)
+        ::close(mFd);
+    if (!mCommitted && !mPath.empty())
         ::unlink(mPath.c_str());
     if (!mGuarded)
         return;
@@ -251,14 +306,36 @@ PartFile::~PartFile()
     gPartPath[0] = 0;
 }
 
+int PartFile::descriptor() const
+{
+    return mFd < 0 ? -1 : ::fcntl(mFd, F_DUPFD_CLOEXEC, 0);
+}
+
 bool PartFile::commit(const std::string& shownName)
 {
-    if (std::rename(mPath.c_str(), mTarget.c_str()) != 0) {
-        std::fprintf(stderr, "vsthost: could not put the result at %s: %s\n", shownName.c_str(), std::strerror(errno));
+    if (mFd >= 0) {
+        ::close(mFd);
+        mFd = -1;
+    }
+    if (mPath.empty() || std::rename(mPath.c_str(), mTarget.c_str()) != 0) {
+        std::fprintf(stderr, "vsthost: could not put the result at %s: %s\n", shownName.c_str(),
+                     mPath.empty() ? mError.c_str() : std::strerror(errno));
         return false;
     }
     mCommitted = true;
+    // The name is the result's now: a signal from here on has nothing to remove.
+    if (mGuarded)
+        gPartPath[0] = 0;
     return true;
+}
+
+bool checkInputChannels(const std::string& input, int channels, Plugin& p)
+{
+    if (channels <= std::max(p.numInputs(), 1) && p.numOutputs() >= 1)
+        return true;
+    std::fprintf(stderr, "vsthost: %s has %d channels, but the plug-in takes %d input(s) and gives %d output(s)\n",
+                 input.c_str(), channels, p.numInputs(), p.numOutputs());
+    return false;
 }
 
 bool checkInputPath(const std::string& path)
@@ -320,13 +397,100 @@ HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, lon
     return HeaderLength::Whole;
 }
 
+// libsndfile's FLAC decoder reads only from a file it can seek: from a pipe it loses sync after the bytes libsndfile
+// read to recognise the stream. A FLAC stream in a pipe is therefore copied whole into a file of our own, removed
+// from its folder as it is made, and read from there. The pipe is looked into with tee(2), which leaves what it
+// shows in the pipe, so that any other stream is read from the pipe as it comes. Returns the copy's descriptor, -1
+// when `path` is no pipe holding FLAC, or -2 after printing why the copy failed.
+int copiedFlacStream(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+        return -1;
+    const int pipeFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int look[2] = {-1, -1};
+    if (pipeFd < 0 || ::pipe2(look, O_CLOEXEC) != 0) {
+        if (pipeFd >= 0)
+            ::close(pipeFd);
+        return -1;
+    }
+    // The first four bytes, waited for a little while a writer is slow to give them.
+    char head[4] = {};
+    ssize_t seen = 0;
+    for (int tries = 0; tries < 2000 && seen < 4; ++tries) {
+        const ssize_t teed = ::tee(pipeFd, look[1], sizeof head, 0);
+        if (teed <= 0)
+            break;
+        seen = ::read(look[0], head, static_cast<std::size_t>(teed));
+        if (seen < 4)
+            ::usleep(1000);
+    }
+    ::close(look[0]);
+    ::close(look[1]);
+    if (seen < 4 || std::memcmp(head, "fLaC", 4) != 0) {
+        ::close(pipeFd);
+        return -1;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
+    int copy = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0) {
+        std::string name = folder + "/vsthost-XXXXXX";
+        copy = ::mkostemp(name.data(), O_CLOEXEC);
+        if (copy >= 0)
+            ::unlink(name.c_str());
+    }
+    if (copy < 0) {
+        std::fprintf(stderr, "vsthost: cannot read FLAC from the pipe %s: a copy in %s could not be made: %s\n",
+                     path.c_str(), folder.c_str(), std::strerror(errno));
+        ::close(pipeFd);
+        return -2;
+    }
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(pipeFd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            break;
+        ssize_t put = 0;
+        while (got > 0 && put < got) {
+            const ssize_t n = ::write(copy, chunk.data() + put, static_cast<std::size_t>(got - put));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            put += n;
+        }
+        if (got < 0 || put < got) {
+            const char* why = std::strerror(errno != 0 ? errno : ENOSPC);
+            if (got < 0)
+                std::fprintf(stderr, "vsthost: reading %s failed: %s\n", path.c_str(), why);
+            else
+                std::fprintf(stderr, "vsthost: cannot read FLAC from the pipe %s: copying it into %s failed: %s\n",
+                             path.c_str(), folder.c_str(), why);
+            ::close(pipeFd);
+            ::close(copy);
+            return -2;
+        }
+    }
+    ::close(pipeFd);
+    ::lseek(copy, 0, SEEK_SET);
+    return copy;
+}
+
 } // namespace
 
 bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_count_t* frames)
 {
     if (!checkInputPath(path))
         return false;
-    in->file = sf_open(path.c_str(), SFM_READ, info);
+    const int copy = copiedFlacStream(path);
+    if (copy == -2)
+        return false;
+    in->file = copy >= 0 ? sf_open_fd(copy, SFM_READ, info, SF_TRUE) : sf_open(path.c_str(), SFM_READ, info);
     if (in->file == nullptr) {
         std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n", path.c_str(),
                      sf_strerror(nullptr));

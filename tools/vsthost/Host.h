@@ -53,7 +53,8 @@ bool applySettings(corvan::host::Plugin& p, const Library& lib, const Options& o
 // A parameter's display with its label where the display does not carry its unit already ("-20.0 dB", "23.0s").
 std::string displayText(corvan::host::Plugin& p, int index);
 
-// The first and last display of each parameter ("-60.0 dB .. 0.0 dB"), read on instances of their own.
+// What each parameter can show, read on instances of their own: every value of one that takes a few ("Off, On"),
+// the first and last of one that takes many ("-60.0 dB .. 0.0 dB").
 std::vector<std::string> rangeTexts(const Library& lib);
 
 // Warns when the plug-in shows that it does not take the run's rate: told the rate after two different ones, it
@@ -82,12 +83,15 @@ void writeTone(float* out, int frames, long long firstFrame, double hz, double r
 
 // Where a result file named `path` goes: `target` is the file itself, or for a symbolic link (or a chain of them) the
 // file the link names, so that the link stays a link. Anything that is not a regular file or a link to one (a
-// folder, a device, a pipe), a missing folder and a folder that cannot be written are refused with why.
+// folder, a device, a pipe), a file the user may not write, a missing folder and a folder that cannot be written are
+// refused with why.
 bool checkOutputPath(const std::string& path, std::string* target);
 
-// A result written whole or not at all: into `target`.part beside the target, renamed over it by `commit`. The part
-// file is removed when the object goes without a commit, and when the program is stopped by Ctrl-C, a termination
-// request or a hang-up while it lives (one at a time).
+// A result written whole or not at all: into a file of a name of its own beside the target (made as mkstemp makes
+// one, so that neither another run nor a link planted beside the target is written into), renamed over the target
+// by `commit`. It takes the mode, owner and group of the file it replaces. The part file is removed when the object
+// goes without a commit, and when the program is stopped by Ctrl-C, Ctrl-\, a termination request or a hang-up
+// while it lives (one at a time).
 class PartFile
 {
 public:
@@ -96,16 +100,26 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
+    // Whether the file was made; `error` says why not.
+    bool made() const { return mFd >= 0; }
+    const std::string& error() const { return mError; }
     const std::string& path() const { return mPath; }
+    // A descriptor of the part file, open for writing, that the caller owns and closes.
+    int descriptor() const;
     // Puts the part file in place of the target; prints why and returns false when it cannot (`shownName`: the name
     // the person gave).
     bool commit(const std::string& shownName);
 
 private:
-    std::string mTarget, mPath;
+    std::string mTarget, mPath, mError;
+    int mFd = -1;
     bool mCommitted = false;
     bool mGuarded = false;
 };
+
+// Refuses an input with more channels than the plug-in has inputs (a mono file feeds every input of a stereo
+// plug-in), or a plug-in that gives no output; prints why.
+bool checkInputChannels(const std::string& input, int channels, corvan::host::Plugin& p);
 
 // An input file that does not exist, is a folder or cannot be read is refused in plain words.
 bool checkInputPath(const std::string& path);

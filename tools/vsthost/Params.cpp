@@ -254,13 +254,27 @@ std::string displayText(Plugin& p, int index)
 
 namespace {
 
-// The first and last display of a parameter.
+// What a parameter can show: every value of one that takes a few (a list, a switch, a stepped choice), read at a
+// thousand and one places, or the first and last of one that takes many.
 std::string rangeText(Plugin& p, int index)
 {
-    p.setParameter(index, 0.0f);
-    const std::string first = displayText(p, index);
+    constexpr int kPlaces = 1000;
+    constexpr std::size_t kMostListed = 16;
+    std::vector<std::string> shown;
+    for (int k = 0; k <= kPlaces && shown.size() <= kMostListed; ++k) {
+        p.setParameter(index, static_cast<float>(k) / static_cast<float>(kPlaces));
+        const std::string text = displayText(p, index);
+        if (shown.empty() || shown.back() != text)
+            shown.push_back(text);
+    }
+    if (shown.size() <= kMostListed) {
+        std::string all;
+        for (const std::string& text : shown)
+            all += (all.empty() ? "" : ", ") + text;
+        return all;
+    }
     p.setParameter(index, 1.0f);
-    return first + " .. " + displayText(p, index);
+    return shown.front() + " .. " + displayText(p, index);
 }
 
 // Another instance of the running plug-in brought to its state by the same calls: its program and the values set so

@@ -3,6 +3,7 @@
 
 #include <samplerate.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,7 +158,8 @@ class Writer
 {
 public:
     virtual ~Writer() = default;
-    virtual bool open(const std::string& path, int channels, int rate, long long frames, std::string* error) = 0;
+    // Takes `fd`, a new file open for writing, and closes it with itself.
+    virtual bool open(int fd, int channels, int rate, long long frames, std::string* error) = 0;
     // Writes interleaved frames; integer samples past full scale are held there and counted in `clipped`.
     virtual bool write(const float* samples, int frames, long long* clipped, std::string* error) = 0;
     virtual bool close(std::string* error) = 0;
@@ -176,18 +178,20 @@ public:
             std::fclose(mFile);
     }
 
-    bool open(const std::string& path, int channels, int rate, long long frames, std::string* error) override
+    bool open(int fd, int channels, int rate, long long frames, std::string* error) override
     {
         mChannels = channels;
         mRate = rate;
         mBytes = mFormat == SampleFormat::Float ? 4 : mFormat == SampleFormat::Int24 ? 3 : 2;
-        if (frames > 0 && !fits(frames, error))
-            return false;
-        mFile = std::fopen(path.c_str(), "wb");
+        mFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         if (mFile == nullptr) {
             *error = std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
             return false;
         }
+        if (frames > 0 && !fits(frames, error))
+            return false;
         const std::string h = header(std::max(frames, 0LL));
         return put(h.data(), h.size(), error);
     }
@@ -313,7 +317,8 @@ private:
 };
 
 // FLAC and Ogg Vorbis through libsndfile. FLAC holds integers, so its samples past full scale are held there and
-// counted as in a WAV file of integers.
+// counted as in a WAV file of integers. libsndfile writes through our own calls: its Ogg writer does not keep why a
+// write failed ("Unspecified internal error." on a full disk), so the calls keep the system's reason themselves.
 class SndfileWriter final : public Writer
 {
 public:
@@ -322,10 +327,13 @@ public:
     {
         if (mFile != nullptr)
             sf_close(mFile);
+        if (mFd >= 0)
+            ::close(mFd);
     }
 
-    bool open(const std::string& path, int channels, int rate, long long, std::string* error) override
+    bool open(int fd, int channels, int rate, long long, std::string* error) override
     {
+        mFd = fd;
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = channels;
@@ -337,9 +345,11 @@ public:
             return false;
         }
         mChannels = channels;
-        mFile = sf_open(path.c_str(), SFM_WRITE, &info);
+        static SF_VIRTUAL_IO io = {&SndfileWriter::length, &SndfileWriter::seek, &SndfileWriter::read,
+                                   &SndfileWriter::write, &SndfileWriter::tell};
+        mFile = sf_open_virtual(&io, SFM_WRITE, &info, this);
         if (mFile == nullptr) {
-            *error = sf_strerror(nullptr);
+            *error = why(nullptr);
             return false;
         }
         sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -358,9 +368,9 @@ public:
                      (static_cast<double>(x) * full > full || static_cast<double>(x) * full < -full - 1.0))
                 ++*clipped;
         }
-        if (sf_writef_float(mFile, mBuffer.data(), frames) == frames)
+        if (sf_writef_float(mFile, mBuffer.data(), frames) == frames && mErrno == 0)
             return true;
-        *error = sf_strerror(mFile);
+        *error = why(mFile);
         return false;
     }
 
@@ -368,15 +378,65 @@ public:
     {
         const int code = sf_close(mFile);
         mFile = nullptr;
-        if (code != 0)
-            *error = sf_error_number(code);
-        return code == 0;
+        if (code != 0 || mErrno != 0) {
+            *error = mErrno != 0 ? std::strerror(mErrno) : sf_error_number(code);
+            return false;
+        }
+        const int closed = ::close(mFd);
+        mFd = -1;
+        if (closed != 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        return true;
     }
 
 private:
+    std::string why(SNDFILE* file) const { return mErrno != 0 ? std::strerror(mErrno) : sf_strerror(file); }
+
+    static SndfileWriter& of(void* self) { return *static_cast<SndfileWriter*>(self); }
+    static sf_count_t length(void* self)
+    {
+        struct stat st
+        {
+        };
+        return ::fstat(of(self).mFd, &st) == 0 ? static_cast<sf_count_t>(st.st_size) : -1;
+    }
+    static sf_count_t seek(sf_count_t offset, int whence, void* self)
+    {
+        return static_cast<sf_count_t>(::lseek(of(self).mFd, static_cast<off_t>(offset), whence));
+    }
+    static sf_count_t tell(void* self) { return static_cast<sf_count_t>(::lseek(of(self).mFd, 0, SEEK_CUR)); }
+    static sf_count_t read(void* ptr, sf_count_t count, void* self)
+    {
+        const ssize_t got = ::read(of(self).mFd, ptr, static_cast<std::size_t>(count));
+        return got < 0 ? 0 : static_cast<sf_count_t>(got);
+    }
+    static sf_count_t write(const void* ptr, sf_count_t count, void* self)
+    {
+        SndfileWriter& w = of(self);
+        const char* bytes = static_cast<const char*>(ptr);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t put = ::write(w.mFd, bytes + done, static_cast<std::size_t>(count - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                // The first reason is the one to tell; what fails after it follows from it.
+                if (w.mErrno == 0)
+                    w.mErrno = put < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += put;
+        }
+        return done;
+    }
+
     Kind mKind;
     SampleFormat mFormat;
     int mChannels = 1;
+    int mFd = -1;
+    int mErrno = 0;
     SNDFILE* mFile = nullptr;
     std::vector<float> mBuffer;
 };
@@ -456,11 +516,8 @@ std::unique_ptr<Plugin> preparePlugin(const Options& o, const Library& lib, int 
     if (!plugin)
         return nullptr;
     Plugin& p = *plugin;
-    if (channels > std::max(p.numInputs(), 1) || p.numOutputs() < 1) {
-        std::fprintf(stderr, "vsthost: %s has %d channels, but the plug-in takes %d input(s) and gives %d output(s)\n",
-                     o.input.c_str(), channels, p.numInputs(), p.numOutputs());
+    if (!checkInputChannels(o.input, channels, p))
         return nullptr;
-    }
     p.start(static_cast<float>(lib.rate()), lib.block());
     *status = 1;
     if (!applySettings(p, lib, o))
@@ -484,9 +541,11 @@ struct RunResult
     double secondsInPlugin = 0.0;
 };
 
-// Runs the whole input through the plug-in into `out`, block by block. Prints what went wrong and returns false.
+// Runs the whole input through the plug-in into `out`, block by block. The first `latency` frames the plug-in gives
+// are left out and as many frames of silence follow the input, as offline renderers do: the result lines up with
+// the input, is as long, and the end the plug-in holds back still comes out. Prints what went wrong and returns false.
 bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outName, const Options& o, int channels,
-                double rate, RunResult* r)
+                double rate, long long latency, RunResult* r)
 {
     const int block = static_cast<int>(o.block), ins = p.numInputs(), outs = p.numOutputs();
     const std::vector<Timed> midi = schedule(o, rate);
@@ -506,47 +565,62 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
     };
     std::chrono::steady_clock::duration inPlugin{};
     std::string error;
-    for (long long total = source.total(); r->frames < total; total = source.total()) {
-        const long want = static_cast<long>(std::min<long long>(block, total - r->frames));
-        long got = source.read(interleavedIn.data(), want, &error);
-        if (!error.empty()) {
-            endLine();
-            std::fprintf(stderr, "vsthost: reading %s failed: %s\n", o.input.c_str(), error.c_str());
-            return false;
-        }
-        if (got < want) {
-            // At the end the length is known. The converter's output can end a few frames short of the length the
-            // ratio gives: those are silence; what it gives past that length is left out.
-            const long long owed = source.total() - r->frames;
-            const long long missing = owed - got;
-            if (!source.finished() || missing > 64) {
+    long long fed = 0, inputFrames = 0; // frames given to the plug-in (the input, then silence), and of the input
+    bool inputDone = false;
+    for (;;) {
+        int n = 0;
+        if (!inputDone) {
+            const long long total = source.total();
+            const long want = static_cast<long>(std::min<long long>(block, total - inputFrames));
+            long got = want > 0 ? source.read(interleavedIn.data(), want, &error) : 0;
+            if (!error.empty()) {
                 endLine();
-                std::fprintf(stderr, "vsthost: reading %s failed: the input ended %lld frames early\n", o.input.c_str(),
-                             missing);
+                std::fprintf(stderr, "vsthost: reading %s failed: %s\n", o.input.c_str(), error.c_str());
                 return false;
             }
-            const long n = static_cast<long>(std::clamp<long long>(owed, 0, want));
-            if (got < n)
-                std::fill(interleavedIn.begin() + got * channels, interleavedIn.begin() + n * channels, 0.0f);
-            got = n;
-            if (got == 0)
-                break;
-        }
-        const int n = static_cast<int>(got);
-        for (int c = 0; c < std::max(ins, 1); ++c) {
-            float* dst = inBuf.channel(c);
-            const int src = std::min(c, channels - 1); // a mono file feeds every input
-            for (int k = 0; k < n; ++k) {
-                dst[k] = interleavedIn[static_cast<std::size_t>(k) * static_cast<std::size_t>(channels) +
-                                       static_cast<std::size_t>(src)];
-                if (c < channels)
-                    r->in.add(dst[k]);
+            if (got < want) {
+                // At the end the length is known. The converter's output can end a few frames short of the length
+                // the ratio gives: those are silence; what it gives past that length is left out.
+                const long long owed = source.total() - inputFrames;
+                const long long missing = owed - got;
+                if (!source.finished() || missing > 64) {
+                    endLine();
+                    std::fprintf(stderr, "vsthost: reading %s failed: the input ended %lld frames early\n",
+                                 o.input.c_str(), missing);
+                    return false;
+                }
+                const long filled = static_cast<long>(std::clamp<long long>(owed, 0, want));
+                if (got < filled)
+                    std::fill(interleavedIn.begin() + got * channels, interleavedIn.begin() + filled * channels, 0.0f);
+                got = filled;
+            }
+            n = static_cast<int>(got);
+            inputDone = n == 0 || inputFrames + n >= source.total();
+            inputFrames += n;
+            for (int c = 0; c < std::max(ins, 1); ++c) {
+                float* dst = inBuf.channel(c);
+                const int src = std::min(c, channels - 1); // a mono file feeds every input
+                for (int k = 0; k < n; ++k) {
+                    dst[k] = interleavedIn[static_cast<std::size_t>(k) * static_cast<std::size_t>(channels) +
+                                           static_cast<std::size_t>(src)];
+                    if (c < channels)
+                        r->in.add(dst[k]);
+                }
             }
         }
+        if (n == 0) {
+            // The input is in: silence brings out what the plug-in still holds.
+            const long long left = inputFrames > 0 ? inputFrames + latency - fed : 0;
+            if (left <= 0)
+                break;
+            n = static_cast<int>(std::min<long long>(block, left));
+            for (int c = 0; c < std::max(ins, 1); ++c)
+                std::fill(inBuf.channel(c), inBuf.channel(c) + n, 0.0f);
+        }
         events.clear();
-        while (nextMidi < midi.size() && midi[nextMidi].frame < r->frames + n) {
+        while (nextMidi < midi.size() && midi[nextMidi].frame < fed + n) {
             VstMidiEvent e = midi[nextMidi].event;
-            e.deltaFrames = static_cast<VstInt32>(std::max<long long>(0, midi[nextMidi].frame - r->frames));
+            e.deltaFrames = static_cast<VstInt32>(std::max<long long>(0, midi[nextMidi].frame - fed));
             events.push_back(e);
             ++nextMidi;
         }
@@ -555,19 +629,21 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
             p.sendEvents(events);
         p.processReplacing(inBuf.pointers(), outBuf.pointers(), n);
         inPlugin += std::chrono::steady_clock::now() - t0;
-        for (int k = 0; k < n; ++k)
+        const int skip = static_cast<int>(std::clamp<long long>(latency - fed, 0, n));
+        fed += n;
+        for (int k = skip; k < n; ++k)
             for (int c = 0; c < outs; ++c) {
                 const float x = outBuf.channel(c)[k];
                 r->out.add(x);
-                interleavedOut[static_cast<std::size_t>(k) * static_cast<std::size_t>(outs) +
+                interleavedOut[static_cast<std::size_t>(k - skip) * static_cast<std::size_t>(outs) +
                                static_cast<std::size_t>(c)] = x;
             }
-        if (!out.write(interleavedOut.data(), n, &r->clipped, &error)) {
+        if (n > skip && !out.write(interleavedOut.data(), n - skip, &r->clipped, &error)) {
             endLine();
             std::fprintf(stderr, "vsthost: writing %s failed: %s\n", outName.c_str(), error.c_str());
             return false;
         }
-        r->frames += n;
+        r->frames += n - skip;
         if (showProgress) {
             const int percent = static_cast<int>(100 * r->frames / expected);
             if (percent / 10 != lastPercent / 10) {
@@ -582,12 +658,17 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
     return true;
 }
 
-void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind kind, SampleFormat format)
+void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind kind, SampleFormat format,
+            bool latencyKept)
 {
+    const int latency = p.effect()->initialDelay;
     std::printf("%s: %lld frames at %.0f Hz, in rms %.1f dBFS peak %.1f dBFS, out rms %.1f dBFS peak %.1f dBFS, "
-                "latency %d, %.0fx real time",
+                "latency %d%s, %.0fx real time",
                 p.effectName().c_str(), r.frames, rate, r.in.rmsDb(), r.in.peakDb(), r.out.rmsDb(), r.out.peakDb(),
-                p.effect()->initialDelay,
+                latency,
+                latency <= 0  ? ""
+                : latencyKept ? " (kept)"
+                              : " (compensated)",
                 r.secondsInPlugin > 0 ? static_cast<double>(r.frames) / rate / r.secondsInPlugin : 0.0);
     if (rate != fileRate)
         std::printf(", converted from %.0f Hz", fileRate);
@@ -605,15 +686,18 @@ void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind ki
 
 int cmdProcess(const Options& o)
 {
+    // What OUT's name asks for is part of the command line: a mistake there is told before any file is read.
+    Kind kind = Kind::Wav;
+    SampleFormat format = SampleFormat::Float;
+    if (!chooseOutput(o.output, o.format, &kind, &format))
+        return 1;
     SF_INFO inInfo{};
     SoundFile in;
     sf_count_t frames = 0;
     if (!openSoundFile(o.input, &in, &inInfo, &frames))
         return 2;
     std::string target;
-    Kind kind = Kind::Wav;
-    SampleFormat format = SampleFormat::Float;
-    if (!checkOutputPath(o.output, &target) || !chooseOutput(o.output, o.format, &kind, &format))
+    if (!checkOutputPath(o.output, &target))
         return 2;
 
     // A file holds a whole number of frames a second: the plug-in runs at the rate the result says.
@@ -627,6 +711,8 @@ int cmdProcess(const Options& o)
     if (!plugin)
         return status;
     Plugin& p = *plugin;
+    // The delay as the plug-in reports it once its settings are made, which may change it.
+    const long long latency = o.keepLatency ? 0 : std::max(0, p.effect()->initialDelay);
 
     Source source(in.file, inInfo.channels, frames, rate / fileRate);
     std::string error;
@@ -636,14 +722,18 @@ int cmdProcess(const Options& o)
     }
 
     PartFile part(target);
+    if (!part.made()) {
+        std::fprintf(stderr, "vsthost: cannot write %s: %s\n", o.output.c_str(), part.error().c_str());
+        return 2;
+    }
     auto out = makeWriter(kind, format);
-    if (!out->open(part.path(), p.numOutputs(), static_cast<int>(rate), source.lengthKnown() ? source.total() : -1,
-                   &error)) {
+    if (!out->open(part.descriptor(), p.numOutputs(), static_cast<int>(rate),
+                   source.lengthKnown() ? source.total() : -1, &error)) {
         std::fprintf(stderr, "vsthost: cannot write %s: %s\n", o.output.c_str(), error.c_str());
         return 2;
     }
     RunResult result;
-    if (!runThrough(p, source, *out, o.output, o, inInfo.channels, rate, &result))
+    if (!runThrough(p, source, *out, o.output, o, inInfo.channels, rate, latency, &result))
         return 2;
     if (result.frames == 0) {
         std::fprintf(stderr, "vsthost: %s holds no audio\n", o.input.c_str());
@@ -655,7 +745,7 @@ int cmdProcess(const Options& o)
     }
     if (!part.commit(o.output))
         return 2;
-    report(p, result, rate, fileRate, kind, format);
+    report(p, result, rate, fileRate, kind, format, o.keepLatency);
     return result.out.nonFinite > 0 ? 3 : 0;
 }
 

@@ -51,7 +51,7 @@ int cmdInfo(const Options& o)
         float value;
     };
     std::vector<Row> rows;
-    std::size_t nameWidth = 4, displayWidth = 5, rangeWidth = 5;
+    std::size_t nameWidth = 4, displayWidth = 5;
     for (int i = 0; i < e->numParams; ++i)
         rows.push_back({p->paramName(i), displayText(*p, i), {}, p->getParameter(i)});
     // The ranges are read on other instances: this one shows the values as the plug-in starts.
@@ -61,15 +61,15 @@ int cmdInfo(const Options& o)
         r.range = i < ranges.size() ? ranges[i] : "";
         nameWidth = std::max(nameWidth, r.name.size());
         displayWidth = std::max(displayWidth, r.display.size());
-        rangeWidth = std::max(rangeWidth, r.range.size());
     }
+    // The range last: a list of every value a parameter takes can be long.
     if (!rows.empty())
-        std::printf("  %3s  %-*s  %-*s  %-*s  %s\n", "#", static_cast<int>(nameWidth), "name",
-                    static_cast<int>(displayWidth), "value", static_cast<int>(rangeWidth), "range", "normalised");
+        std::printf("  %3s  %-*s  %-*s  %-10s  %s\n", "#", static_cast<int>(nameWidth), "name",
+                    static_cast<int>(displayWidth), "value", "normalised", "range");
     for (std::size_t i = 0; i < rows.size(); ++i)
-        std::printf("  %3zu  %-*s  %-*s  %-*s  %.6f\n", i, static_cast<int>(nameWidth), rows[i].name.c_str(),
-                    static_cast<int>(displayWidth), rows[i].display.c_str(), static_cast<int>(rangeWidth),
-                    rows[i].range.c_str(), static_cast<double>(rows[i].value));
+        std::printf("  %3zu  %-*s  %-*s  %-10.6f  %s\n", i, static_cast<int>(nameWidth), rows[i].name.c_str(),
+                    static_cast<int>(displayWidth), rows[i].display.c_str(), static_cast<double>(rows[i].value),
+                    rows[i].range.c_str());
     std::printf("programs:       %d\n", e->numPrograms);
     for (int i = 0; i < e->numPrograms; ++i) {
         bool ok = false;

@@ -803,7 +803,8 @@ TEST_F(X11Editor, VsthostPicturesAnotherMakersEditorFromTheScreenAndRefusesWitho
     EXPECT_GT(height, 50);
     EXPECT_NE(out.find("written to"), std::string::npos) << out;
 
-    out = run(theirs + "env -u DISPLAY " + vsthost + " editor " + library + " " + png + "2", &status);
+    out = run(theirs + "env -u DISPLAY " + vsthost + " editor " + library + " " + std::string(dir) + "/zam2.png",
+              &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
     EXPECT_NE(out.find("needs an X display: set DISPLAY or run under xvfb-run"), std::string::npos) << out;
     out = run(theirs + "env -u DISPLAY " + vsthost + " editor " + library + " --show", &status);

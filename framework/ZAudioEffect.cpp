@@ -20,32 +20,6 @@ void copyText(char* dst, const char* src, std::size_t maxChars)
 
 } // namespace
 
-ZCoreLog::ZCoreLog() : ring(std::make_unique<ZCoreCommand[]>(kCapacity)) {}
-
-bool ZCoreLog::push(const ZCoreCommand& command)
-{
-    if (writePos - readPos.load(std::memory_order_acquire) >= kCapacity)
-        return false;
-    ring[writePos % kCapacity] = command;
-    ++writePos;
-    return true;
-}
-
-void ZCoreLog::commit()
-{
-    committed.store(writePos, std::memory_order_release);
-}
-
-bool ZCoreLog::popBefore(std::uint32_t end, ZCoreCommand& command)
-{
-    const std::uint32_t r = readPos.load(std::memory_order_relaxed);
-    if (r == end)
-        return false;
-    command = ring[r % kCapacity];
-    readPos.store(r + 1, std::memory_order_release);
-    return true;
-}
-
 ZPluginProgram::ZPluginProgram()
 {
     setName("Init");
@@ -53,13 +27,13 @@ ZPluginProgram::ZPluginProgram()
 
 void ZPluginProgram::setName(const char* text)
 {
-    copyText(name, text != nullptr ? text : "Init", 24);
-    name[24] = 0;
+    // Character by character: the audio thread may read the name between blocks without the lock.
+    storeParamText(name, text != nullptr ? text : "Init", sizeof(name));
 }
 
 ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int numPars, int meters)
-    : AudioEffectX(hostCallback, numProgs, numPars), numParamsDeclared(numPars), hostAutomate(numPars),
-      editorChanged(numPars)
+    : AudioEffectX(hostCallback, numProgs, numPars), numParamsDeclared(numPars), coreLog(numPars),
+      hostAutomate(numPars), editorChanged(numPars)
 {
     programs = new ZPluginProgram[numProgs > 0 ? numProgs : 0];
     for (int p = 0; p < numProgs; ++p) {
@@ -73,7 +47,6 @@ ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int n
     holdDepth = 1;
     pendingSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
     overflowSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
-    overflowOrder = std::make_unique<std::pair<std::uint32_t, int>[]>(n + 1);
     pendingValue = std::make_unique<std::atomic<float>[]>(n);
 }
 
@@ -139,7 +112,7 @@ void ZAudioEffect::process(float** inputs, float** outputs, VstInt32 frames)
     noteBlockThread();
     if (!claimBlock())
         return;
-    applyCoreLog();
+    takeCoreLog();
     if (core != nullptr)
         core->process(inputs, outputs, frames);
     endOfBlock(frames);
@@ -155,7 +128,7 @@ void ZAudioEffect::processReplacing(float** inputs, float** outputs, VstInt32 fr
                 std::fill(outputs[c], outputs[c] + frames, 0.0f);
         return;
     }
-    applyCoreLog();
+    takeCoreLog();
     if (core != nullptr)
         core->processReplacing(inputs, outputs, frames);
     endOfBlock(frames);
@@ -164,16 +137,34 @@ void ZAudioEffect::processReplacing(float** inputs, float** outputs, VstInt32 fr
 
 // ---- threads: the model lock, the core log and the core's hold ----
 
-bool ZAudioEffect::onAudioThread() const
+bool ZAudioEffect::insideBlock() const
 {
     // Only the thread that claimed the block ever finds its own id here.
     return blockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
-bool ZAudioEffect::onHostAudioThread() const
+bool ZAudioEffect::onBlockThread() const
 {
-    return otherThreadsCall.load(std::memory_order_relaxed) &&
-           blockThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    const std::thread::id self = std::this_thread::get_id();
+    if (blockThread.load(std::memory_order_relaxed) != self)
+        return false;
+    // Whichever thread called first, a thread besides this one has called: this is the host's audio thread, also
+    // when its own calls came before its first block.
+    const std::thread::id first = firstCaller.load(std::memory_order_relaxed);
+    return manyCallers.load(std::memory_order_relaxed) || (first != std::thread::id{} && first != self);
+}
+
+void ZAudioEffect::noteCaller()
+{
+    // No thread-local marker: its first touch on a new thread would allocate. Thread ids are plain words.
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id first = firstCaller.load(std::memory_order_relaxed);
+    if (first == self || manyCallers.load(std::memory_order_relaxed))
+        return;
+    if (first == std::thread::id{} && firstCaller.compare_exchange_strong(first, self, std::memory_order_relaxed))
+        return;
+    if (first != self)
+        manyCallers.store(true, std::memory_order_relaxed);
 }
 
 bool ZAudioEffect::onEditorThread() const
@@ -187,9 +178,7 @@ void ZAudioEffect::setEditorThread()
     const std::thread::id self = std::this_thread::get_id();
     if (editorThread.load(std::memory_order_relaxed) != self)
         editorThread.store(self, std::memory_order_release);
-    const std::thread::id audio = blockThread.load(std::memory_order_relaxed);
-    if (audio != std::thread::id{} && audio != self)
-        otherThreadsCall.store(true, std::memory_order_relaxed);
+    noteCaller();
 }
 
 void ZAudioEffect::setEditor(AEffEditor* newEditor)
@@ -201,18 +190,10 @@ void ZAudioEffect::setEditor(AEffEditor* newEditor)
 
 void ZAudioEffect::noteBlockThread()
 {
-    // No thread-local marker: its first touch on a new thread would allocate. Thread ids are plain words.
     const std::thread::id self = std::this_thread::get_id();
-    if (blockThread.load(std::memory_order_relaxed) != self) {
+    if (blockThread.load(std::memory_order_relaxed) != self)
         blockThread.store(self, std::memory_order_relaxed);
-        const std::thread::id caller = modelThread.load(std::memory_order_relaxed);
-        if (caller != std::thread::id{} && caller != self)
-            otherThreadsCall.store(true, std::memory_order_relaxed);
-    }
-    // What the audio thread handed over while the lock was taken reaches the model before this block, if the lock
-    // is free now.
-    if (audioCallRead.load(std::memory_order_relaxed) != audioCallWrite.load(std::memory_order_relaxed))
-        tryDrainAudioCalls();
+    serveAudioCallsBeforeBlock();
 }
 
 bool ZAudioEffect::claimBlock()
@@ -230,21 +211,19 @@ void ZAudioEffect::releaseBlock()
     runState.fetch_and(~kInBlock, std::memory_order_release);
 }
 
-void ZAudioEffect::applyCoreLog()
+void ZAudioEffect::takeCoreLog()
 {
-    // At most what was committed when this began: a producer that keeps committing meanwhile waits for the next.
-    const std::uint32_t end = coreLog.committedEnd();
-    ZCoreCommand c;
-    while (coreLog.popBefore(end, c))
+    // At most what was committed when this began, and never more than the ring and one command per target.
+    coreLog.takeForBlock([this](const ZCoreCommand& c) {
         if (core != nullptr)
             core->applyCommand(c);
+    });
 }
 
 void ZAudioEffect::holdCore()
 {
     if (holdDepth++ > 0)
         return;
-    coreLog.commit();
     runState.fetch_or(kHeld, std::memory_order_acq_rel);
     // A block in flight finishes on what it started with; this lasts at most the rest of that block, which makes no
     // call into the host and takes no lock.
@@ -255,7 +234,10 @@ void ZAudioEffect::holdCore()
             std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     // What waits in the log came before this call: the core takes it first, on this thread.
-    applyCoreLog();
+    coreLog.takeAll([this](const ZCoreCommand& c) {
+        if (core != nullptr)
+            core->applyCommand(c);
+    });
 }
 
 void ZAudioEffect::releaseCore()
@@ -270,44 +252,29 @@ void ZAudioEffect::sendCoreCommand(const ZCoreCommand& command)
     if (core == nullptr)
         return;
     // The audio thread owns the core inside a block; a holder owns it while no block can run.
-    if (onAudioThread() || holdDepth > 0) {
+    if (insideBlock() || holdDepth > 0) {
         core->applyCommand(command);
         return;
     }
-    if (coreLog.push(command)) {
-        // Outside a host or editor call (the plug-in's own code called directly) each command stands alone.
-        if (callDepth == 0)
-            coreLog.commit();
-        return;
-    }
-    // The log is full: the host has gone without blocks for a while, or makes more changes between two blocks than
-    // the log holds. The core takes the log and this command here, with blocks held until the call ends, so that a
-    // block never runs on half a call and the next block has no backlog to work through.
-    holdCore();
-    core->applyCommand(command);
-    if (callDepth > 0 && !heldForCall)
-        heldForCall = true;
-    else
-        releaseCore();
+    coreLog.push(command);
+    // Outside a host or editor call (the plug-in's own code called directly) each command stands alone.
+    if (callDepth == 0)
+        coreLog.commit();
 }
 
-ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index, bool locked) : fx(effect)
+ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index, bool locked, int serve)
+    : fx(effect), servesAll(serve < 0)
 {
     if (!locked)
         fx.modelMutex.lock();
     savedIndex = fx.callIndex;
     outermost = fx.callDepth++ == 0;
     if (outermost) {
-        const std::thread::id self = std::this_thread::get_id();
-        fx.lockOwner.store(self, std::memory_order_relaxed);
-        if (fx.modelThread.load(std::memory_order_relaxed) != self)
-            fx.modelThread.store(self, std::memory_order_relaxed);
-        const std::thread::id audio = fx.blockThread.load(std::memory_order_relaxed);
-        if (audio != std::thread::id{} && audio != self)
-            fx.otherThreadsCall.store(true, std::memory_order_relaxed);
+        fx.lockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
         fx.othersChanged = false;
         // Calls the audio thread handed over came first.
-        fx.drainAudioCalls();
+        if (serve != 0)
+            fx.serveAudioCalls(serve);
         fx.callIndex = index;
     }
 }
@@ -317,17 +284,15 @@ ZAudioEffect::ModelCall::~ModelCall()
     if (outermost) {
         fx.callIndex = savedIndex;
         const bool changed = fx.othersChanged;
-        // The audio thread's calls that came while this one ran are taken before the lock goes.
-        fx.drainAudioCalls();
+        // The audio thread's calls that came while this one ran are taken before the lock goes (by a thread that
+        // is not the audio thread: the audio thread serves only a few of them at a time).
+        if (servesAll)
+            fx.serveAudioCalls(-1);
         if (changed || fx.othersChanged)
             fx.hostDisplay.store(true, std::memory_order_release);
         // A block takes a call's commands all together: it never runs on half a program load or half a partner
         // move.
         fx.coreLog.commit();
-        if (fx.heldForCall) {
-            fx.heldForCall = false;
-            fx.releaseCore();
-        }
         fx.othersChanged = false;
         fx.callIndex = savedIndex;
         fx.lockOwner.store(std::thread::id{}, std::memory_order_relaxed);
@@ -351,12 +316,46 @@ ZAudioEffect::CoreHold::~CoreHold()
 
 // ---- the audio thread's calls between blocks ----
 
+namespace {
+
+// The audio thread's own call and one older: the hand-over shrinks with every call and no call does a pile.
+constexpr int kServedPerAudioCall = 2;
+// Before a block: what calls the audio thread made while the lock was busy, a few at a time.
+constexpr int kServedPerBlock = 4;
+
+bool olderSeq(std::uint32_t a, std::uint32_t b)
+{
+    return static_cast<std::int32_t>(a - b) < 0;
+}
+
+} // namespace
+
+void ZAudioEffect::handOverAudioCall(std::int32_t kind, int index, float value)
+{
+    // One way for every state-changing call: into the hand-over, which reads answer from now on; then the call
+    // serves itself (and one older call) when the lock is free, else the lock's holder or a later call does.
+    queueAudioCall(kind, index, value);
+    if (!modelMutex.try_lock())
+        return;
+    ModelCall call(*this, -1, true, kServedPerAudioCall);
+}
+
+void ZAudioEffect::serveAudioCallsBeforeBlock()
+{
+    if (audioCallRead.load(std::memory_order_relaxed) == audioCallWrite.load(std::memory_order_relaxed) &&
+        !audioOverflow.load(std::memory_order_relaxed))
+        return;
+    if (!modelMutex.try_lock())
+        return;
+    ModelCall call(*this, -1, true, kServedPerBlock);
+}
+
 void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
 {
     if (++audioCallSeq == 0)
         audioCallSeq = 1;
     const std::uint32_t seq = audioCallSeq;
-    // Reads on this thread answer the call from now on; the holder clears the mark once the model has it.
+    // Reads on this thread answer the call from now on; the model clears the mark once it has the call.
     if (kind == kAudioCallParameter) {
         pendingValue[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
         pendingSeq[static_cast<std::size_t>(index)].store(seq, std::memory_order_release);
@@ -371,7 +370,7 @@ void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
         audioCallWrite.store(w + 1, std::memory_order_release);
         return;
     }
-    // More calls than the ring holds while one call keeps the lock: from here until the holder has taken them, each
+    // More calls than the ring holds while the lock stays busy: from here until the model has taken them, each
     // parameter keeps only its latest value and the calls keep the order of their latest values, after everything
     // in the ring. The audio thread still never waits, and memory stays one word per parameter.
     audioOverflow.store(true, std::memory_order_release);
@@ -381,52 +380,64 @@ void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
         overflowProgramSeq.store(seq, std::memory_order_release);
 }
 
-void ZAudioEffect::drainAudioCalls()
+int ZAudioEffect::serveAudioCalls(int limit)
 {
-    if (drainingAudioCalls)
-        return;
-    drainingAudioCalls = true;
+    if (servingAudioCalls)
+        return 0;
+    servingAudioCalls = true;
     const int outerIndex = callIndex;
+    int served = 0;
     std::uint32_t r = audioCallRead.load(std::memory_order_relaxed);
-    while (r != audioCallWrite.load(std::memory_order_acquire)) {
+    for (; served != limit && r != audioCallWrite.load(std::memory_order_acquire); ++served) {
         const ZAudioCall c = audioCalls[r % kAudioCallCapacity];
         applyAudioCall(c.kind, c.index, c.value, c.seq);
         audioCallRead.store(++r, std::memory_order_release);
     }
-    if (audioOverflow.load(std::memory_order_acquire)) {
-        // Twice: what the audio thread adds while the first pass runs, before it sees the ring free again, is
+    // The overflow once the ring is empty: its calls all came after the ring's.
+    while (served != limit && r == audioCallWrite.load(std::memory_order_acquire) &&
+           audioOverflow.load(std::memory_order_acquire)) {
+        if (serveOldestOverflow()) {
+            ++served;
+            continue;
+        }
+        // Empty: the ring takes the calls again. What the audio thread put here before it saw the flag cleared is
         // still older than anything it puts in the ring afterwards.
-        drainAudioOverflow();
         audioOverflow.store(false, std::memory_order_seq_cst);
-        drainAudioOverflow();
+        while (serveOldestOverflow())
+            ++served;
+        break;
     }
     callIndex = outerIndex;
-    drainingAudioCalls = false;
+    servingAudioCalls = false;
+    return served;
 }
 
-void ZAudioEffect::drainAudioOverflow()
+bool ZAudioEffect::serveOldestOverflow()
 {
-    std::size_t n = 0;
-    for (int i = 0; i < numParamsDeclared; ++i)
-        if (const std::uint32_t seq = overflowSeq[static_cast<std::size_t>(i)].load(std::memory_order_acquire))
-            overflowOrder[n++] = {seq, i};
-    if (const std::uint32_t seq = overflowProgramSeq.load(std::memory_order_acquire))
-        overflowOrder[n++] = {seq, -1};
-    std::sort(overflowOrder.get(), overflowOrder.get() + n,
-              [](const auto& a, const auto& b) { return static_cast<std::int32_t>(a.first - b.first) < 0; });
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto [seq, index] = overflowOrder[k];
-        std::uint32_t expected = seq;
-        if (index < 0) {
-            applyAudioCall(kAudioCallProgram, pendingProgram.load(std::memory_order_relaxed), 0.0f, seq);
-            overflowProgramSeq.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
-        } else {
-            const float v = pendingValue[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
-            applyAudioCall(kAudioCallParameter, index, v, seq);
-            overflowSeq[static_cast<std::size_t>(index)].compare_exchange_strong(expected, 0,
-                                                                                 std::memory_order_acq_rel);
+    // At most one entry per parameter and one for the program: a scan for the oldest is a few dozen loads.
+    int oldest = -2;
+    std::uint32_t oldestSeq = overflowProgramSeq.load(std::memory_order_acquire);
+    if (oldestSeq != 0)
+        oldest = -1;
+    for (int i = 0; i < numParamsDeclared; ++i) {
+        const std::uint32_t seq = overflowSeq[static_cast<std::size_t>(i)].load(std::memory_order_acquire);
+        if (seq != 0 && (oldest == -2 || olderSeq(seq, oldestSeq))) {
+            oldest = i;
+            oldestSeq = seq;
         }
     }
+    if (oldest == -2)
+        return false;
+    std::uint32_t expected = oldestSeq;
+    if (oldest < 0) {
+        applyAudioCall(kAudioCallProgram, pendingProgram.load(std::memory_order_relaxed), 0.0f, oldestSeq);
+        overflowProgramSeq.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+    } else {
+        const float v = pendingValue[static_cast<std::size_t>(oldest)].load(std::memory_order_relaxed);
+        applyAudioCall(kAudioCallParameter, oldest, v, oldestSeq);
+        overflowSeq[static_cast<std::size_t>(oldest)].compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+    }
+    return true;
 }
 
 void ZAudioEffect::applyAudioCall(std::int32_t kind, int index, float value, std::uint32_t seq)
@@ -442,13 +453,6 @@ void ZAudioEffect::applyAudioCall(std::int32_t kind, int index, float value, std
             setProgram(index);
         pendingProgramSeq.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
     }
-}
-
-void ZAudioEffect::tryDrainAudioCalls()
-{
-    if (!modelMutex.try_lock())
-        return;
-    ModelCall call(*this, -1, true);
 }
 
 bool ZAudioEffect::pendingHostValue(int index, float& value) const
@@ -487,14 +491,10 @@ float ZAudioEffect::hostValue(int index)
 
 void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
 {
-    if (onHostAudioThread() && !onAudioThread()) {
-        if (!modelMutex.try_lock()) {
-            if (paramAt(index) != nullptr && index < numParamsDeclared)
-                queueAudioCall(kAudioCallParameter, index, value);
-            return;
-        }
-        ModelCall call(*this, index, true);
-        setParameterFromHost(index, value);
+    noteCaller();
+    if (betweenBlocks()) {
+        if (paramAt(index) != nullptr && index < numParamsDeclared)
+            handOverAudioCall(kAudioCallParameter, index, value);
         return;
     }
     ModelCall call(*this, index);
@@ -520,13 +520,9 @@ void ZAudioEffect::hostSetProgram(VstInt32 program)
 {
     if (program < 0 || program >= numPrograms)
         return;
-    if (onHostAudioThread() && !onAudioThread()) {
-        if (!modelMutex.try_lock()) {
-            queueAudioCall(kAudioCallProgram, program, 0.0f);
-            return;
-        }
-        ModelCall call(*this, -1, true);
-        setProgram(program);
+    noteCaller();
+    if (betweenBlocks()) {
+        handOverAudioCall(kAudioCallProgram, program, 0.0f);
         return;
     }
     ModelCall call(*this, -1);
@@ -562,7 +558,7 @@ bool ZAudioEffect::mayCallHost() const
 {
     // A host may touch its windows or take its own lock in the callback: never from the audio thread, never under
     // our lock.
-    return !onAudioThread() && !onHostAudioThread() &&
+    return !insideBlock() && !onBlockThread() &&
            lockOwner.load(std::memory_order_relaxed) != std::this_thread::get_id();
 }
 
@@ -653,12 +649,14 @@ void ZAudioEffect::setProgramName(char* text)
     const VstInt32 program = getProgram();
     if (text == nullptr || program < 0 || program >= numPrograms)
         return;
-    copyText(programs[program].name, text, 24);
+    // Character by character: the audio thread may read it between blocks without the lock.
+    storeParamText(programs[program].name, text, sizeof(programs[program].name));
 }
 
 void ZAudioEffect::programNameText(int program, char* text)
 {
-    const char* name = programs[program].name;
+    char name[sizeof(programs[program].name)];
+    loadParamText(name, programs[program].name, sizeof(name));
     if (std::strcmp(name, "Init") == 0) {
         char buf[40];
         std::snprintf(buf, sizeof(buf), "%s %d", name, program + 1);
@@ -797,8 +795,7 @@ void ZAudioEffect::resume()
 
 VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    switch (opcode) {
-    case effProcessEvents: {
+    if (opcode == effProcessEvents) {
         noteBlockThread();
         if (!claimBlock())
             return 1;
@@ -806,6 +803,8 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         releaseBlock();
         return r;
     }
+    noteCaller();
+    switch (opcode) {
     case effSetSampleRate:
     case effSetBlockSize:
     case effSetBlockSizeAndSampleRate: {
@@ -824,24 +823,45 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         askHostTime();
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
-    // Program changes and the switch on and off take the lock themselves (and ask the host before they do).
+    // Program selection takes the lock itself (or, on the audio thread, hands the call over); the switch on and off
+    // asks the host for its latency before it takes the lock.
     case effSetProgram:
     case effMainsChanged:
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // Answers that need no model state: no lock, on any thread.
+    case effOpen:
+    case effGetVu:
+    case effGetChunk:
+    case effSetChunk:
+    case effString2Parameter:
+    case effGetInputProperties:
+    case effGetOutputProperties:
+    case effGetPlugCategory:
+    case effSetBypass:
+    case effGetEffectName:
+    case effGetVendorString:
+    case effGetProductString:
+    case effGetVendorVersion:
+    case effVendorSpecific:
+    case effCanDo:
+    case effGetTailSize:
+    case effGetVstVersion:
+    case effStartProcess:
+    case effStopProcess:
+    case effGetNumMidiInputChannels:
+    case effGetNumMidiOutputChannels:
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     // What the audio thread reads between blocks answers from the model as it stands and the calls it handed over,
-    // when the lock is taken: the records' words are atomic.
+    // when the lock is taken: the records' words and the names' characters are atomic.
     case effGetProgram:
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
     case effGetParamDisplay:
     case effGetParamName:
     case effGetParamLabel:
     case effCanBeAutomated:
-    case effGetParameterProperties: {
-        const bool betweenBlocks = onHostAudioThread() && !onAudioThread();
-        if (betweenBlocks && !modelMutex.try_lock())
-            return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-        ModelCall call(*this, -1, betweenBlocks);
-        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    }
+    case effGetParameterProperties:
+        return readCall(opcode, index, value, ptr, opt);
     case effEditIdle:
     case effEditKeyDown:
     case effEditKeyUp:
@@ -853,11 +873,29 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effSetEditKnobMode:
     case effClose:
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // A new name on the audio thread between blocks goes to the program that thread reads as current, character by
+    // character, without the lock.
+    case effSetProgramName:
+        if (betweenBlocks())
+            return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        [[fallthrough]];
     default: {
+        if (betweenBlocks())
+            return readCall(opcode, index, value, ptr, opt);
         ModelCall call(*this, -1);
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
     }
+}
+
+VstIntPtr ZAudioEffect::readCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    const bool audio = betweenBlocks();
+    if (audio && !modelMutex.try_lock())
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // The audio thread's read serves none of the calls it handed over: that is the work of its sets.
+    ModelCall call(*this, -1, audio, audio ? 0 : -1);
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 VstInt32 ZAudioEffect::processEvents(VstEvents* events)
@@ -963,7 +1001,7 @@ void ZAudioEffect::notifyEditor(int code, const void* data, int bytes)
     // Displays only: with no editor there is no one to show them to, and an editor made later starts clear.
     if (editor == nullptr)
         return;
-    if (!onAudioThread() && onEditorThread()) {
+    if (!insideBlock() && onEditorThread()) {
         if (ZEditorLink* ed = editorLink())
             ed->onEffectNotify(code, const_cast<void*>(data));
         return;

@@ -193,6 +193,8 @@ void ZAudioEffect::noteBlockThread()
     const std::thread::id self = std::this_thread::get_id();
     if (blockThread.load(std::memory_order_relaxed) != self)
         blockThread.store(self, std::memory_order_relaxed);
+    if (awaitingFirstBlock.load(std::memory_order_relaxed))
+        awaitingFirstBlock.store(false, std::memory_order_relaxed);
     serveAudioCallsBeforeBlock();
 }
 
@@ -558,8 +560,11 @@ bool ZAudioEffect::mayCallHost() const
 {
     // A host may touch its windows or take its own lock in the callback: never from the audio thread, never under
     // our lock.
-    return !insideBlock() && !onBlockThread() &&
-           lockOwner.load(std::memory_order_relaxed) != std::this_thread::get_id();
+    const std::thread::id self = std::this_thread::get_id();
+    if (awaitingFirstBlock.load(std::memory_order_relaxed) && resumeThread.load(std::memory_order_relaxed) != self &&
+        !onEditorThread())
+        return false;
+    return !insideBlock() && !onBlockThread() && lockOwner.load(std::memory_order_relaxed) != self;
 }
 
 void ZAudioEffect::deliverHostNotices()
@@ -786,6 +791,8 @@ void ZAudioEffect::resume()
         resetMeters();
         if (midiTracker != nullptr)
             midiTracker->reserve(blockSize);
+        resumeThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        awaitingFirstBlock.store(true, std::memory_order_relaxed);
         suspended = false;
         releaseCore();
     }

@@ -382,6 +382,10 @@ private:
     std::atomic<std::thread::id> blockThread{};
     std::atomic<std::thread::id> firstCaller{};
     std::atomic<bool> manyCallers{false};
+    // From a resume until the first block after it, another thread than the resuming one may be the audio thread
+    // playing automation ahead of its first block: it hears nothing from us until then.
+    std::atomic<std::thread::id> resumeThread{};
+    std::atomic<bool> awaitingFirstBlock{false};
 
     // The model lock and what it guards.
     std::recursive_mutex modelMutex;

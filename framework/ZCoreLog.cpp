@@ -5,7 +5,8 @@
 
 ZCoreLog::ZCoreLog(int params)
     : numParams(std::max(params, 0)), ring(std::make_unique<ZCoreCommand[]>(kRingCapacity)),
-      numTargets(numParams + 1 + kCustomKinds), targets(std::make_unique<Target[]>(static_cast<std::size_t>(numTargets)))
+      numTargets(numParams + 1 + kCustomKinds),
+      targets(std::make_unique<Target[]>(static_cast<std::size_t>(numTargets)))
 {
 }
 

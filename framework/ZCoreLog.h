@@ -19,7 +19,7 @@
 class ZCoreLog
 {
 public:
-    static constexpr std::uint32_t kRingCapacity = 1024;
+    static constexpr std::uint32_t kRingCapacity = 256;
     // Command kinds of a plug-in's own, from kCoreCustom up, that keep a target of their own once coalescing.
     static constexpr int kCustomKinds = 16;
 

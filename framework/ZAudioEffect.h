@@ -3,7 +3,9 @@
 
 #include "AudioEffectX.h"
 #include "ZCoreLog.h"
+#include "ZEditorLink.h"
 #include "ZParam.h"
+#include "ZParamFlags.h"
 #include "ZPluginCore.h"
 
 #include <algorithm>
@@ -19,26 +21,6 @@
 
 class ZMIDIEvent;
 class ZGuiEditor;
-
-// The calls the effect makes on its editor. The editor base implements them; the effect reaches the editor
-// through this interface alone, so that a plug-in without an editor links no window layer.
-class ZEditorLink
-{
-public:
-    virtual ~ZEditorLink() = default;
-    // The editor base behind this link (only the editor base implements it).
-    virtual ZGuiEditor* asGuiEditor() = 0;
-    // Any thread: a parameter changed; the editor refreshes its controls on its next idle (an atomic flag).
-    virtual void postUpdate() = 0;
-    // GUI thread: the controls take the records' default values.
-    virtual void applyDefaultValues() = 0;
-    // GUI thread: marks the control with this tag (0xFFFF: all) for refresh.
-    virtual void setChangedTag(int tag) = 0;
-    // GUI thread (the effect queues what other threads send): an event for the displays.
-    virtual void onEffectNotify(int code, void* data) = 0;
-    // GUI thread: the plug-in took a change of this parameter.
-    virtual void onParameterChanged(VstInt32 /*index*/, float /*value*/) {}
-};
 
 // One program: a name and a normalised current and default value per parameter.
 class ZPluginProgram
@@ -74,45 +56,6 @@ struct MeterEntry
     std::atomic<float> value{0.0f};
 };
 
-// One flag per parameter, raised from any thread and taken by one reader at a time: which parameters the editor or
-// the host is still to hear of.
-class ZParamFlags
-{
-public:
-    explicit ZParamFlags(int count)
-        : words((std::max(count, 0) + 63) / 64), bits(std::make_unique<std::atomic<std::uint64_t>[]>(words))
-    {
-    }
-    // Any thread; an index outside 0..count - 1 is the caller's to refuse.
-    void raise(int index)
-    {
-        bits[static_cast<std::size_t>(index) / 64].fetch_or(1ull << (index % 64), std::memory_order_acq_rel);
-    }
-    bool any() const
-    {
-        for (int w = 0; w < words; ++w)
-            if (bits[static_cast<std::size_t>(w)].load(std::memory_order_acquire) != 0)
-                return true;
-        return false;
-    }
-    // Clears the flags and calls each(index) for every one that was raised, in index order.
-    template <class F> void take(F&& each)
-    {
-        for (int w = 0; w < words; ++w) {
-            std::uint64_t b = bits[static_cast<std::size_t>(w)].exchange(0, std::memory_order_acq_rel);
-            while (b != 0) {
-                const int index = w * 64 + std::countr_zero(b);
-                b &= b - 1;
-                each(index);
-            }
-        }
-    }
-
-private:
-    int words;
-    std::unique_ptr<std::atomic<std::uint64_t>[]> bits;
-};
-
 // A host call the audio thread made between blocks while another thread held the model lock: handed to the lock's
 // holder instead of waiting for it.
 struct ZAudioCall
@@ -121,14 +64,6 @@ struct ZAudioCall
     std::int32_t index = 0;
     float value = 0.0f;
     std::uint32_t seq = 0;
-};
-
-// What the audio thread has for the editor: a code and a few payload bytes, copied.
-struct ZEditorEvent
-{
-    std::int32_t code = 0;
-    std::int32_t bytes = -1; // -1: no payload (the call carried a null pointer)
-    alignas(8) unsigned char data[8] = {};
 };
 
 // Threads: the plug-in's own logic (records, partner moves, texts, program loads) runs at once on the calling thread,

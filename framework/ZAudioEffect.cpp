@@ -399,7 +399,7 @@ VstIntPtr ZAudioEffect::readCall(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     const bool audio = betweenBlocks();
     if (audio && !modelMutex.try_lock())
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    // The audio thread's read serves none of the calls it handed over: that is the work of its sets.
+    // The audio thread's read applies none of the calls it handed over: that is the work of its sets.
     ModelCall call(*this, -1, audio, audio ? 0 : -1);
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }

@@ -72,7 +72,7 @@ struct ZAudioCall
 // keeps the latest command per target, so a block never has more than a bounded amount to apply and is never
 // silent for it). Suspend, resume and the block size and rate changes hold the core: they wait for a block in
 // flight to end, and blocks meanwhile are silent. The audio thread never waits: a state-changing call it makes
-// between blocks is handed over to the model (served at once, with at most one older call, when the lock is free;
+// between blocks is handed over to the model (applied at once, with at most one older call, when the lock is free;
 // otherwise by the lock's holder or the next block), and reads answer it meanwhile; calls that need no model state
 // take no lock. No call into the host is made under the lock or from the audio thread; what the host must hear
 // (updateDisplay, values the plug-in changed by itself) waits for the next call on another thread or the editor's
@@ -187,9 +187,9 @@ public:
     class ModelCall
     {
     public:
-        // `locked`: the caller has taken the lock already (a try_lock that succeeded). `serve`: how many of the
+        // `locked`: the caller has taken the lock already (a try_lock that succeeded). `handedOver`: how many of the
         // calls the audio thread handed over this call takes first (-1: all; the audio thread takes a few).
-        ModelCall(ZAudioEffect& effect, int index, bool locked = false, int serve = -1);
+        ModelCall(ZAudioEffect& effect, int index, bool locked = false, int handedOver = -1);
         ~ModelCall();
         ModelCall(const ModelCall&) = delete;
         ModelCall& operator=(const ModelCall&) = delete;
@@ -198,7 +198,7 @@ public:
         ZAudioEffect& fx;
         int savedIndex;
         bool outermost;
-        bool servesAll;
+        bool appliesAllHandedOver;
     };
 
     // Holds the core for a reconfiguration (rate, block size, suspend): marks it held, waits for a block in flight
@@ -293,15 +293,15 @@ private:
     VstIntPtr readCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     // The audio thread between blocks (not inside one).
     bool betweenBlocks() const { return onBlockThread() && !insideBlock(); }
-    // The audio thread's state-changing calls between blocks: handed over, then served as far as the lock allows.
+    // The audio thread's state-changing calls between blocks: handed over, then applied as far as the lock allows.
     void handOverAudioCall(std::int32_t kind, int index, float value);
     void queueAudioCall(std::int32_t kind, int index, float value);
     // Under the model lock: applies up to `limit` handed-over calls, oldest first (-1: all); returns how many.
-    int serveAudioCalls(int limit);
-    bool serveOldestOverflow();
+    int applyHandedOverCalls(int limit);
+    bool applyOldestOverflowCall();
     void applyAudioCall(std::int32_t kind, int index, float value, std::uint32_t seq);
     // Audio thread, at a block's start: a few handed-over calls, when the lock is free.
-    void serveAudioCallsBeforeBlock();
+    void applyHandedOverCallsBeforeBlock();
     // A value or program the audio thread set that the model has not taken yet.
     bool pendingHostValue(int index, float& value) const;
     bool pendingHostProgram(VstInt32& program) const;
@@ -329,7 +329,7 @@ private:
     int callIndex = -1;
     bool othersChanged = false;
     int holdDepth = 0;
-    bool servingAudioCalls = false;
+    bool applyingHandedOverCalls = false;
     ZCoreLog coreLog;
 
     // Audio thread to the lock's holder: a single-producer ring of calls, and what reads answer meanwhile.

@@ -1,5 +1,5 @@
 // The host's calls on its audio thread between blocks: a state-changing call is handed over to the model through one
-// bounded queue (a ring in call order, beyond it the latest value per parameter) and served at once when the lock is
+// bounded queue (a ring in call order, beyond it the latest value per parameter) and applied at once when the lock is
 // free, a few at a time, else by the lock's holder or the next block; reads answer from what was handed over.
 #include "ZAudioEffect.h"
 
@@ -8,9 +8,9 @@
 namespace {
 
 // The audio thread's own call and one older: the hand-over shrinks with every call and no call does a pile.
-constexpr int kServedPerAudioCall = 2;
+constexpr int kAppliedPerAudioCall = 2;
 // Before a block: what calls the audio thread made while the lock was busy, a few at a time.
-constexpr int kServedPerBlock = 4;
+constexpr int kAppliedPerBlock = 4;
 
 bool olderSeq(std::uint32_t a, std::uint32_t b)
 {
@@ -22,21 +22,21 @@ bool olderSeq(std::uint32_t a, std::uint32_t b)
 void ZAudioEffect::handOverAudioCall(std::int32_t kind, int index, float value)
 {
     // One way for every state-changing call: into the hand-over, which reads answer from now on; then the call
-    // serves itself (and one older call) when the lock is free, else the lock's holder or a later call does.
+    // applies itself (and one older call) when the lock is free, else the lock's holder or a later call does.
     queueAudioCall(kind, index, value);
     if (!modelMutex.try_lock())
         return;
-    ModelCall call(*this, -1, true, kServedPerAudioCall);
+    ModelCall call(*this, -1, true, kAppliedPerAudioCall);
 }
 
-void ZAudioEffect::serveAudioCallsBeforeBlock()
+void ZAudioEffect::applyHandedOverCallsBeforeBlock()
 {
     if (audioCallRead.load(std::memory_order_relaxed) == audioCallWrite.load(std::memory_order_relaxed) &&
         !audioOverflow.load(std::memory_order_relaxed))
         return;
     if (!modelMutex.try_lock())
         return;
-    ModelCall call(*this, -1, true, kServedPerBlock);
+    ModelCall call(*this, -1, true, kAppliedPerBlock);
 }
 
 void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
@@ -69,39 +69,39 @@ void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
         overflowProgramSeq.store(seq, std::memory_order_release);
 }
 
-int ZAudioEffect::serveAudioCalls(int limit)
+int ZAudioEffect::applyHandedOverCalls(int limit)
 {
-    if (servingAudioCalls)
+    if (applyingHandedOverCalls)
         return 0;
-    servingAudioCalls = true;
+    applyingHandedOverCalls = true;
     const int outerIndex = callIndex;
-    int served = 0;
+    int applied = 0;
     std::uint32_t r = audioCallRead.load(std::memory_order_relaxed);
-    for (; served != limit && r != audioCallWrite.load(std::memory_order_acquire); ++served) {
+    for (; applied != limit && r != audioCallWrite.load(std::memory_order_acquire); ++applied) {
         const ZAudioCall c = audioCalls[r % kAudioCallCapacity];
         applyAudioCall(c.kind, c.index, c.value, c.seq);
         audioCallRead.store(++r, std::memory_order_release);
     }
     // The overflow once the ring is empty: its calls all came after the ring's.
-    while (served != limit && r == audioCallWrite.load(std::memory_order_acquire) &&
+    while (applied != limit && r == audioCallWrite.load(std::memory_order_acquire) &&
            audioOverflow.load(std::memory_order_acquire)) {
-        if (serveOldestOverflow()) {
-            ++served;
+        if (applyOldestOverflowCall()) {
+            ++applied;
             continue;
         }
         // Empty: the ring takes the calls again. What the audio thread put here before it saw the flag cleared is
         // still older than anything it puts in the ring afterwards.
         audioOverflow.store(false, std::memory_order_seq_cst);
-        while (serveOldestOverflow())
-            ++served;
+        while (applyOldestOverflowCall())
+            ++applied;
         break;
     }
     callIndex = outerIndex;
-    servingAudioCalls = false;
-    return served;
+    applyingHandedOverCalls = false;
+    return applied;
 }
 
-bool ZAudioEffect::serveOldestOverflow()
+bool ZAudioEffect::applyOldestOverflowCall()
 {
     // At most one entry per parameter and one for the program: a scan for the oldest is a few dozen loads.
     int oldest = -2;

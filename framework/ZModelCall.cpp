@@ -43,7 +43,7 @@ void ZAudioEffect::noteBlockThread()
         blockThread.store(self, std::memory_order_relaxed);
     if (awaitingFirstBlock.load(std::memory_order_relaxed))
         awaitingFirstBlock.store(false, std::memory_order_relaxed);
-    serveAudioCallsBeforeBlock();
+    applyHandedOverCallsBeforeBlock();
 }
 
 bool ZAudioEffect::claimBlock()
@@ -112,8 +112,8 @@ void ZAudioEffect::sendCoreCommand(const ZCoreCommand& command)
         coreLog.commit();
 }
 
-ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index, bool locked, int serve)
-    : fx(effect), servesAll(serve < 0)
+ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index, bool locked, int handedOver)
+    : fx(effect), appliesAllHandedOver(handedOver < 0)
 {
     if (!locked)
         fx.modelMutex.lock();
@@ -123,8 +123,8 @@ ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index, bool locked,
         fx.lockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
         fx.othersChanged = false;
         // Calls the audio thread handed over came first.
-        if (serve != 0)
-            fx.serveAudioCalls(serve);
+        if (handedOver != 0)
+            fx.applyHandedOverCalls(handedOver);
         fx.callIndex = index;
     }
 }
@@ -135,9 +135,9 @@ ZAudioEffect::ModelCall::~ModelCall()
         fx.callIndex = savedIndex;
         const bool changed = fx.othersChanged;
         // The audio thread's calls that came while this one ran are taken before the lock goes (by a thread that
-        // is not the audio thread: the audio thread serves only a few of them at a time).
-        if (servesAll)
-            fx.serveAudioCalls(-1);
+        // is not the audio thread: the audio thread applies only a few of them at a time).
+        if (appliesAllHandedOver)
+            fx.applyHandedOverCalls(-1);
         if (changed || fx.othersChanged)
             fx.hostDisplay.store(true, std::memory_order_release);
         // A block takes a call's commands all together: it never runs on half a program load or half a partner

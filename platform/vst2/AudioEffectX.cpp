@@ -48,10 +48,10 @@ bool runsEditorCode(VstInt32 opcode) noexcept
 }
 
 // The host's close takes effect here, once no call of the host's is left on the stack.
-void finishClose(AEffect* e, AudioEffect* fx, bool alreadyClosed) noexcept
+void finishClose(AEffect* e, AudioEffect* fx) noexcept
 {
     e->object = nullptr;
-    if (!alreadyClosed) {
+    if (!fx->teardown().effectClosed.exchange(true)) {
         if (AEffEditor* editor = fx->getEditor())
             editor->unwind(true);
         callEffect(fx, effClose, 0, 0, nullptr, 0.0f);
@@ -72,15 +72,13 @@ public:
     ~HostCallScope()
     {
         AudioEffect::Teardown& t = fx->teardown();
-        if (t.calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && (closing || t.closeEffect.load()))
-            finishClose(e, fx, closing);
+        if (t.calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && t.closeEffect.load())
+            finishClose(e, fx);
     }
     HostCallScope(const HostCallScope&) = delete;
     HostCallScope& operator=(const HostCallScope&) = delete;
     // Another call is on the stack (this one counts itself).
     bool nested() const { return fx->teardown().calls.load(std::memory_order_acquire) > 1; }
-    // This call is the host's close itself, made while nothing else was on the stack.
-    bool closing = false;
 
 private:
     AEffect* e;
@@ -130,7 +128,9 @@ VstIntPtr dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr 
     --t.depth;
     // The host's close is the last call it makes: the effect goes with it, once this call has returned.
     if (opcode == effClose) {
-        call.closing = true;
+        t.effectClosed = true;
+        t.closeEffect = true;
+        e->object = nullptr;
         return 1;
     }
     return result;

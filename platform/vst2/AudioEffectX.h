@@ -120,6 +120,7 @@ public:
         int depth = 0;
         bool closeEditor = false;
         std::atomic<bool> closeEffect{false};
+        std::atomic<bool> effectClosed{false}; // the effect's close has run; what remains is to delete it
     };
     Teardown& teardown() { return mTeardown; }
     float getSampleRate() const { return sampleRate; }

@@ -56,8 +56,8 @@ struct MeterEntry
     std::atomic<float> value{0.0f};
 };
 
-// A host call the audio thread made between blocks while another thread held the model lock: handed to the lock's
-// holder instead of waiting for it.
+// A state-changing host call the audio thread made between blocks, handed over to the model instead of waiting for
+// its lock.
 struct ZAudioCall
 {
     std::int32_t kind = 0; // kAudioCallParameter or kAudioCallProgram
@@ -91,8 +91,8 @@ public:
     // The host's edge (any thread but the audio thread inside a block): the plug-in's logic runs at once under the
     // model lock, so whatever is read afterwards already answers the call. A call that moved parameters the caller
     // did not set tells the host (updateDisplay) once the lock is free, never on the audio thread. On the audio
-    // thread between blocks a taken lock is not waited for: the call goes to the lock's holder, and reads answer it
-    // meanwhile.
+    // thread between blocks the call is handed over and applied as soon as the lock is free (by the call itself,
+    // the lock's holder or the next block), and reads answer it meanwhile.
     void hostSetParameter(VstInt32 index, float value) override;
     float hostGetParameter(VstInt32 index) override;
     void hostSetProgram(VstInt32 program) override;

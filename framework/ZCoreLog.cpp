@@ -10,11 +10,6 @@ ZCoreLog::ZCoreLog(int params)
 {
 }
 
-std::size_t ZCoreLog::heldBytes() const
-{
-    return sizeof(*this) + kRingCapacity * sizeof(ZCoreCommand) + static_cast<std::size_t>(numTargets) * sizeof(Target);
-}
-
 int ZCoreLog::targetOf(const ZCoreCommand& command) const
 {
     if (command.kind == kCoreParameter)

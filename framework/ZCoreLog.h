@@ -40,8 +40,6 @@ public:
         commit();
         take(apply, true);
     }
-    // Bytes of memory the log holds; fixed at construction.
-    std::size_t heldBytes() const;
 
 private:
     struct Target

@@ -20,32 +20,6 @@ void copyText(char* dst, const char* src, std::size_t maxChars)
 
 } // namespace
 
-ZCoreLog::ZCoreLog() : ring(std::make_unique<ZCoreCommand[]>(kCapacity)) {}
-
-bool ZCoreLog::push(const ZCoreCommand& command)
-{
-    if (writePos - readPos.load(std::memory_order_acquire) >= kCapacity)
-        return false;
-    ring[writePos % kCapacity] = command;
-    ++writePos;
-    return true;
-}
-
-void ZCoreLog::commit()
-{
-    committed.store(writePos, std::memory_order_release);
-}
-
-bool ZCoreLog::popBefore(std::uint32_t end, ZCoreCommand& command)
-{
-    const std::uint32_t r = readPos.load(std::memory_order_relaxed);
-    if (r == end)
-        return false;
-    command = ring[r % kCapacity];
-    readPos.store(r + 1, std::memory_order_release);
-    return true;
-}
-
 ZPluginProgram::ZPluginProgram()
 {
     setName("Init");
@@ -53,13 +27,13 @@ ZPluginProgram::ZPluginProgram()
 
 void ZPluginProgram::setName(const char* text)
 {
-    copyText(name, text != nullptr ? text : "Init", 24);
-    name[24] = 0;
+    // Character by character: the audio thread may read the name between blocks without the lock.
+    storeParamText(name, text != nullptr ? text : "Init", sizeof(name));
 }
 
 ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int numPars, int meters)
-    : AudioEffectX(hostCallback, numProgs, numPars), numParamsDeclared(numPars), hostAutomate(numPars),
-      editorChanged(numPars)
+    : AudioEffectX(hostCallback, numProgs, numPars), numParamsDeclared(numPars), coreLog(numPars),
+      hostAutomate(numPars), editorChanged(numPars)
 {
     programs = new ZPluginProgram[numProgs > 0 ? numProgs : 0];
     for (int p = 0; p < numProgs; ++p) {
@@ -73,7 +47,6 @@ ZAudioEffect::ZAudioEffect(audioMasterCallback hostCallback, int numProgs, int n
     holdDepth = 1;
     pendingSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
     overflowSeq = std::make_unique<std::atomic<std::uint32_t>[]>(n);
-    overflowOrder = std::make_unique<std::pair<std::uint32_t, int>[]>(n + 1);
     pendingValue = std::make_unique<std::atomic<float>[]>(n);
 }
 
@@ -139,7 +112,7 @@ void ZAudioEffect::process(float** inputs, float** outputs, VstInt32 frames)
     noteBlockThread();
     if (!claimBlock())
         return;
-    applyCoreLog();
+    takeCoreLog();
     if (core != nullptr)
         core->process(inputs, outputs, frames);
     endOfBlock(frames);
@@ -155,484 +128,11 @@ void ZAudioEffect::processReplacing(float** inputs, float** outputs, VstInt32 fr
                 std::fill(outputs[c], outputs[c] + frames, 0.0f);
         return;
     }
-    applyCoreLog();
+    takeCoreLog();
     if (core != nullptr)
         core->processReplacing(inputs, outputs, frames);
     endOfBlock(frames);
     releaseBlock();
-}
-
-// ---- threads: the model lock, the core log and the core's hold ----
-
-bool ZAudioEffect::onAudioThread() const
-{
-    // Only the thread that claimed the block ever finds its own id here.
-    return blockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-bool ZAudioEffect::onHostAudioThread() const
-{
-    return otherThreadsCall.load(std::memory_order_relaxed) &&
-           blockThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-bool ZAudioEffect::onEditorThread() const
-{
-    const std::thread::id id = editorThread.load(std::memory_order_acquire);
-    return id != std::thread::id{} && id == std::this_thread::get_id();
-}
-
-void ZAudioEffect::setEditorThread()
-{
-    const std::thread::id self = std::this_thread::get_id();
-    if (editorThread.load(std::memory_order_relaxed) != self)
-        editorThread.store(self, std::memory_order_release);
-    const std::thread::id audio = blockThread.load(std::memory_order_relaxed);
-    if (audio != std::thread::id{} && audio != self)
-        otherThreadsCall.store(true, std::memory_order_relaxed);
-}
-
-void ZAudioEffect::setEditor(AEffEditor* newEditor)
-{
-    AudioEffectX::setEditor(newEditor);
-    if (newEditor != nullptr)
-        setEditorThread();
-}
-
-void ZAudioEffect::noteBlockThread()
-{
-    // No thread-local marker: its first touch on a new thread would allocate. Thread ids are plain words.
-    const std::thread::id self = std::this_thread::get_id();
-    if (blockThread.load(std::memory_order_relaxed) != self) {
-        blockThread.store(self, std::memory_order_relaxed);
-        const std::thread::id caller = modelThread.load(std::memory_order_relaxed);
-        if (caller != std::thread::id{} && caller != self)
-            otherThreadsCall.store(true, std::memory_order_relaxed);
-    }
-    // What the audio thread handed over while the lock was taken reaches the model before this block, if the lock
-    // is free now.
-    if (audioCallRead.load(std::memory_order_relaxed) != audioCallWrite.load(std::memory_order_relaxed))
-        tryDrainAudioCalls();
-}
-
-bool ZAudioEffect::claimBlock()
-{
-    std::uint32_t expected = 0;
-    if (!runState.compare_exchange_strong(expected, kInBlock, std::memory_order_acquire, std::memory_order_relaxed))
-        return false;
-    blockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    return true;
-}
-
-void ZAudioEffect::releaseBlock()
-{
-    blockOwner.store(std::thread::id{}, std::memory_order_relaxed);
-    runState.fetch_and(~kInBlock, std::memory_order_release);
-}
-
-void ZAudioEffect::applyCoreLog()
-{
-    // At most what was committed when this began: a producer that keeps committing meanwhile waits for the next.
-    const std::uint32_t end = coreLog.committedEnd();
-    ZCoreCommand c;
-    while (coreLog.popBefore(end, c))
-        if (core != nullptr)
-            core->applyCommand(c);
-}
-
-void ZAudioEffect::holdCore()
-{
-    if (holdDepth++ > 0)
-        return;
-    coreLog.commit();
-    runState.fetch_or(kHeld, std::memory_order_acq_rel);
-    // A block in flight finishes on what it started with; this lasts at most the rest of that block, which makes no
-    // call into the host and takes no lock.
-    for (int spins = 0; (runState.load(std::memory_order_acquire) & kInBlock) != 0; ++spins) {
-        if (spins < 64)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    // What waits in the log came before this call: the core takes it first, on this thread.
-    applyCoreLog();
-}
-
-void ZAudioEffect::releaseCore()
-{
-    if (--holdDepth > 0)
-        return;
-    runState.fetch_and(~kHeld, std::memory_order_release);
-}
-
-void ZAudioEffect::sendCoreCommand(const ZCoreCommand& command)
-{
-    if (core == nullptr)
-        return;
-    // The audio thread owns the core inside a block; a holder owns it while no block can run.
-    if (onAudioThread() || holdDepth > 0) {
-        core->applyCommand(command);
-        return;
-    }
-    if (coreLog.push(command)) {
-        // Outside a host or editor call (the plug-in's own code called directly) each command stands alone.
-        if (callDepth == 0)
-            coreLog.commit();
-        return;
-    }
-    // The log is full: the host has gone without blocks for a while, or makes more changes between two blocks than
-    // the log holds. The core takes the log and this command here, with blocks held until the call ends, so that a
-    // block never runs on half a call and the next block has no backlog to work through.
-    holdCore();
-    core->applyCommand(command);
-    if (callDepth > 0 && !heldForCall)
-        heldForCall = true;
-    else
-        releaseCore();
-}
-
-ZAudioEffect::ModelCall::ModelCall(ZAudioEffect& effect, int index, bool locked) : fx(effect)
-{
-    if (!locked)
-        fx.modelMutex.lock();
-    savedIndex = fx.callIndex;
-    outermost = fx.callDepth++ == 0;
-    if (outermost) {
-        const std::thread::id self = std::this_thread::get_id();
-        fx.lockOwner.store(self, std::memory_order_relaxed);
-        if (fx.modelThread.load(std::memory_order_relaxed) != self)
-            fx.modelThread.store(self, std::memory_order_relaxed);
-        const std::thread::id audio = fx.blockThread.load(std::memory_order_relaxed);
-        if (audio != std::thread::id{} && audio != self)
-            fx.otherThreadsCall.store(true, std::memory_order_relaxed);
-        fx.othersChanged = false;
-        // Calls the audio thread handed over came first.
-        fx.drainAudioCalls();
-        fx.callIndex = index;
-    }
-}
-
-ZAudioEffect::ModelCall::~ModelCall()
-{
-    if (outermost) {
-        fx.callIndex = savedIndex;
-        const bool changed = fx.othersChanged;
-        // The audio thread's calls that came while this one ran are taken before the lock goes.
-        fx.drainAudioCalls();
-        if (changed || fx.othersChanged)
-            fx.hostDisplay.store(true, std::memory_order_release);
-        // A block takes a call's commands all together: it never runs on half a program load or half a partner
-        // move.
-        fx.coreLog.commit();
-        if (fx.heldForCall) {
-            fx.heldForCall = false;
-            fx.releaseCore();
-        }
-        fx.othersChanged = false;
-        fx.callIndex = savedIndex;
-        fx.lockOwner.store(std::thread::id{}, std::memory_order_relaxed);
-    }
-    --fx.callDepth;
-    fx.modelMutex.unlock();
-    // Hosts that cache values read them again; told after the lock is free, so the host may call straight back.
-    if (outermost)
-        fx.deliverHostNotices();
-}
-
-ZAudioEffect::CoreHold::CoreHold(ZAudioEffect& effect) : fx(effect), call(effect, -1)
-{
-    fx.holdCore();
-}
-
-ZAudioEffect::CoreHold::~CoreHold()
-{
-    fx.releaseCore();
-}
-
-// ---- the audio thread's calls between blocks ----
-
-void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
-{
-    if (++audioCallSeq == 0)
-        audioCallSeq = 1;
-    const std::uint32_t seq = audioCallSeq;
-    // Reads on this thread answer the call from now on; the holder clears the mark once the model has it.
-    if (kind == kAudioCallParameter) {
-        pendingValue[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
-        pendingSeq[static_cast<std::size_t>(index)].store(seq, std::memory_order_release);
-    } else {
-        pendingProgram.store(index, std::memory_order_relaxed);
-        pendingProgramSeq.store(seq, std::memory_order_release);
-    }
-    const std::uint32_t w = audioCallWrite.load(std::memory_order_relaxed);
-    if (!audioOverflow.load(std::memory_order_acquire) &&
-        w - audioCallRead.load(std::memory_order_acquire) < kAudioCallCapacity) {
-        audioCalls[w % kAudioCallCapacity] = {kind, index, value, seq};
-        audioCallWrite.store(w + 1, std::memory_order_release);
-        return;
-    }
-    // More calls than the ring holds while one call keeps the lock: from here until the holder has taken them, each
-    // parameter keeps only its latest value and the calls keep the order of their latest values, after everything
-    // in the ring. The audio thread still never waits, and memory stays one word per parameter.
-    audioOverflow.store(true, std::memory_order_release);
-    if (kind == kAudioCallParameter)
-        overflowSeq[static_cast<std::size_t>(index)].store(seq, std::memory_order_release);
-    else
-        overflowProgramSeq.store(seq, std::memory_order_release);
-}
-
-void ZAudioEffect::drainAudioCalls()
-{
-    if (drainingAudioCalls)
-        return;
-    drainingAudioCalls = true;
-    const int outerIndex = callIndex;
-    std::uint32_t r = audioCallRead.load(std::memory_order_relaxed);
-    while (r != audioCallWrite.load(std::memory_order_acquire)) {
-        const ZAudioCall c = audioCalls[r % kAudioCallCapacity];
-        applyAudioCall(c.kind, c.index, c.value, c.seq);
-        audioCallRead.store(++r, std::memory_order_release);
-    }
-    if (audioOverflow.load(std::memory_order_acquire)) {
-        // Twice: what the audio thread adds while the first pass runs, before it sees the ring free again, is
-        // still older than anything it puts in the ring afterwards.
-        drainAudioOverflow();
-        audioOverflow.store(false, std::memory_order_seq_cst);
-        drainAudioOverflow();
-    }
-    callIndex = outerIndex;
-    drainingAudioCalls = false;
-}
-
-void ZAudioEffect::drainAudioOverflow()
-{
-    std::size_t n = 0;
-    for (int i = 0; i < numParamsDeclared; ++i)
-        if (const std::uint32_t seq = overflowSeq[static_cast<std::size_t>(i)].load(std::memory_order_acquire))
-            overflowOrder[n++] = {seq, i};
-    if (const std::uint32_t seq = overflowProgramSeq.load(std::memory_order_acquire))
-        overflowOrder[n++] = {seq, -1};
-    std::sort(overflowOrder.get(), overflowOrder.get() + n,
-              [](const auto& a, const auto& b) { return static_cast<std::int32_t>(a.first - b.first) < 0; });
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto [seq, index] = overflowOrder[k];
-        std::uint32_t expected = seq;
-        if (index < 0) {
-            applyAudioCall(kAudioCallProgram, pendingProgram.load(std::memory_order_relaxed), 0.0f, seq);
-            overflowProgramSeq.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
-        } else {
-            const float v = pendingValue[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
-            applyAudioCall(kAudioCallParameter, index, v, seq);
-            overflowSeq[static_cast<std::size_t>(index)].compare_exchange_strong(expected, 0,
-                                                                                 std::memory_order_acq_rel);
-        }
-    }
-}
-
-void ZAudioEffect::applyAudioCall(std::int32_t kind, int index, float value, std::uint32_t seq)
-{
-    std::uint32_t expected = seq;
-    if (kind == kAudioCallParameter) {
-        callIndex = index;
-        setParameterFromHost(index, value);
-        pendingSeq[static_cast<std::size_t>(index)].compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
-    } else {
-        callIndex = -1;
-        if (index >= 0 && index < numPrograms)
-            setProgram(index);
-        pendingProgramSeq.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
-    }
-}
-
-void ZAudioEffect::tryDrainAudioCalls()
-{
-    if (!modelMutex.try_lock())
-        return;
-    ModelCall call(*this, -1, true);
-}
-
-bool ZAudioEffect::pendingHostValue(int index, float& value) const
-{
-    if (index < 0 || index >= numParamsDeclared)
-        return false;
-    const std::uint32_t seq = pendingSeq[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
-    const std::uint32_t programSeq = pendingProgramSeq.load(std::memory_order_acquire);
-    if (seq != 0 && (programSeq == 0 || static_cast<std::int32_t>(seq - programSeq) > 0)) {
-        value = pendingValue[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
-        return true;
-    }
-    VstInt32 program = 0;
-    if (programSeq != 0 && pendingHostProgram(program)) {
-        value = programs[program].valueAt(index);
-        return true;
-    }
-    return false;
-}
-
-bool ZAudioEffect::pendingHostProgram(VstInt32& program) const
-{
-    if (pendingProgramSeq.load(std::memory_order_acquire) == 0)
-        return false;
-    program = pendingProgram.load(std::memory_order_relaxed);
-    return program >= 0 && program < numPrograms;
-}
-
-float ZAudioEffect::hostValue(int index)
-{
-    float v = 0.0f;
-    if (pendingHostValue(index, v))
-        return v;
-    return getParameter(index);
-}
-
-void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
-{
-    if (onHostAudioThread() && !onAudioThread()) {
-        if (!modelMutex.try_lock()) {
-            if (paramAt(index) != nullptr && index < numParamsDeclared)
-                queueAudioCall(kAudioCallParameter, index, value);
-            return;
-        }
-        ModelCall call(*this, index, true);
-        setParameterFromHost(index, value);
-        return;
-    }
-    ModelCall call(*this, index);
-    setParameterFromHost(index, value);
-}
-
-void ZAudioEffect::setParameterFromHost(VstInt32 index, float value)
-{
-    setParameter(index, value);
-    // The plug-in kept another value than the one set (a limit, a clamp): the host hears the one it holds. The
-    // editor's gesture reports its own.
-    const ZParamInfo* p = paramAt(index);
-    if (p != nullptr && index < numParamsDeclared && p->value.load() != value && !inGestureOnThisThread())
-        tellHostParameter(index);
-}
-
-float ZAudioEffect::hostGetParameter(VstInt32 index)
-{
-    return hostValue(index);
-}
-
-void ZAudioEffect::hostSetProgram(VstInt32 program)
-{
-    if (program < 0 || program >= numPrograms)
-        return;
-    if (onHostAudioThread() && !onAudioThread()) {
-        if (!modelMutex.try_lock()) {
-            queueAudioCall(kAudioCallProgram, program, 0.0f);
-            return;
-        }
-        ModelCall call(*this, -1, true);
-        setProgram(program);
-        return;
-    }
-    ModelCall call(*this, -1);
-    setProgram(program);
-}
-
-VstInt32 ZAudioEffect::getProgram()
-{
-    VstInt32 program = 0;
-    if (pendingHostProgram(program))
-        return program;
-    return curProgram.load();
-}
-
-// ---- what the host hears ----
-
-void ZAudioEffect::tellHostParameter(int index)
-{
-    if (index < 0 || index >= numParamsDeclared)
-        return;
-    hostAutomate.raise(index);
-    // Inside a call the lock's holder tells the host when the call ends; outside one, at once where allowed.
-    if (lockOwner.load(std::memory_order_relaxed) != std::this_thread::get_id())
-        deliverHostNotices();
-}
-
-bool ZAudioEffect::hostNoticesWaiting() const
-{
-    return hostDisplay.load(std::memory_order_acquire) || hostAutomate.any();
-}
-
-bool ZAudioEffect::mayCallHost() const
-{
-    // A host may touch its windows or take its own lock in the callback: never from the audio thread, never under
-    // our lock.
-    return !onAudioThread() && !onHostAudioThread() &&
-           lockOwner.load(std::memory_order_relaxed) != std::this_thread::get_id();
-}
-
-void ZAudioEffect::deliverHostNotices()
-{
-    if (!mayCallHost())
-        return;
-    // A host that answers with calls of its own (echoing a value, re-reading every parameter) adds notices while
-    // this runs; they are taken in the next round here, not by a delivery inside the callback, so the stack never
-    // grows with them. Two rounds per occasion: a host that echoes every notice with a change that makes another
-    // is heard again at its next call, not in an endless loop.
-    for (int round = 0; round < 2 && hostNoticesWaiting(); ++round) {
-        bool expected = false;
-        if (!hostDelivering.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
-            return;
-        hostAutomate.take([this](int index) {
-            callHost(audioMasterAutomate, index, 0, nullptr, getParamValue(static_cast<short>(index)));
-        });
-        if (hostDisplay.exchange(false, std::memory_order_acq_rel))
-            updateDisplay();
-        hostDelivering.store(false, std::memory_order_release);
-    }
-}
-
-void ZAudioEffect::askHostTime()
-{
-    // Ardour 7.3 answers a touch or an automation on its editor thread from a tempo map that it fetches for a
-    // thread only when that thread asks for the time; an editor that reports changes on a thread that never asked
-    // crashes it. Asking before the editor's code runs is an ordinary call on the GUI thread for any host.
-    if (editor == nullptr || !mayCallHost())
-        return;
-    getTimeInfo(kVstTempoValid | kVstTimeSigValid);
-}
-
-// ---- editor hand-over ----
-
-void ZAudioEffect::refreshEditorDefaults()
-{
-    if (!onEditorThread()) {
-        raiseEditorFlag(kEditorDefaults);
-        if (ZEditorLink* ed = editorLink())
-            ed->postUpdate();
-        return;
-    }
-    if (ZEditorLink* ed = editorLink()) {
-        ed->applyDefaultValues();
-        ed->setChangedTag(0xFFFF);
-    }
-}
-
-void ZAudioEffect::onEditorFlags(std::uint32_t flags)
-{
-    if ((flags & kEditorDefaults) != 0)
-        if (ZEditorLink* ed = editorLink()) {
-            ed->applyDefaultValues();
-            ed->setChangedTag(0xFFFF);
-        }
-}
-
-void ZAudioEffect::tellEditorParameter(VstInt32 index, float value)
-{
-    if (onEditorThread()) {
-        if (ZEditorLink* ed = editorLink())
-            ed->onParameterChanged(index, value);
-        return;
-    }
-    if (index >= 0 && index < numParamsDeclared)
-        editorChanged.raise(index);
-    if (ZEditorLink* ed = editorLink())
-        ed->postUpdate();
 }
 
 void ZAudioEffect::setProgram(VstInt32 program)
@@ -653,12 +153,14 @@ void ZAudioEffect::setProgramName(char* text)
     const VstInt32 program = getProgram();
     if (text == nullptr || program < 0 || program >= numPrograms)
         return;
-    copyText(programs[program].name, text, 24);
+    // Character by character: the audio thread may read it between blocks without the lock.
+    storeParamText(programs[program].name, text, sizeof(programs[program].name));
 }
 
 void ZAudioEffect::programNameText(int program, char* text)
 {
-    const char* name = programs[program].name;
+    char name[sizeof(programs[program].name)];
+    loadParamText(name, programs[program].name, sizeof(name));
     if (std::strcmp(name, "Init") == 0) {
         char buf[40];
         std::snprintf(buf, sizeof(buf), "%s %d", name, program + 1);
@@ -788,6 +290,8 @@ void ZAudioEffect::resume()
         resetMeters();
         if (midiTracker != nullptr)
             midiTracker->reserve(blockSize);
+        resumeThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        awaitingFirstBlock.store(true, std::memory_order_relaxed);
         suspended = false;
         releaseCore();
     }
@@ -797,8 +301,7 @@ void ZAudioEffect::resume()
 
 VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    switch (opcode) {
-    case effProcessEvents: {
+    if (opcode == effProcessEvents) {
         noteBlockThread();
         if (!claimBlock())
             return 1;
@@ -806,6 +309,8 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         releaseBlock();
         return r;
     }
+    noteCaller();
+    switch (opcode) {
     case effSetSampleRate:
     case effSetBlockSize:
     case effSetBlockSizeAndSampleRate: {
@@ -824,24 +329,45 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         askHostTime();
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
-    // Program changes and the switch on and off take the lock themselves (and ask the host before they do).
+    // Program selection takes the lock itself (or, on the audio thread, hands the call over); the switch on and off
+    // asks the host for its latency before it takes the lock.
     case effSetProgram:
     case effMainsChanged:
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // Answers that need no model state: no lock, on any thread.
+    case effOpen:
+    case effGetVu:
+    case effGetChunk:
+    case effSetChunk:
+    case effString2Parameter:
+    case effGetInputProperties:
+    case effGetOutputProperties:
+    case effGetPlugCategory:
+    case effSetBypass:
+    case effGetEffectName:
+    case effGetVendorString:
+    case effGetProductString:
+    case effGetVendorVersion:
+    case effVendorSpecific:
+    case effCanDo:
+    case effGetTailSize:
+    case effGetVstVersion:
+    case effStartProcess:
+    case effStopProcess:
+    case effGetNumMidiInputChannels:
+    case effGetNumMidiOutputChannels:
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     // What the audio thread reads between blocks answers from the model as it stands and the calls it handed over,
-    // when the lock is taken: the records' words are atomic.
+    // when the lock is taken: the records' words and the names' characters are atomic.
     case effGetProgram:
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
     case effGetParamDisplay:
     case effGetParamName:
     case effGetParamLabel:
     case effCanBeAutomated:
-    case effGetParameterProperties: {
-        const bool betweenBlocks = onHostAudioThread() && !onAudioThread();
-        if (betweenBlocks && !modelMutex.try_lock())
-            return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-        ModelCall call(*this, -1, betweenBlocks);
-        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    }
+    case effGetParameterProperties:
+        return readCall(opcode, index, value, ptr, opt);
     case effEditIdle:
     case effEditKeyDown:
     case effEditKeyUp:
@@ -853,11 +379,29 @@ VstIntPtr ZAudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effSetEditKnobMode:
     case effClose:
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // A new name on the audio thread between blocks goes to the program that thread reads as current, character by
+    // character, without the lock.
+    case effSetProgramName:
+        if (betweenBlocks())
+            return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        [[fallthrough]];
     default: {
+        if (betweenBlocks())
+            return readCall(opcode, index, value, ptr, opt);
         ModelCall call(*this, -1);
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
     }
+}
+
+VstIntPtr ZAudioEffect::readCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    const bool audio = betweenBlocks();
+    if (audio && !modelMutex.try_lock())
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // The audio thread's read applies none of the calls it handed over: that is the work of its sets.
+    ModelCall call(*this, -1, audio, audio ? 0 : -1);
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 VstInt32 ZAudioEffect::processEvents(VstEvents* events)
@@ -958,50 +502,6 @@ ZMIDIEvent* ZAudioEffect::getMidiTracker()
     return midiTracker;
 }
 
-void ZAudioEffect::notifyEditor(int code, const void* data, int bytes)
-{
-    // Displays only: with no editor there is no one to show them to, and an editor made later starts clear.
-    if (editor == nullptr)
-        return;
-    if (!onAudioThread() && onEditorThread()) {
-        if (ZEditorLink* ed = editorLink())
-            ed->onEffectNotify(code, const_cast<void*>(data));
-        return;
-    }
-    const std::uint32_t w = editorEventWrite.load(std::memory_order_relaxed);
-    if (w - editorEventRead.load(std::memory_order_acquire) >= kEditorEventCapacity)
-        return;
-    ZEditorEvent& e = editorEvents[w % kEditorEventCapacity];
-    e.code = code;
-    e.bytes = data != nullptr ? std::clamp(bytes, 0, static_cast<int>(sizeof(e.data))) : -1;
-    if (e.bytes > 0)
-        std::memcpy(e.data, data, static_cast<std::size_t>(e.bytes));
-    editorEventWrite.store(w + 1, std::memory_order_release);
-}
-
-void ZAudioEffect::serviceEditor()
-{
-    // The editor's idle runs on the host's GUI thread without a lock of ours: what the host waits to hear goes now,
-    // and the output latency is asked again for the meters and displays, which follow a host that changes it.
-    deliverHostNotices();
-    outputLatencyKept.store(AudioEffectX::getOutputLatency(), std::memory_order_relaxed);
-    ZEditorLink* ed = editorLink();
-    if (const std::uint32_t flags = takeEditorFlags(); flags != 0)
-        onEditorFlags(flags);
-    editorChanged.take([&](int index) {
-        if (ed != nullptr)
-            ed->onParameterChanged(index, getParamValue(static_cast<short>(index)));
-    });
-    const std::uint32_t end = editorEventWrite.load(std::memory_order_acquire);
-    std::uint32_t r = editorEventRead.load(std::memory_order_relaxed);
-    for (; r != end; ++r) {
-        ZEditorEvent e = editorEvents[r % kEditorEventCapacity];
-        editorEventRead.store(r + 1, std::memory_order_release);
-        if (ed != nullptr)
-            ed->onEffectNotify(e.code, e.bytes >= 0 ? e.data : nullptr);
-    }
-}
-
 float ZAudioEffect::getPlainValue(int index)
 {
     const ZParamInfo* p = paramAt(index);
@@ -1026,109 +526,3 @@ int ZAudioEffect::getNumOutputs()
 }
 
 void ZAudioEffect::onSuspend() {}
-
-// ---- meter queue ----
-
-void ZAudioEffect::initMeters(short count)
-{
-    numMeters = count > 0 ? count : 0;
-    meterRings = new MeterEntry[static_cast<std::size_t>(numMeters) * kMeterRingSize];
-    meterValues = new float[numMeters > 0 ? numMeters : 1]();
-    meterHeld = new float[numMeters > 0 ? numMeters : 1]();
-    meterRead.store(0);
-    meterWrite.store(0);
-    lastBlockFrames.store(1024);
-}
-
-void ZAudioEffect::freeMeters()
-{
-    delete[] meterRings;
-    delete[] meterValues;
-    delete[] meterHeld;
-    meterRings = nullptr;
-    meterValues = nullptr;
-    meterHeld = nullptr;
-    numMeters = 0;
-    meterRead.store(0);
-    meterWrite.store(0);
-}
-
-void ZAudioEffect::pushMeter(short meter, float value)
-{
-    if (meter < 0 || meter >= numMeters)
-        return;
-    const std::uint16_t w = meterWrite.load(std::memory_order_relaxed);
-    MeterEntry& e = meterRings[static_cast<std::size_t>(meter) * kMeterRingSize + w];
-    e.due.store(keptOutputLatency(), std::memory_order_relaxed);
-    e.value.store(suspended ? 0.0f : value, std::memory_order_relaxed);
-}
-
-void ZAudioEffect::advanceMeters(int frames)
-{
-    constexpr std::int32_t kDueFloor = -(1 << 30);
-    lastBlockFrames.store(frames, std::memory_order_relaxed);
-    const int read = meterRead.load(std::memory_order_acquire);
-    const int write = meterWrite.load(std::memory_order_relaxed);
-    int count = write - read;
-    if (count <= 0)
-        count += kMeterRingSize;
-    // Whether an entry is due is decided on ring 0 alone and no other ring's countdown is ever read, so only ring 0
-    // is counted down: with the editor closed the window spans the whole ring, and counting every ring would cost a
-    // thousand steps per meter per block for nothing.
-    if (numMeters > 0) {
-        // The steps k = 0..count run over the ring in at most two straight stretches (the second after the wrap),
-        // so the entry at meterRead is met twice when count is the whole ring.
-        int first = read;
-        int steps = count + 1;
-        while (steps > 0) {
-            const int n = std::min(steps, kMeterRingSize - first);
-            for (MeterEntry *e = meterRings + first, *end = e + n; e != end; ++e) {
-                // An editor closed for hours keeps counting entries down; stop far below any block length instead
-                // of running the counter past the integer range.
-                const std::int32_t due = e->due.load(std::memory_order_relaxed);
-                e->due.store(due > kDueFloor + frames ? due - frames : kDueFloor, std::memory_order_relaxed);
-            }
-            steps -= n;
-            first = 0;
-        }
-    }
-    meterWrite.store(static_cast<std::uint16_t>((write + 1) % kMeterRingSize), std::memory_order_release);
-}
-
-float* ZAudioEffect::readMeters()
-{
-    if (meterResetPending.exchange(false, std::memory_order_acq_rel))
-        for (int m = 0; m < numMeters; ++m)
-            meterHeld[m] = 0.0f;
-    const std::uint16_t w = meterWrite.load(std::memory_order_acquire);
-    for (int m = 0; m < numMeters; ++m)
-        meterValues[m] = 0.0f;
-    if (suspended || numMeters == 0)
-        return meterValues;
-    const std::int32_t blockFrames = lastBlockFrames.load(std::memory_order_relaxed);
-    std::uint16_t r = meterRead.load(std::memory_order_relaxed);
-    if (meterRings[r].due.load(std::memory_order_relaxed) >= blockFrames || r == w) {
-        for (int m = 0; m < numMeters; ++m)
-            meterValues[m] = meterHeld[m];
-        return meterValues;
-    }
-    do {
-        for (int m = 0; m < numMeters; ++m)
-            meterValues[m] =
-                meterRings[static_cast<std::size_t>(m) * kMeterRingSize + r].value.load(std::memory_order_relaxed);
-        r = static_cast<std::uint16_t>((r + 1) % kMeterRingSize);
-    } while (r != w && meterRings[r].due.load(std::memory_order_relaxed) < blockFrames);
-    meterRead.store(r, std::memory_order_release);
-    for (int m = 0; m < numMeters; ++m)
-        meterHeld[m] = meterValues[m];
-    return meterValues;
-}
-
-void ZAudioEffect::resetMeters()
-{
-    // The shown values are the reader's: it clears them on its next read (readMeters), so that the editor's idle
-    // never races this call.
-    meterResetPending.store(true, std::memory_order_release);
-    meterRead.store(0);
-    meterWrite.store(0);
-}

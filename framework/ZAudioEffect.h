@@ -2,7 +2,10 @@
 #pragma once
 
 #include "AudioEffectX.h"
+#include "ZCoreLog.h"
+#include "ZEditorLink.h"
 #include "ZParam.h"
+#include "ZParamFlags.h"
 #include "ZPluginCore.h"
 
 #include <algorithm>
@@ -18,26 +21,6 @@
 
 class ZMIDIEvent;
 class ZGuiEditor;
-
-// The four calls the effect makes on its editor. The editor base implements them; the effect reaches the editor
-// through this interface alone, so that a plug-in without an editor links no window layer.
-class ZEditorLink
-{
-public:
-    virtual ~ZEditorLink() = default;
-    // The editor base behind this link (only the editor base implements it).
-    virtual ZGuiEditor* asGuiEditor() = 0;
-    // Any thread: a parameter changed; the editor refreshes its controls on its next idle (an atomic flag).
-    virtual void postUpdate() = 0;
-    // GUI thread: the controls take the records' default values.
-    virtual void applyDefaultValues() = 0;
-    // GUI thread: marks the control with this tag (0xFFFF: all) for refresh.
-    virtual void setChangedTag(int tag) = 0;
-    // GUI thread (the effect queues what other threads send): an event for the displays.
-    virtual void onEffectNotify(int code, void* data) = 0;
-    // GUI thread: the plug-in took a change of this parameter.
-    virtual void onParameterChanged(VstInt32 /*index*/, float /*value*/) {}
-};
 
 // One program: a name and a normalised current and default value per parameter.
 class ZPluginProgram
@@ -65,7 +48,6 @@ template <int N> struct ZFactoryProgram
     float values[N];
 };
 
-// One reading in a meter ring.
 // One reading in a meter ring. The reader may look at an entry while the writer counts it down, so both fields are
 // atomic words (relaxed: a reading shifted by one tick is harmless).
 struct MeterEntry
@@ -74,77 +56,8 @@ struct MeterEntry
     std::atomic<float> value{0.0f};
 };
 
-// The ordered log of what the plug-in's logic hands its core while blocks may run: one producer (the holder of the
-// model lock), one consumer (the audio thread at the start of a block, or the model lock's holder while no block
-// can run). A fixed ring: nothing is allocated after construction, and a block never has more than the ring's worth
-// to apply, however long the host went without blocks. When the ring is full the producer hands the log to the core
-// itself while blocks are held (ZAudioEffect::sendCoreCommand), so nothing is lost, merged or reordered.
-class ZCoreLog
-{
-public:
-    static constexpr std::uint32_t kCapacity = 2048;
-    ZCoreLog();
-    ZCoreLog(const ZCoreLog&) = delete;
-    ZCoreLog& operator=(const ZCoreLog&) = delete;
-
-    // Producer. False when the ring is full. What is pushed stays the producer's until commit, so that the consumer
-    // takes the commands of one call whole or not at all.
-    bool push(const ZCoreCommand& command);
-    void commit();
-    // Consumer: the end of what is committed now, and the commands before it, one at a time.
-    std::uint32_t committedEnd() const { return committed.load(std::memory_order_acquire); }
-    bool popBefore(std::uint32_t end, ZCoreCommand& command);
-    // Commands the log can hold (for tests: it never grows).
-    std::size_t nodeCount() const { return kCapacity; }
-
-private:
-    std::unique_ptr<ZCoreCommand[]> ring;
-    std::atomic<std::uint32_t> readPos{0};   // consumer
-    std::atomic<std::uint32_t> committed{0}; // producer publishes, consumer reads
-    std::uint32_t writePos = 0;              // producer
-};
-
-// One flag per parameter, raised from any thread and taken by one reader at a time: which parameters the editor or
-// the host is still to hear of.
-class ZParamFlags
-{
-public:
-    explicit ZParamFlags(int count)
-        : words((std::max(count, 0) + 63) / 64), bits(std::make_unique<std::atomic<std::uint64_t>[]>(words))
-    {
-    }
-    // Any thread; an index outside 0..count - 1 is the caller's to refuse.
-    void raise(int index)
-    {
-        bits[static_cast<std::size_t>(index) / 64].fetch_or(1ull << (index % 64), std::memory_order_acq_rel);
-    }
-    bool any() const
-    {
-        for (int w = 0; w < words; ++w)
-            if (bits[static_cast<std::size_t>(w)].load(std::memory_order_acquire) != 0)
-                return true;
-        return false;
-    }
-    // Clears the flags and calls each(index) for every one that was raised, in index order.
-    template <class F> void take(F&& each)
-    {
-        for (int w = 0; w < words; ++w) {
-            std::uint64_t b = bits[static_cast<std::size_t>(w)].exchange(0, std::memory_order_acq_rel);
-            while (b != 0) {
-                const int index = w * 64 + std::countr_zero(b);
-                b &= b - 1;
-                each(index);
-            }
-        }
-    }
-
-private:
-    int words;
-    std::unique_ptr<std::atomic<std::uint64_t>[]> bits;
-};
-
-// A host call the audio thread made between blocks while another thread held the model lock: handed to the lock's
-// holder instead of waiting for it.
+// A state-changing host call the audio thread made between blocks, handed over to the model instead of waiting for
+// its lock.
 struct ZAudioCall
 {
     std::int32_t kind = 0; // kAudioCallParameter or kAudioCallProgram
@@ -153,21 +66,17 @@ struct ZAudioCall
     std::uint32_t seq = 0;
 };
 
-// What the audio thread has for the editor: a code and a few payload bytes, copied.
-struct ZEditorEvent
-{
-    std::int32_t code = 0;
-    std::int32_t bytes = -1; // -1: no payload (the call carried a null pointer)
-    alignas(8) unsigned char data[8] = {};
-};
-
 // Threads: the plug-in's own logic (records, partner moves, texts, program loads) runs at once on the calling thread,
 // one caller at a time under the model lock; what that logic hands the core goes into the core log while blocks
-// may run, and the audio thread applies the log at the start of its next block. Suspend, resume and the block size
-// and rate changes hold the core: they wait for a block in flight to end, and blocks meanwhile are silent. The audio
-// thread never waits for the lock: a call it makes between blocks while the lock is taken goes to the lock's holder.
-// No call into the host is made under the lock or from the audio thread; what the host must hear (updateDisplay,
-// values the plug-in changed by itself) waits for the next call on another thread or the editor's idle.
+// may run, and the audio thread applies the log at the start of its next block (a backlog beyond the log's ring
+// keeps the latest command per target, so a block never has more than a bounded amount to apply and is never
+// silent for it). Suspend, resume and the block size and rate changes hold the core: they wait for a block in
+// flight to end, and blocks meanwhile are silent. The audio thread never waits: a state-changing call it makes
+// between blocks is handed over to the model (applied at once, with at most one older call, when the lock is free;
+// otherwise by the lock's holder or the next block), and reads answer it meanwhile; calls that need no model state
+// take no lock. No call into the host is made under the lock or from the audio thread; what the host must hear
+// (updateDisplay, values the plug-in changed by itself) waits for the next call on another thread or the editor's
+// idle.
 class ZAudioEffect : public AudioEffectX
 {
 public:
@@ -182,8 +91,8 @@ public:
     // The host's edge (any thread but the audio thread inside a block): the plug-in's logic runs at once under the
     // model lock, so whatever is read afterwards already answers the call. A call that moved parameters the caller
     // did not set tells the host (updateDisplay) once the lock is free, never on the audio thread. On the audio
-    // thread between blocks a taken lock is not waited for: the call goes to the lock's holder, and reads answer it
-    // meanwhile.
+    // thread between blocks the call is handed over and applied as soon as the lock is free (by the call itself,
+    // the lock's holder or the next block), and reads answer it meanwhile.
     void hostSetParameter(VstInt32 index, float value) override;
     float hostGetParameter(VstInt32 index) override;
     void hostSetProgram(VstInt32 program) override;
@@ -191,10 +100,10 @@ public:
     // GUI thread, from the editor's idle: hands the editor what other threads left for it.
     virtual void serviceEditor();
     // True on the thread inside processReplacing / process / processEvents.
-    bool onAudioThread() const;
-    // True on the thread that runs the blocks, between blocks too, once other threads call as well (a host that
-    // makes every call from one thread has no audio thread apart from its others).
-    bool onHostAudioThread() const;
+    bool insideBlock() const;
+    // True on the thread that runs the blocks, between blocks too, once any other thread has called as well (a host
+    // that makes every call from one thread has no audio thread apart from its others).
+    bool onBlockThread() const;
     // True on the thread that drives the editor (the one that made, is opening or last idled it); false on every
     // thread while none is known.
     bool onEditorThread() const;
@@ -265,8 +174,6 @@ public:
     ZPluginCore* getCore() const { return core; }
     bool isSuspended() const { return suspended.load(std::memory_order_acquire); }
     ZPluginProgram* getProgramAt(int index) { return index >= 0 && index < numPrograms ? &programs[index] : nullptr; }
-    // Commands the core log holds (for tests: fixed, however long a stretch without blocks).
-    std::size_t coreLogNodes() const { return coreLog.nodeCount(); }
 
     // The record of a valid index, or null; the editor keeps a reference to the whole table.
     ZParamInfo* paramAt(int index);
@@ -280,8 +187,9 @@ public:
     class ModelCall
     {
     public:
-        // `locked`: the caller has taken the lock already (a try_lock that succeeded).
-        ModelCall(ZAudioEffect& effect, int index, bool locked = false);
+        // `locked`: the caller has taken the lock already (a try_lock that succeeded). `handedOver`: how many of the
+        // calls the audio thread handed over this call takes first (-1: all; the audio thread takes a few).
+        ModelCall(ZAudioEffect& effect, int index, bool locked = false, int handedOver = -1);
         ~ModelCall();
         ModelCall(const ModelCall&) = delete;
         ModelCall& operator=(const ModelCall&) = delete;
@@ -290,10 +198,12 @@ public:
         ZAudioEffect& fx;
         int savedIndex;
         bool outermost;
+        bool appliesAllHandedOver;
     };
 
     // Holds the core for a reconfiguration (rate, block size, suspend): marks it held, waits for a block in flight
-    // to end, applies the core log; meanwhile the logic's core calls go to the core at once. Under the model lock.
+    // to end, applies the core log; meanwhile the logic's core calls go to the core at once and blocks are silent.
+    // Under the model lock.
     class CoreHold
     {
     public:
@@ -321,8 +231,8 @@ protected:
     std::uint32_t takeEditorFlags() { return editorFlags.exchange(0, std::memory_order_acq_rel); }
     // GUI thread, from serviceEditor: the flags raised since the last idle.
     virtual void onEditorFlags(std::uint32_t flags);
-    // What the logic hands the core: at once while no block can run (suspended, held, or on the audio thread),
-    // else into the core log for the next block, in call order.
+    // What the logic hands the core: at once while no block can run (suspended, held) or inside a block, else into
+    // the core log for the next block, in call order.
     void sendCoreCommand(const ZCoreCommand& command);
     void sendCoreParameter(int index, float plain) { sendCoreCommand({kCoreParameter, index, plain, 0}); }
     void sendCoreProgram(int program) { sendCoreCommand({kCoreProgram, program, 0.0f, 0}); }
@@ -369,20 +279,29 @@ private:
     // Audio thread: claims the core for a block (false when it is held) and gives it back.
     bool claimBlock();
     void releaseBlock();
-    // Applies every logged core command; the audio thread at a block's start, or the model lock's holder while the
-    // core is held.
-    void applyCoreLog();
-    // Under the model lock.
+    // Audio thread, at a block's start: what the logic handed the core since the last block.
+    void takeCoreLog();
+    // Under the model lock: blocks are silent from here until releaseCore, and the core takes the log at once.
     void holdCore();
     void releaseCore();
     // Audio thread, before claiming a block: notes the thread that runs blocks.
     void noteBlockThread();
-    // The audio thread's calls between blocks while the lock was taken: queued, drained by the lock's holder.
+    // Any host call: notes whether more than one thread calls.
+    void noteCaller();
+    // A call that reads (or, on the audio thread between blocks, one that has no other way): under the model lock,
+    // or on the audio thread under it only when it is free, else from the atomic words as they stand.
+    VstIntPtr readCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    // The audio thread between blocks (not inside one).
+    bool betweenBlocks() const { return onBlockThread() && !insideBlock(); }
+    // The audio thread's state-changing calls between blocks: handed over, then applied as far as the lock allows.
+    void handOverAudioCall(std::int32_t kind, int index, float value);
     void queueAudioCall(std::int32_t kind, int index, float value);
-    void drainAudioCalls();
-    void drainAudioOverflow();
+    // Under the model lock: applies up to `limit` handed-over calls, oldest first (-1: all); returns how many.
+    int applyHandedOverCalls(int limit);
+    bool applyOldestOverflowCall();
     void applyAudioCall(std::int32_t kind, int index, float value, std::uint32_t seq);
-    void tryDrainAudioCalls();
+    // Audio thread, at a block's start: a few handed-over calls, when the lock is free.
+    void applyHandedOverCallsBeforeBlock();
     // A value or program the audio thread set that the model has not taken yet.
     bool pendingHostValue(int index, float& value) const;
     bool pendingHostProgram(VstInt32& program) const;
@@ -392,12 +311,16 @@ private:
     static constexpr std::uint32_t kInBlock = 1; // the audio thread is inside a block
     static constexpr std::uint32_t kHeld = 2;    // suspended or reconfiguring: blocks are silent
     std::atomic<std::uint32_t> runState{kHeld};
-    // The thread inside a block (none between blocks), the thread that ran the latest block, the latest thread that
-    // made a model call, and whether threads other than the block thread call at all.
+    // The thread inside a block (none between blocks), the thread that ran the latest block, the first thread that
+    // made a host call, and whether another thread has called since.
     std::atomic<std::thread::id> blockOwner{};
     std::atomic<std::thread::id> blockThread{};
-    std::atomic<std::thread::id> modelThread{};
-    std::atomic<bool> otherThreadsCall{false};
+    std::atomic<std::thread::id> firstCaller{};
+    std::atomic<bool> manyCallers{false};
+    // From a resume until the first block after it, another thread than the resuming one may be the audio thread
+    // playing automation ahead of its first block: it hears nothing from us until then.
+    std::atomic<std::thread::id> resumeThread{};
+    std::atomic<bool> awaitingFirstBlock{false};
 
     // The model lock and what it guards.
     std::recursive_mutex modelMutex;
@@ -406,8 +329,7 @@ private:
     int callIndex = -1;
     bool othersChanged = false;
     int holdDepth = 0;
-    bool heldForCall = false; // the core log filled inside a call: blocks stay held until the call ends
-    bool drainingAudioCalls = false;
+    bool applyingHandedOverCalls = false;
     ZCoreLog coreLog;
 
     // Audio thread to the lock's holder: a single-producer ring of calls, and what reads answer meanwhile.
@@ -422,11 +344,10 @@ private:
     std::unique_ptr<std::atomic<float>[]> pendingValue;
     std::atomic<std::uint32_t> pendingProgramSeq{0};
     std::atomic<VstInt32> pendingProgram{0};
-    // When the ring is full: the latest call per parameter (and program) in call order, taken after the ring.
+    // When the ring is full: the latest call per parameter (and program), taken after the ring, oldest first.
     std::atomic<bool> audioOverflow{false};
     std::unique_ptr<std::atomic<std::uint32_t>[]> overflowSeq;
     std::atomic<std::uint32_t> overflowProgramSeq{0};
-    std::unique_ptr<std::pair<std::uint32_t, int>[]> overflowOrder; // the holder's sorting room
 
     // What the host is to hear once a thread may call it: one bit per parameter, and updateDisplay.
     ZParamFlags hostAutomate;

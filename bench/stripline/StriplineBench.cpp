@@ -4,8 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 using namespace stripline;
@@ -94,7 +99,138 @@ void firstBlockAfterChanges(benchmark::State& state)
     }
 }
 
+// CPU time of the calling thread, in microseconds.
+double threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+// 64-frame blocks at 48 kHz (1.33 ms each) on this thread while the host's other thread floods the plug-in through
+// its edge as fast as it can: every value, and a program load every eighth call. Each block's own work (thread CPU)
+// against its duration: the flood must never cost a block more than half of it, nor make one silent.
+void blocksDuringAFlood(benchmark::State& state)
+{
+    constexpr int kFrames = 64;
+    constexpr double kBlockUs = 1e6 * kFrames / 48000.0;
+    StriplinePlugin plugin(benchHost);
+    plugin.setSampleRate(48000.0f);
+    plugin.setBlockSize(kFrames);
+    plugin.resume();
+    // Noise in, through program 0, which sounds: the flood reloads that program and writes its values back, so
+    // that a silent block can only be one held back.
+    std::vector<float> left(kFrames), right(kFrames), outL(kFrames), outR(kFrames);
+    corvan::test::SeededRandom random(3);
+    for (int i = 0; i < kFrames; ++i) {
+        left[static_cast<std::size_t>(i)] = static_cast<float>(0.3 * random.centred());
+        right[static_cast<std::size_t>(i)] = static_cast<float>(0.3 * random.centred());
+    }
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    plugin.setProgram(0);
+    plugin.processReplacing(in, out, kFrames);
+    std::vector<float> values(kNumParams);
+    for (int i = 0; i < kNumParams; ++i)
+        values[static_cast<std::size_t>(i)] = plugin.getParameter(i);
+    std::atomic<bool> stop{false};
+    std::thread flood([&]() {
+        for (long k = 0; !stop.load(std::memory_order_relaxed); ++k) {
+            if (k % 8 == 0)
+                plugin.hostSetProgram(0);
+            else
+                plugin.hostSetParameter(static_cast<VstInt32>(k % kNumParams),
+                                        values[static_cast<std::size_t>(k % kNumParams)]);
+        }
+    });
+    double worst = 0.0, total = 0.0;
+    long blocks = 0, silent = 0;
+    for (auto _ : state) {
+        const double start = threadCpuUs();
+        plugin.processReplacing(in, out, kFrames);
+        const double used = threadCpuUs() - start;
+        worst = std::max(worst, used);
+        total += used;
+        ++blocks;
+        silent += std::all_of(outL.begin(), outL.end(), [](float x) { return x == 0.0f; }) ? 1 : 0;
+        benchmark::DoNotOptimize(outL.data());
+    }
+    stop = true;
+    flood.join();
+    state.counters["block_us_mean"] = total / static_cast<double>(std::max(blocks, 1L));
+    state.counters["block_us_max"] = worst;
+    state.counters["max_of_duration"] = worst / kBlockUs;
+    state.counters["silent_blocks"] = static_cast<double>(silent);
+}
+
+// The host's audio thread sets a value between blocks while its other thread restores banks back to back (each
+// program and every value): the thread CPU of each such call, against a program load's own (the largest piece of
+// the plug-in's logic one call runs).
+void audioThreadCallsDuringLoads(benchmark::State& state)
+{
+    constexpr int kFrames = 64;
+    StriplinePlugin plugin(benchHost);
+    plugin.setSampleRate(48000.0f);
+    plugin.setBlockSize(kFrames);
+    plugin.resume();
+    std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.25f), outL(kFrames), outR(kFrames);
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    double loadUs = 0.0;
+    for (int k = 0; k < 100; ++k) {
+        const double start = threadCpuUs();
+        plugin.setProgram(k % kNumPrograms);
+        loadUs += (threadCpuUs() - start) / 100.0;
+    }
+    plugin.processReplacing(in, out, kFrames);
+    std::atomic<bool> stop{false};
+    std::thread loader([&]() {
+        for (long k = 0; !stop.load(std::memory_order_relaxed); ++k) {
+            if (k % (kNumParams + 1) == 0)
+                plugin.hostSetProgram(static_cast<VstInt32>(k / (kNumParams + 1) % kNumPrograms));
+            else
+                plugin.hostSetParameter(static_cast<VstInt32>(k % (kNumParams + 1) - 1),
+                                        static_cast<float>(k % 97) / 96.0f);
+        }
+    });
+    // This thread runs blocks and the other has called: from here on it is the host's audio thread.
+    while (plugin.getProgram() == 0)
+        plugin.processReplacing(in, out, kFrames);
+    plugin.processReplacing(in, out, kFrames);
+    double worst = 0.0;
+    long calls = 0, heavy = 0, over20 = 0, over100 = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 16; ++k) {
+            const double start = threadCpuUs();
+            plugin.hostSetParameter(k % kNumParams, static_cast<float>(k) / 15.0f);
+            const double used = threadCpuUs() - start;
+            worst = std::max(worst, used);
+            heavy += used > 10.0 * loadUs ? 1 : 0;
+            over20 += used > 20.0 ? 1 : 0;
+            over100 += used > 100.0 ? 1 : 0;
+            ++calls;
+        }
+        plugin.processReplacing(in, out, kFrames);
+    }
+    stop = true;
+    loader.join();
+    state.counters["program_load_us"] = loadUs;
+    state.counters["call_us_max"] = worst;
+    state.counters["calls_over_10x_load"] = static_cast<double>(heavy);
+    state.counters["calls_over_20us"] = static_cast<double>(over20);
+    state.counters["calls_over_100us"] = static_cast<double>(over100);
+    state.counters["calls"] = static_cast<double>(calls);
+}
+
 } // namespace
 
 BENCHMARK(processReplacing)->ArgsProduct({{44100, 48000, 96000}, {32, 512}});
-BENCHMARK(firstBlockAfterChanges)->Arg(0)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(firstBlockAfterChanges)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(256)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(blocksDuringAFlood)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(audioThreadCallsDuringLoads)->Iterations(20000)->Unit(benchmark::kMicrosecond);

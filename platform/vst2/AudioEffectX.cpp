@@ -47,28 +47,69 @@ bool runsEditorCode(VstInt32 opcode) noexcept
     }
 }
 
+// The host's close takes effect here, once no call of the host's is left on the stack.
+void finishClose(AEffect* e, AudioEffect* fx) noexcept
+{
+    e->object = nullptr;
+    if (!fx->teardown().effectClosed.exchange(true)) {
+        if (AEffEditor* editor = fx->getEditor())
+            editor->unwind(true);
+        callEffect(fx, effClose, 0, 0, nullptr, 0.0f);
+    }
+    delete fx;
+}
+
+// One call of the host into the effect, on any thread. A host may answer a callback that the call makes (an
+// automation, a display update, an idle) by closing the plug-in: that close waits until the outermost call, of any
+// opcode, has returned, so that no code of ours runs on a deleted effect.
+class HostCallScope
+{
+public:
+    HostCallScope(AEffect* effect, AudioEffect* owner) noexcept : e(effect), fx(owner)
+    {
+        fx->teardown().calls.fetch_add(1, std::memory_order_acq_rel);
+    }
+    ~HostCallScope()
+    {
+        AudioEffect::Teardown& t = fx->teardown();
+        if (t.calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && t.closeEffect.load())
+            finishClose(e, fx);
+    }
+    HostCallScope(const HostCallScope&) = delete;
+    HostCallScope& operator=(const HostCallScope&) = delete;
+    // Another call is on the stack (this one counts itself).
+    bool nested() const { return fx->teardown().calls.load(std::memory_order_acquire) > 1; }
+
+private:
+    AEffect* e;
+    AudioEffect* fx;
+};
+
 VstIntPtr dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) noexcept
 {
     AudioEffect* fx = effectOf(e);
     if (fx == nullptr)
         return 0;
-    if (!runsEditorCode(opcode))
-        return callEffect(fx, opcode, index, value, ptr, opt);
+    HostCallScope call(e, fx);
     AudioEffect::Teardown& t = fx->teardown();
     AEffEditor* editor = fx->getEditor();
-    if (t.depth > 0) {
-        // Code of ours is on the stack below this call, waiting for the host's answer: a close takes effect once
+    if (opcode == effClose && call.nested()) {
+        // Code of ours is on the stack below this call, waiting for the host's answer: the close takes effect once
         // it has unwound, and the editor's loops end meanwhile (a drag still ends with its endEdit).
-        if (opcode == effEditClose || opcode == effClose) {
-            if (opcode == effClose) {
-                t.closeEffect = true;
-                e->object = nullptr; // the host makes no further call to a plug-in it closed
-            } else {
-                t.closeEditor = true;
-            }
+        t.closeEffect = true;
+        e->object = nullptr; // the host makes no further call to a plug-in it closed
+        if (editor != nullptr && t.depth > 0)
+            editor->unwind(false);
+        return 1;
+    }
+    if (!runsEditorCode(opcode))
+        return callEffect(fx, opcode, index, value, ptr, opt);
+    if (t.depth > 0) {
+        if (opcode == effEditClose) {
+            t.closeEditor = true;
             if (editor != nullptr)
                 editor->unwind(false);
-            return opcode == effClose ? 1 : 0;
+            return 0;
         }
         if (opcode == effEditOpen && (t.closeEditor || t.closeEffect))
             return 0;
@@ -84,17 +125,13 @@ VstIntPtr dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr 
             editor->unwind(true);
         callEffect(fx, effEditClose, 0, 0, nullptr, 0.0f);
     }
-    if (t.depth == 1 && t.closeEffect && opcode != effClose) {
-        if (editor != nullptr)
-            editor->unwind(true);
-        callEffect(fx, effClose, 0, 0, nullptr, 0.0f);
-    }
     --t.depth;
-    // The host's close is the last call it makes: the effect goes with it.
-    if (t.depth == 0 && (opcode == effClose || t.closeEffect)) {
+    // The host's close is the last call it makes: the effect goes with it, once this call has returned.
+    if (opcode == effClose) {
+        t.effectClosed = true;
+        t.closeEffect = true;
         e->object = nullptr;
-        delete fx;
-        return opcode == effClose ? 1 : result;
+        return 1;
     }
     return result;
 }
@@ -128,6 +165,7 @@ void setParameterTrampoline(AEffect* e, VstInt32 index, float value) noexcept
     AudioEffect* fx = effectOf(e);
     if (fx == nullptr || !validParam(e, index))
         return;
+    HostCallScope call(e, fx);
     // A host value outside 0..1 is limited; not-a-number becomes 0.
     if (std::isnan(value))
         value = 0.0f;

@@ -112,13 +112,15 @@ public:
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     AEffect* getAeffect() { return &cEffect; }
-    // The host's calls into the editor's code now on the stack (GUI thread), and the closes the host asked for
-    // from inside them: those wait until the outermost call returns.
+    // The host's calls now on the stack: `calls` on any thread, `depth` those into the editor's code (GUI thread);
+    // and the closes the host asked for from inside them, which wait until the outermost call returns.
     struct Teardown
     {
+        std::atomic<int> calls{0};
         int depth = 0;
         bool closeEditor = false;
-        bool closeEffect = false;
+        std::atomic<bool> closeEffect{false};
+        std::atomic<bool> effectClosed{false}; // the effect's close has run; what remains is to delete it
     };
     Teardown& teardown() { return mTeardown; }
     float getSampleRate() const { return sampleRate; }

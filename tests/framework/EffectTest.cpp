@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -558,9 +561,26 @@ TEST_F(HostEdgeTest, SuspendedChangesApplyAtOnceAndSuspendAppliesWhatWaits)
     EXPECT_EQ(core().received[1].second, fx->toPlain(TestGainPlugin::kGain, 0.125f));
 }
 
-// No number of changes between two blocks is lost, merged or reordered: the core hears exactly what it hears when
-// the same calls are made suspended, and the log's nodes come back for reuse once a block has taken them.
-TEST_F(HostEdgeTest, AnyNumberOfChangesBetweenTwoBlocksReachTheCoreInOrder)
+// What the core hears of a sequence of parameter commands made between two blocks: the ring's worth as made, and
+// beyond it each parameter's latest value, in the order of the latest values.
+std::vector<std::pair<int, float>> coalescedBeyondTheRing(const std::vector<std::pair<int, float>>& made)
+{
+    const std::size_t ring = ZCoreLog::kRingCapacity;
+    std::vector<std::pair<int, float>> heard(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(ring));
+    for (std::size_t k = ring; k < made.size(); ++k) {
+        bool later = false;
+        for (std::size_t j = k + 1; j < made.size() && !later; ++j)
+            later = made[j].first == made[k].first;
+        if (!later)
+            heard.push_back(made[k]);
+    }
+    return heard;
+}
+
+// Any number of changes between two blocks: nothing reaches the core before the block, the next block is not
+// silent, the ring's worth reaches the core as made and the rest as each parameter's latest value in the order of
+// the latest values, and the core ends where the same calls made one at a time leave it.
+TEST_F(HostEdgeTest, AnyNumberOfChangesBetweenTwoBlocksLeaveTheCoreWhereTheCallsMadeOneAtATimeDo)
 {
     auto calls = [](TestGainPlugin& p) {
         for (int i = 0; i < 5000; ++i) {
@@ -576,19 +596,24 @@ TEST_F(HostEdgeTest, AnyNumberOfChangesBetweenTwoBlocksReachTheCoreInOrder)
 
     fx->resume();
     core().received.clear();
-    const std::size_t nodes = fx->coreLogNodes();
+    core().fixedOutput = 0.5f;
     calls(*fx);
-    // More than the log holds: the calls that overflow it hand the core what waits themselves, in order; the log
-    // never grows.
-    EXPECT_LT(core().received.size(), reference.testCore()->received.size());
-    EXPECT_EQ(fx->coreLogNodes(), nodes);
-    runBlock();
-    EXPECT_EQ(core().received, reference.testCore()->received);
+    EXPECT_TRUE(core().received.empty());
+    float in[2][8] = {}, out[2][8] = {};
+    float* ins[] = {in[0], in[1]};
+    float* outs[] = {out[0], out[1]};
+    fx->processReplacing(ins, outs, 8);
+    EXPECT_EQ(out[0][0], 0.5f) << "the block after the backlog is silent";
+    EXPECT_EQ(core().received, coalescedBeyondTheRing(reference.testCore()->received));
     EXPECT_EQ(fx->getProgram(), 1);
     EXPECT_EQ(core().gain, reference.testCore()->gain);
+    // Again from a log that coalesced before: the ring keeps the order again once the block took the backlog.
+    core().received.clear();
+    reference.testCore()->received.clear();
     calls(*fx);
+    calls(reference);
     runBlock();
-    EXPECT_EQ(fx->coreLogNodes(), nodes);
+    EXPECT_EQ(core().received, coalescedBeyondTheRing(reference.testCore()->received));
 }
 
 // A block that finds the effect suspended (a host that does not wait for it) leaves the core alone and is silent.
@@ -753,23 +778,26 @@ TEST_F(HostNoticeTest, AHostThatEchoesFromTheCallbackDoesNotRecurse)
     EXPECT_EQ(self->getParameter(TestGainPlugin::kBypass), 1.0f);
 }
 
-// Hosts and control surfaces keep changing a plug-in that gets no blocks: the log never grows, each block applies a
-// bounded part of what waits, and the core ends where the same calls made one at a time leave it.
+// Hosts and control surfaces keep changing a plug-in that gets no blocks: the heap does not grow with the number of
+// changes, each block applies a bounded part of what waits, and the core ends where the same calls made one at a
+// time leave it.
 TEST_F(HostNoticeTest, ABacklogCostsNoMemoryAndIsBoundedPerBlock)
 {
     TestGainPlugin reference(&FakeHost::callback);
     self->resume();
-    const std::size_t capacity = self->coreLogNodes();
-    auto calls = [](TestGainPlugin& p) {
-        for (int i = 0; i < 200000; ++i)
+    auto calls = [](TestGainPlugin& p, int count) {
+        for (int i = 0; i < count; ++i)
             p.hostSetParameter(TestGainPlugin::kGain, static_cast<float>(i % 1000) / 999.0f);
     };
-    calls(reference);
-    calls(*self);
-    EXPECT_EQ(self->coreLogNodes(), capacity);
+    calls(reference, 200000);
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    calls(*self, 200000);
+    const std::size_t heapAfter = mallinfo2().uordblks;
+    // A log that kept every change would hold some 3 MB here.
+    EXPECT_LT(heapAfter - std::min(heapAfter, heapBefore), 16u * 1024u);
     const std::size_t before = self->testCore()->received.size();
     runBlock();
-    EXPECT_LE(self->testCore()->received.size() - before, capacity);
+    EXPECT_LE(self->testCore()->received.size() - before, ZCoreLog::kRingCapacity + 1);
     EXPECT_EQ(self->testCore()->gain, reference.testCore()->gain);
     EXPECT_EQ(self->testCore()->received.back(), reference.testCore()->received.back());
 }

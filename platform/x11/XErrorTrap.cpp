@@ -118,23 +118,55 @@ bool checkLink(Display* display)
 
 namespace {
 
+// Xlib's handlers belong to the process, and a host may trap errors on another thread while a trap of ours is
+// alive (Ardour runs editors on a thread of their own beside GTK's): it then saves our handler as its own previous
+// one and puts it back after we gave ours back. So a handler of ours found in place is never taken as the previous
+// one (it would hand every foreign error to itself, for ever), and a handler the host put in place while ours was
+// alive is left to it rather than overwritten.
 void takeHandlers()
 {
-    sPreviousError.store(XSetErrorHandler(onError), std::memory_order_release);
+    const XErrorHandler error = XSetErrorHandler(onError);
+    if (error != onError)
+        sPreviousError.store(error, std::memory_order_release);
 #ifdef CORVAN_X11_IO_EXIT_HANDLER
     // Without a per-connection exit handler Xlib ends the process after any I/O error handler, so an older
     // Xlib keeps the host's handler: there the loops only see a broken link when the socket says so.
-    sPreviousIo.store(XSetIOErrorHandler(onIoError), std::memory_order_release);
+    const XIOErrorHandler io = XSetIOErrorHandler(onIoError);
+    if (io != onIoError)
+        sPreviousIo.store(io, std::memory_order_release);
 #endif
 }
 
 void giveHandlersBack()
 {
-    XSetErrorHandler(sPreviousError.load());
+    const XErrorHandler error = XSetErrorHandler(sPreviousError.load());
+    if (error != onError)
+        XSetErrorHandler(error);
 #ifdef CORVAN_X11_IO_EXIT_HANDLER
-    XSetIOErrorHandler(sPreviousIo.load());
+    const XIOErrorHandler io = XSetIOErrorHandler(sPreviousIo.load());
+    if (io != onIoError)
+        XSetIOErrorHandler(io);
 #endif
 }
+
+// A host that put our handler back after we gave ours up, and then unloads the library, would be left calling into
+// unmapped code: the host's own go back in place as the library goes.
+struct HandlersAtUnload
+{
+    ~HandlersAtUnload()
+    {
+        if (sPreviousError.load() == nullptr)
+            return;
+        const XErrorHandler error = XSetErrorHandler(sPreviousError.load());
+        if (error != onError)
+            XSetErrorHandler(error);
+#ifdef CORVAN_X11_IO_EXIT_HANDLER
+        const XIOErrorHandler io = XSetIOErrorHandler(sPreviousIo.load());
+        if (io != onIoError)
+            XSetIOErrorHandler(io);
+#endif
+    }
+} sHandlersAtUnload;
 
 } // namespace
 

@@ -37,6 +37,7 @@
 #include <X11/keysym.h>
 
 #include "TextInput.h"
+#include "XErrorTrap.h"
 
 namespace {
 
@@ -524,6 +525,40 @@ TEST(X11TextInput, TypedTextIsCutAndErasedByWholeCharactersAndShownAsLatin1)
          {Shown{"Gr\xC3\xBCn", "Gr\xFCn"}, Shown{"caf\xC3\xA9", "caf\xE9"}, Shown{"5\xE2\x82\xAC", "5?"},
           Shown{"\xF0\x9F\x8E\xB5!", "?!"}, Shown{"a\xFC", "a?"}, Shown{"\xC3", "?"}})
         EXPECT_EQ(drawableText(c.utf8), c.latin1) << c.utf8;
+}
+
+// Xlib's error handler is the process's, and a host may trap errors on another thread while one of our traps is
+// alive (Ardour idles editors on a thread of their own beside GTK's). Its trap then saves ours and puts it back
+// after we gave ours up; our next trap must not take its own handler for the host's, or every host error after it
+// goes round in it for ever.
+TEST_F(X11Input, AHostTrapMadeWhileOursIsAliveKeepsTheHostsErrorsTheHosts)
+{
+    static int hostErrors = 0;
+    const XErrorHandler hostHandler = [](Display*, XErrorEvent*) {
+        ++hostErrors;
+        return 0;
+    };
+    const XErrorHandler hostTrap = [](Display*, XErrorEvent*) { return 0; };
+    const XErrorHandler before = XSetErrorHandler(hostHandler);
+    Display* ours = platform::x11::openConnection();
+    Display* hosts = XOpenDisplay(nullptr);
+    ASSERT_TRUE(ours && hosts);
+
+    auto trap = std::make_unique<platform::x11::ErrorTrap>(ours);
+    const XErrorHandler saved = XSetErrorHandler(hostTrap); // the host's trap, on its own thread
+    trap.reset();
+    EXPECT_EQ(XSetErrorHandler(hostTrap), hostTrap) << "the host's trap was left in place";
+    XSetErrorHandler(saved); // the host's trap ends: our handler is back, with no trap of ours alive
+
+    XMapWindow(hosts, 0x1fffff0); // names no window
+    XSync(hosts, False);
+    EXPECT_EQ(hostErrors, 1) << "our handler hands the host's error on";
+    {
+        platform::x11::ErrorTrap again(ours);
+    }
+    EXPECT_EQ(XSetErrorHandler(before), hostHandler) << "the host's handler, not ours, is in place again";
+    XCloseDisplay(hosts);
+    platform::x11::closeConnection(ours);
 }
 
 } // namespace

@@ -60,8 +60,10 @@ ModalTask* ModalTask::current()
 
 bool ModalTask::start(std::function<void()> body)
 {
-    if (mState != State::Idle || mStack == nullptr || tCurrent != nullptr) {
-        // No stack of its own (or already inside one): the body runs on the caller's, and its loops wait there.
+    // Started from inside another task (a host that idles this editor inside another editor's callback), this task
+    // still runs on its own stack: its waits give the thread back to that task's code, never the other task's.
+    if (mState != State::Idle || mStack == nullptr) {
+        // No stack of its own: the body runs on the caller's, and its loops wait there.
         body();
         return true;
     }

@@ -201,18 +201,29 @@ TEST_F(X11Instances, TwoEditorsOfOneLibraryEachAnswerTheirOwnBox)
         }
 }
 
-// A host that idles the other editor of the library inside a callback of the first one's drag (its idle), while the
-// other has a click on its About button waiting: the other's box runs on the other's task. The drag goes on and
-// ends bracketed before the box is answered; the box answers Esc; the other editor closes when the host says so,
-// also when the first editor was closed while the box was open, and the first editor opened again drags bracketed.
+// A host that idles the other editor of the library inside a callback of the first one's drag (its idle, or its
+// automation), while the other has a click on its About button waiting: the other's box runs on the other's task.
+// The drag goes on and ends bracketed before the box is answered; the box answers Esc; the other editor closes when
+// the host says so, also when the first editor was closed while the box was open, and the first editor opened again
+// drags bracketed.
 // (Quillon's About answers the release of its press, which the person made over the first editor by then.)
 TEST_F(X11Instances, AHostThatIdlesTheOtherEditorInsideACallbackRunsItsBoxOnItsOwnTask)
 {
+    struct Case
+    {
+        VstInt32 trigger; // the callback inside which the host idles the other editor
+        bool closeFirst;
+        const char* name;
+    };
+    const Case cases[] = {{audioMasterIdle, false, "idle"},
+                          {audioMasterIdle, true, "idle, first editor closed with the box open"},
+                          {audioMasterAutomate, false, "automation"}};
     for (const DragPlaces& p : kDragPlaces)
-        for (const bool closeFirst : {false, true}) {
+        for (const Case& c : cases) {
             if (std::string(p.library) == "Quillon")
                 continue;
-            SCOPED_TRACE(std::string(p.library) + (closeFirst ? ", first editor closed with the box open" : ""));
+            const bool closeFirst = c.closeFirst;
+            SCOPED_TRACE(std::string(p.library) + ", inside its " + c.name);
             OpenEditor a = openEditor(p.library, 2, 0, 0);
             ASSERT_TRUE(a.plugin && a.host);
             const int bx = a.width + 40;
@@ -221,7 +232,7 @@ TEST_F(X11Instances, AHostThatIdlesTheOtherEditorInsideACallbackRunsItsBoxOnItsO
             int idlesInside = 0;
             a.plugin->host().edits.clear();
             a.plugin->host().inside = [&](VstInt32 opcode, VstInt32) {
-                if (opcode == audioMasterIdle && b.host) {
+                if (opcode == c.trigger && b.host) {
                     ++idlesInside;
                     b.idle();
                 }

@@ -73,10 +73,11 @@ void findTitled(Display* d, Window w, const std::string& title, std::vector<Wind
         XFree(children);
 }
 
-// Waits (a few seconds at most) for a window with this title; 0 when none came.
+// Waits (at most kWindowWait: a box can take seconds to show on a loaded machine) for a window with this title; 0
+// when none came.
 Window waitForTitled(Display* d, const std::string& title)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         std::vector<Window> found;
         findTitled(d, DefaultRootWindow(d), title, &found);
         for (Window w : found) {
@@ -89,11 +90,11 @@ Window waitForTitled(Display* d, const std::string& title)
     return 0;
 }
 
-// Waits (a few seconds at most) until no window has this title: a box that someone else took away is gone once its
+// Waits (at most kWindowWait) until no window has this title: a box that someone else took away is gone once its
 // loop has ended, at one of the host's idles.
 void waitUntilNoneTitled(Display* d, const std::string& title)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         std::vector<Window> found;
         findTitled(d, DefaultRootWindow(d), title, &found);
         if (found.empty())
@@ -122,7 +123,7 @@ std::vector<Window> popups(Display* d)
 
 Window waitForPopup(Display* d)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         if (auto p = popups(d); !p.empty())
             return p.front();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -136,6 +137,36 @@ bool waitUntilViewable(Display* d, Window w)
     for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         XWindowAttributes wa{};
         if (XGetWindowAttributes(d, w, &wa) != 0 && wa.map_state == IsViewable)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Moves the pointer to a point of the editor, where the window manager has put the host's window by now (it may still
+// place a window it has just mapped).
+void pointAt(Display* d, HostWindow& host, int x, int y)
+{
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        int sx = 0, sy = 0;
+        toScreen(host, x, y, &sx, &sy);
+        moveTo(d, sx, sy);
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = -1, wy = -1;
+        unsigned mask = 0;
+        if (XQueryPointer(d, host.window(), &root, &child, &rx, &ry, &wx, &wy, &mask) != 0 && wx == x && wy == y)
+            return;
+    }
+}
+
+// Waits (at most kWindowWait) until the window holds the keys.
+bool waitForFocus(Display* d, Window w)
+{
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (w != 0 && focus == w)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -460,14 +491,13 @@ TEST_F(X11Desktop, MenusAndFieldsHideWithTheIconifiedHostAndComeBackWithTheirKey
                 param = i;
         ASSERT_GE(param, 0);
         const std::string before = e.plugin->paramDisplay(param);
-        int px = 0, py = 0;
-        toScreen(*e.host, c.x, c.y, &px, &py);
         Window popup = 0;
         bool hidden = false, stayedHidden = false, back = false, gone = false;
         const int rescues =
             play([&] { e.idle(); },
                  [&](Display* d) {
-                     moveTo(d, px, py);
+                     waitUntilViewable(d, e.host->window());
+                     pointAt(d, *e.host, c.x, c.y);
                      for (int i = 0; i < c.clicks; ++i) {
                          button(d, 1, true);
                          button(d, 1, false);
@@ -538,7 +568,8 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
                                  Display* h = e.host->display();
                                  XWithdrawWindow(h, e.host->topLevel(), DefaultScreen(h));
                                  XSync(h, False);
-                                 for (int i = 0; i < 300 && !gone; ++i) {
+                                 for (const auto end = std::chrono::steady_clock::now() + kWindowWait;
+                                      !gone && std::chrono::steady_clock::now() < end;) {
                                      pause(d, 10);
                                      XWindowAttributes wa{};
                                      gone = XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
@@ -552,7 +583,8 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
                                  toScreen(*e.host, 20, 10, &ax, &ay);
                                  click(d, ax, ay);
                                  again = waitForTitled(d, "About");
-                                 pause(d, 300);
+                                 // Esc once the box holds the keys (at the editor's idle after it shows).
+                                 waitForFocus(d, again);
                                  key(d, XK_Escape, true);
                                  key(d, XK_Escape, false);
                                  pause(d, 300);

@@ -49,8 +49,14 @@ ModalTask::ModalTask()
 ModalTask::~ModalTask()
 {
     // A task still waiting here is abandoned: its frames are never run again, so nothing of it is touched.
-    if (mStack != nullptr)
-        ::munmap(mStack, mStackBytes);
+    if (mStack == nullptr)
+        return;
+#ifdef CORVAN_ASAN_FIBERS
+    // The sanitizer's marks of the frames that ran here outlive the mapping; whatever is mapped here next (another
+    // task's stack, a library the host loads) must not inherit them.
+    __asan_unpoison_memory_region(mStack, mStackBytes);
+#endif
+    ::munmap(mStack, mStackBytes);
 }
 
 ModalTask* ModalTask::current()

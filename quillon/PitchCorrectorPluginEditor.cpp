@@ -646,7 +646,7 @@ void PitchCorrectorPluginEditor::idle()
     if (!mReady.load())
         return;
     if (mCommitPending.exchange(false))
-        ZGhostTextEdit::commitActiveEdit();
+        ZGhostTextEdit::commitActiveEdit(frame);
     if (mPlugin != nullptr) {
         for (int k = 0; k < 8; ++k) {
             const float value = mPlugin->getInterlockValue(k);

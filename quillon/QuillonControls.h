@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform {
+class UserInterface;
+}
+
 class NoteSelection;
 
 // ---- offscreen drawing and bitmap-font text ----
@@ -140,8 +144,9 @@ public:
     // Takes the typed text back; a valid text becomes the value and is reported.
     virtual void looseFocus(CDrawContext* context);
 
-    // Ends the typing in progress, committing it.
-    static void commitActiveEdit();
+    // Ends the typing in progress, committing it; given a frame, only a field of that frame's (another editor's
+    // typing is its own). A field that waits for the person on screen ends at its loop's next pass.
+    static void commitActiveEdit(const CFrame* frame = nullptr);
     static ZGhostTextEdit* activeTextEdit() { return sActive; }
 
     bool typingAllowed() const { return mTypingAllowed != 0; }
@@ -166,6 +171,9 @@ protected:
     std::uint32_t mLastClick = 0;
     bool mHaveClick = false;
     bool mTypedAccepted = false;
+    // While typing is open: the value it opened on, and the driver that runs it.
+    float mOpenValue = 0.0f;
+    platform::UserInterface* mTypingUi = nullptr;
 
     static inline ZGhostTextEdit* sActive = nullptr;
 };

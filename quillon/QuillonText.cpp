@@ -338,7 +338,10 @@ void ZGhostTextEdit::takeFocus(CDrawContext* context)
     // Headless typing answers at once: the edit window opens, is typed into and closes within this call.
     auto& ui = platform::desktop().ui();
     ui.record("text field \"" + mText + "\"");
+    mOpenValue = mValue;
+    mTypingUi = &ui;
     const auto typed = ui.typeText(mText);
+    mTypingUi = nullptr;
     mTypedAccepted = typed.has_value() && typed->accepted;
     if (mTypedAccepted)
         setText(typed->text.c_str());
@@ -349,6 +352,10 @@ void ZGhostTextEdit::looseFocus(CDrawContext* context)
 {
     setViewSize(mHomeRect);
     // Abandoned typing (Esc) leaves the value alone rather than re-entering the rounded text it started from.
+    // The host changed the value while the field was open (a program, automation): the text typed over the old value
+    // is no answer to the new one, and the typing is cancelled.
+    if (mTypedAccepted && mValue != mOpenValue)
+        mTypedAccepted = false;
     if (mTypedAccepted) {
         mTypedAccepted = false;
         char text[256];
@@ -366,9 +373,17 @@ void ZGhostTextEdit::looseFocus(CDrawContext* context)
     setDirty();
 }
 
-void ZGhostTextEdit::commitActiveEdit()
+void ZGhostTextEdit::commitActiveEdit(const CFrame* frame)
 {
-    if (ZGhostTextEdit* active = sActive) {
+    ZGhostTextEdit* active = sActive;
+    if (active != nullptr && frame != nullptr && active->getFrame() != frame)
+        return;
+    if (active != nullptr && active->mTypingUi != nullptr) {
+        // On screen the field's loop holds the typing: it ends there, and takeFocus takes the text back.
+        active->mTypingUi->endTyping(true);
+        return;
+    }
+    if (active != nullptr) {
         CDrawContext* context = nullptr;
         active->looseFocus(context);
     }

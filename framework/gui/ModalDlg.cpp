@@ -72,30 +72,35 @@ INT_PTR ModalDlg::OnEditChange(WPARAM /*wParam*/, LPARAM /*lParam*/)
 
 INT_PTR ModalDlg::dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Each dialog's messages go to the object that runs it, found through its window: two editors of the library
+    // may each have a box open, and the box initialised last is not the one the person answers.
     if (message == WM_INITDIALOG) {
         gCurrent = reinterpret_cast<ModalDlg*>(lParam);
         if (gCurrent == nullptr)
             return 0;
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         gCurrent->mDialog = dialog;
         return gCurrent->OnInitDialog();
     }
-    if (gCurrent == nullptr)
+    // A message before the dialog's initialisation reaches no object.
+    auto* self = reinterpret_cast<ModalDlg*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (self == nullptr)
         return 0;
-    gCurrent->mDialog = dialog;
+    self->mDialog = dialog;
     if (message != WM_COMMAND)
         return 0;
     const WORD notification = HIWORD(wParam);
     if (notification != 0)
-        return notification == EN_CHANGE ? gCurrent->OnEditChange(wParam, lParam) : 0;
+        return notification == EN_CHANGE ? self->OnEditChange(wParam, lParam) : 0;
     switch (LOWORD(wParam)) {
     case IDOK:
-        gCurrent->OnOK();
+        self->OnOK();
         return 1;
     case IDCANCEL:
-        gCurrent->OnCancel();
+        self->OnCancel();
         return 1;
     default:
-        return gCurrent->OnCommand(wParam, lParam);
+        return self->OnCommand(wParam, lParam);
     }
 }
 

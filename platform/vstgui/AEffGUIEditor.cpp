@@ -10,6 +10,29 @@
 
 namespace {
 
+// While an editor's call runs on screen, its frame's window is the active one: the boxes its code opens are owned by
+// its own window, whichever other editors of the library show.
+class ActiveFrame
+{
+public:
+    explicit ActiveFrame(CFrame* frame)
+        : mWindow(frame != nullptr ? static_cast<HWND>(frame->getSystemWindow()) : nullptr)
+    {
+        if (mWindow != nullptr)
+            platform::desktop().enterActiveWindow(mWindow);
+    }
+    ~ActiveFrame()
+    {
+        if (mWindow != nullptr)
+            platform::desktop().leaveActiveWindow(mWindow);
+    }
+    ActiveFrame(const ActiveFrame&) = delete;
+    ActiveFrame& operator=(const ActiveFrame&) = delete;
+
+private:
+    HWND mWindow;
+};
+
 // A popup's loop that the host's close has told to end ends at its next pass; this many passes are far more than
 // the longest chain of popups one handler opens, and keep a loop that never ends from holding the host's close.
 constexpr int kMaxUnwindPasses = 1000;
@@ -84,15 +107,23 @@ public:
 
     // The idle's reading of the window's input runs as the editor's modal task: a press that opens a menu, a box
     // or a chooser leaves the task waiting in the popup's loop, and the host's idle returns. Later idles let the
-    // popup's loop take its next pass; the handler that opened it goes on when it is answered.
+    // popup's loop take its next pass; the handler that opened it goes on when it is answered. Each editor has its
+    // task: a host that idles this editor inside another editor's callback runs this one's popups on this one's.
     void serve()
     {
         if (mTask.waiting())
             runTask([this] { mTask.resume(); });
         else if (mTask.running())
-            mScreen->pump(); // an idle from inside the editor's own code: a control's loop, or the host's callback
+            // An idle from inside the editor's own code (a control's loop, a host's callback, perhaps under another
+            // editor's task): the window is read, but its input waits for the task's next start. A popup opened
+            // here would leave the task waiting with the host's callback on it, or wait on the other editor's task.
+            mScreen->pump(false);
         else
-            runTask([this] { mTask.start([this] { mScreen->pump(); }); });
+            runTask([this] { mTask.start([this] { mScreen->pump(true); }); });
+        // Nothing of the press stays open while its popup waits for the person.
+        if (mTask.waiting())
+            if (CFrame* frame = mEditor->getFrame())
+                frame->endPressGesture();
     }
 
     // The host closes the editor or the plug-in: every loop of ours ends, and a popup's waiting loop is run to its
@@ -177,6 +208,7 @@ void AEffGUIEditor::unwind(bool finish)
 #ifdef CORVAN_HAVE_X11
     if (mScreen != nullptr) {
         platform::x11::EditorScreen::Scope scope(&mScreen->screen());
+        ActiveFrame active(frame);
         mScreen->unwind(finish);
     }
 #else
@@ -204,6 +236,7 @@ void AEffGUIEditor::idle()
 #ifdef CORVAN_HAVE_X11
     // Questions asked in this call are answered beside this editor, whichever other editors show.
     platform::x11::EditorScreen::Scope scope(mScreen != nullptr ? &mScreen->screen() : nullptr);
+    ActiveFrame active(mScreen != nullptr ? frame : nullptr);
     if (mScreen != nullptr)
         mScreen->serve();
 #endif

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <utility>
 
 using platform::gdi::Surface;
 using platform::vstgui::Input;
@@ -434,8 +435,20 @@ void CFrame::draw(CDrawContext* context)
 
 void CFrame::mouse(CDrawContext* context, CPoint& where)
 {
-    // The view's loop runs until the release: the whole press is one gesture for the host.
-    EditGesture gesture(mEditor != nullptr ? mEditor->gestureEffect() : nullptr);
+    // The view's loop runs until the release: the press is one gesture for the host, up to a popup it opens.
+    AudioEffectX* effect = mEditor != nullptr ? mEditor->gestureEffect() : nullptr;
+    if (effect != nullptr)
+        effect->beginGesture();
+    struct PressGesture
+    {
+        CFrame& frame;
+        AudioEffectX* outer;
+        ~PressGesture()
+        {
+            frame.endPressGesture();
+            frame.mPressGesture = outer;
+        }
+    } press{*this, std::exchange(mPressGesture, effect)};
     for (auto it = mViews.rbegin(); it != mViews.rend(); ++it) {
         CView* v = *it;
         if (v->getMouseEnabled() && v->getViewSize().pointInside(where)) {
@@ -443,6 +456,12 @@ void CFrame::mouse(CDrawContext* context, CPoint& where)
             return;
         }
     }
+}
+
+void CFrame::endPressGesture()
+{
+    if (AudioEffectX* effect = std::exchange(mPressGesture, nullptr))
+        effect->endGesture();
 }
 
 void CFrame::idle()

@@ -16,6 +16,7 @@ class CView;
 class CControl;
 class CDrawContext;
 class AEffGUIEditor;
+class AudioEffectX;
 
 using CCoord = std::int32_t;
 
@@ -340,11 +341,17 @@ public:
     CView* playMouse(std::vector<platform::vstgui::MouseStep> script);
     // Wheel over the view under the point.
     bool wheel(const CPoint& where, float distance);
+    // GUI thread: the gesture of the press being handled ends now, before a menu, box, field or chooser the press
+    // opened waits for its answer across the host's idles (the host's own sets and the plug-in's moves meanwhile
+    // are no part of the person's press). What the press changes after the answer makes gestures of its own.
+    void endPressGesture();
 
 private:
     void* mParentWindow;
     void* mWindow;
     AEffGUIEditor* mEditor;
+    // The effect whose gesture the press being handled holds open, null when none is.
+    AudioEffectX* mPressGesture = nullptr;
     CBitmap* mBackground = nullptr;
     std::vector<CView*> mViews;
     platform::gdi::Surface mSurface;

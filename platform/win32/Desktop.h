@@ -129,6 +129,19 @@ public:
                 return;
             }
     }
+    // The window of the editor whose call runs now, innermost last (entered and left around the editor's calls on
+    // screen, in any order): the active window, which owns the boxes that editor opens. A box of one editor owned by
+    // another's window would go when that other editor closes.
+    void enterActiveWindow(HWND window) { mActiveWindows.push_back(window); }
+    void leaveActiveWindow(HWND window)
+    {
+        for (auto it = mActiveWindows.rbegin(); it != mActiveWindows.rend(); ++it)
+            if (*it == window) {
+                mActiveWindows.erase(std::next(it).base());
+                return;
+            }
+    }
+    HWND enteredActiveWindow() const { return mActiveWindows.empty() ? nullptr : mActiveWindows.back(); }
     // The desktop keeps the driver; a null driver restores the scripted one.
     void setUserInterface(std::unique_ptr<UserInterface> ui);
     // The scripted driver, or null when another one is in place.
@@ -212,6 +225,7 @@ private:
     std::unique_ptr<UserInterface> mUi;
     std::vector<UserInterface*> mScreenUi;
     std::vector<UserInterface*> mActiveUi; // the editors whose calls run now, innermost last
+    std::vector<HWND> mActiveWindows;      // their windows, likewise
     bool mScreenRecords = false;
     bool mScripted = true;
     Registry mRegistry;

@@ -31,6 +31,8 @@ SHORT GetAsyncKeyState(int virtualKey)
 HWND GetActiveWindow()
 {
     auto& d = desktop();
+    if (HWND entered = d.enteredActiveWindow(); entered != nullptr && d.window(entered) != nullptr)
+        return entered;
     for (HWND h : d.zOrder())
         if (const platform::Window* w = d.window(h);
             w != nullptr && w->visible && w->processId == d.processId() && !w->isFolderBrowser)

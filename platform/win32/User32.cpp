@@ -305,7 +305,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         setVisible(*w, true);
     const std::string name = d.describe(dialog);
     for (Window* w = d.window(dialog); w != nullptr && !w->ended; w = d.window(dialog)) {
-        const auto action = d.ui().nextDialogAction(w->id);
+        const auto action = d.ui().nextDialogAction(dialog, w->id);
         if (!action) {
             // Nobody is left to answer: the dialog closes rather than waiting for ever.
             w->ended = true;

@@ -324,7 +324,7 @@ std::optional<ScriptedUserInterface::Answer> ScriptedUserInterface::take(Answer:
     return answer;
 }
 
-std::optional<DialogAction> ScriptedUserInterface::nextDialogAction(int dialogId)
+std::optional<DialogAction> ScriptedUserInterface::nextDialogAction(HWND /*dialog*/, int dialogId)
 {
     const auto where = "in dialog " + std::to_string(dialogId);
     auto answer = take(Answer::Kind::Dialog, where.c_str());

@@ -95,8 +95,10 @@ class UserInterface
 public:
     virtual ~UserInterface() = default;
 
-    // Inside a modal loop of the dialog `dialogId`; no answer ends the loop with an error.
-    virtual std::optional<DialogAction> nextDialogAction(int dialogId) = 0;
+    // Inside the modal loop of the dialog `dialog` (made from the template `dialogId`, -1 for a named one); no answer
+    // ends the loop with an error. Two dialogs of one template (two instances of a plug-in, each with its box) are
+    // told apart by their handle.
+    virtual std::optional<DialogAction> nextDialogAction(HWND dialog, int dialogId) = 0;
     // Answers IDOK, IDCANCEL, IDYES...; no answer lets the box take its safest answer and records an error.
     virtual std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) = 0;
     virtual std::optional<FolderAnswer> browseForFolder(const std::string& selection) = 0;
@@ -104,6 +106,10 @@ public:
     virtual std::optional<MenuChoice> popupMenu(const std::vector<MenuEntry>& items, POINT at);
     virtual std::optional<FileAnswer> fileDialog(const FileDialogRequest& request);
     virtual std::optional<TypedText> typeText(const std::string& shownText);
+    // The owner of the field that typeText runs ends the typing (a parameter changed meanwhile): `keep` takes what
+    // was typed so far, else it is abandoned. A driver whose fields wait for the person across the host's idles
+    // ends the field at its loop's next pass; one that answers at once has nothing to end.
+    virtual void endTyping(bool /*keep*/) {}
 
     // The record of what was shown, for the tests and tools that read it back. Kept only while recording, which
     // is on unless the owner turns it off: a driver that lives as long as an editor on screen keeps none unless a
@@ -178,7 +184,7 @@ public:
     std::size_t remaining() const { return mScript.size(); }
     void clearScript() { mScript.clear(); }
 
-    std::optional<DialogAction> nextDialogAction(int dialogId) override;
+    std::optional<DialogAction> nextDialogAction(HWND dialog, int dialogId) override;
     std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) override;
     std::optional<FolderAnswer> browseForFolder(const std::string& selection) override;
     std::optional<MenuChoice> popupMenu(const std::vector<MenuEntry>& items, POINT at) override;

@@ -117,7 +117,7 @@ int runMessageBox(EditorWindow& owner, const std::string& text, const std::strin
     }
 }
 
-platform::TypedText runTextField(EditorWindow& owner, const std::string& shownText)
+platform::TypedText runTextField(EditorWindow& owner, const std::string& shownText, const std::optional<bool>* end)
 {
     int x = 0, y = 0;
     pointerOnRoot(static_cast<Display*>(owner.display()), &x, &y);
@@ -145,6 +145,8 @@ platform::TypedText runTextField(EditorWindow& owner, const std::string& shownTe
         const Wake wake = field.next(&e, 50);
         if (wake == Wake::Ended)
             return TypedText{false, shownText};
+        if (end != nullptr && end->has_value())
+            return **end ? TypedText{true, text} : TypedText{false, shownText};
         // A click elsewhere in the editor ends the typing, as Enter does.
         if (owner.pressesWhileModal() != presses)
             return TypedText{true, text};

@@ -16,8 +16,10 @@ namespace platform::x11 {
 std::vector<int> runMenu(EditorWindow& owner, const std::vector<platform::MenuEntry>& entries, int x, int y);
 // The button's result; Esc, the close box and a cancelled loop give the Cancel (else No, else OK) answer.
 int runMessageBox(EditorWindow& owner, const std::string& text, const std::string& caption, UINT type);
-// Typed text in a field at the pointer: Enter or a click elsewhere takes it, Esc keeps the shown text.
-platform::TypedText runTextField(EditorWindow& owner, const std::string& shownText);
+// Typed text in a field at the pointer: Enter or a click elsewhere takes it, Esc keeps the shown text. Once `end`
+// holds a value (its owner ended the typing), the field ends at its next pass: true takes the text, false abandons it.
+platform::TypedText runTextField(EditorWindow& owner, const std::string& shownText,
+                                 const std::optional<bool>* end = nullptr);
 // Our own chooser where the desktop has none: the chosen full path, empty when cancelled.
 std::string runOwnChooser(EditorWindow& owner, const platform::FileDialogRequest& request, const std::string& folder,
                           bool pickFolder);

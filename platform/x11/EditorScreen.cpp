@@ -44,10 +44,12 @@ EditorScreen::Scope::~Scope()
         platform::desktop().leaveScreenInterface(mScreen->mAnswers.get());
 }
 
-void EditorScreen::pump()
+void EditorScreen::pump(bool input)
 {
-    if (!mWindow->tracking())
+    if (input && !mWindow->tracking())
         mWindow->pump();
+    else
+        mWindow->read();
 }
 
 void EditorScreen::present(bool whole)

@@ -50,8 +50,9 @@ public:
         EditorScreen* mScreen;
     };
 
-    // The idle's reads: the window's input reaches the view (unless a control's loop tracks a press).
-    void pump();
+    // The idle's reads: the window's input reaches the view (unless a control's loop tracks a press, or `input` is
+    // false: then it waits for a later pump).
+    void pump(bool input = true);
     // Takes down what ended (a dialog's window), then copies what changed of the picture to the window.
     void present(bool whole);
     std::uintptr_t window() const { return mWindow->window(); }

@@ -427,6 +427,11 @@ void EditorWindow::pump()
     }
 }
 
+void EditorWindow::read()
+{
+    mImpl->read();
+}
+
 void EditorWindow::trackingPass()
 {
     Display* display = mImpl->display;

@@ -43,6 +43,8 @@ public:
     // Reads every pending event. Outside a press, input goes to the client; inside one (a control's modal loop
     // runs), only exposures count: the loop reads the pointer itself.
     void pump();
+    // Reads every pending event; input waits for a later pump.
+    void read();
     // One pass of a control's modal loop: exposures are read, then waits a few milliseconds for the next event
     // so the loop does not spin.
     void trackingPass();

@@ -49,8 +49,14 @@ ModalTask::ModalTask()
 ModalTask::~ModalTask()
 {
     // A task still waiting here is abandoned: its frames are never run again, so nothing of it is touched.
-    if (mStack != nullptr)
-        ::munmap(mStack, mStackBytes);
+    if (mStack == nullptr)
+        return;
+#ifdef CORVAN_ASAN_FIBERS
+    // The sanitizer's marks of the frames that ran here outlive the mapping; whatever is mapped here next (another
+    // task's stack, a library the host loads) must not inherit them.
+    __asan_unpoison_memory_region(mStack, mStackBytes);
+#endif
+    ::munmap(mStack, mStackBytes);
 }
 
 ModalTask* ModalTask::current()
@@ -60,8 +66,10 @@ ModalTask* ModalTask::current()
 
 bool ModalTask::start(std::function<void()> body)
 {
-    if (mState != State::Idle || mStack == nullptr || tCurrent != nullptr) {
-        // No stack of its own (or already inside one): the body runs on the caller's, and its loops wait there.
+    // Started from inside another task (a host that idles this editor inside another editor's callback), this task
+    // still runs on its own stack: its waits give the thread back to that task's code, never the other task's.
+    if (mState != State::Idle || mStack == nullptr) {
+        // No stack of its own: the body runs on the caller's, and its loops wait there.
         body();
         return true;
     }

@@ -20,13 +20,15 @@ public:
     ModalTask(const ModalTask&) = delete;
     ModalTask& operator=(const ModalTask&) = delete;
 
-    // Runs `body` on the task's stack until it ends or waits; true when it ended. Only while the task is idle.
+    // Runs `body` on the task's stack until it ends or waits; true when it ended. Only while the task is idle. May be
+    // called from inside another task: each task waits on its own stack, and a wait goes back to whoever started
+    // or resumed that task.
     bool start(std::function<void()> body);
     // Lets a waiting task go on until it ends or waits again; true when it ended.
     bool resume();
     bool waiting() const { return mState == State::Waiting; }
     bool running() const { return mState == State::Running; }
-    // The task that runs on this thread now, or null.
+    // The task that runs on this thread now (the innermost one), or null.
     static ModalTask* current();
     // Inside a task: gives the thread back to whoever started or resumed it, until the next resume. The caller
     // holds nothing of the process's state across it (its X error trap is released meanwhile).

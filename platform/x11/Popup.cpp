@@ -275,16 +275,34 @@ Wake Popup::next(XEvent* e, int timeoutMs)
             if (!mMapped)
                 continue;
             mMapped = false;
-            // A menu or a field has no window manager to hide it: someone else did.
-            if (mKind != PopupKind::Box)
+            // A menu or a field has no window manager to hide it: we did, with its host, or someone else did.
+            if (mKind != PopupKind::Box && !mHiddenWithHost)
                 return Wake::Ended;
+            if (mKind != PopupKind::Box)
+                continue;
             mUnmappedAt = Clock::now();
             continue;
         case MapNotify:
             mMapped = true;
             mUnmappedAt = Clock::time_point{};
+            if (mRegrab) {
+                mRegrab = false;
+                if (!holdPointer())
+                    return Wake::Ended;
+            }
             if (mOk)
                 takeFocus();
+            return Wake::Event;
+        case FocusIn:
+        case FocusOut:
+            // Hidden with its host, the window lost the keys to no one's choice: it takes them back when it shows,
+            // also from the window manager that gives them to the restored host just after.
+            if (mHiddenWithHost || !mMapped)
+                continue;
+            if (e->type == FocusOut && mShownAgainAt != Clock::time_point{} && msSince(mShownAgainAt) < kUnmapGraceMs) {
+                takeFocus();
+                continue;
+            }
             return Wake::Event;
         case Expose:
             if (mFocusPending && mOk)
@@ -307,13 +325,36 @@ bool Popup::hostWithdrawn()
     XWindowAttributes wa{};
     long state = 0;
     const bool exists = XGetWindowAttributes(mDisplay, mHostTop, &wa) != 0;
-    const bool withdrawn = !exists || (wa.map_state == IsUnmapped &&
-                                       !(hasWmState(mDisplay, mHostTop, mWmState, &state) && state == IconicState));
+    const bool iconified = exists && wa.map_state == IsUnmapped && hasWmState(mDisplay, mHostTop, mWmState, &state) &&
+                           state == IconicState;
+    const bool withdrawn = !exists || (wa.map_state == IsUnmapped && !iconified);
     if (!withdrawn)
         mHostGoneAt = Clock::time_point{};
     else if (mHostGoneAt == Clock::time_point{})
         mHostGoneAt = Clock::now();
+    if (mKind != PopupKind::Box)
+        followHost(iconified, exists && wa.map_state == IsViewable);
     return mHostGoneAt != Clock::time_point{} && msSince(mHostGoneAt) >= kUnmapGraceMs;
+}
+
+// The window manager hides a box with its iconified host; a menu or a field is ours to hide and show again.
+void Popup::followHost(bool iconified, bool shown)
+{
+    if (!mOk || mGone)
+        return;
+    if (iconified && !mHiddenWithHost) {
+        mHiddenWithHost = true;
+        if (mKind == PopupKind::Menu)
+            XUngrabPointer(mDisplay, CurrentTime);
+        XUnmapWindow(mDisplay, mWindow);
+        XFlush(mDisplay);
+    } else if (shown && mHiddenWithHost) {
+        mHiddenWithHost = false;
+        mRegrab = mKind == PopupKind::Menu;
+        mShownAgainAt = Clock::now();
+        XMapRaised(mDisplay, mWindow);
+        XFlush(mDisplay);
+    }
 }
 
 bool Popup::isClose(const XEvent& e) const

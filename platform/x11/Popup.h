@@ -65,8 +65,11 @@ public:
 
 private:
     void takeFocus();
-    // True once the host's top-level has been withdrawn (closed or hidden, not iconified) for the grace time.
+    // True once the host's top-level has been withdrawn (closed or hidden, not iconified) for the grace time. A menu
+    // or field (no window manager hides those) is hidden meanwhile while the host is iconified, and shows again,
+    // with the keys (and a menu with the pointer), when it is restored.
     bool hostWithdrawn();
+    void followHost(bool iconified, bool shown);
 
     EditorWindow& mOwner;
     Display* mDisplay;
@@ -80,6 +83,9 @@ private:
     bool mMapped = false;
     bool mGone = false;
     bool mFocusPending = false;
+    bool mHiddenWithHost = false; // a menu or field we hid with its iconified host
+    bool mRegrab = false;         // a menu shown again takes the pointer back
+    std::chrono::steady_clock::time_point mShownAgainAt{};
     std::chrono::steady_clock::time_point mUnmappedAt{};
     ::Window mHostTop = 0;
     std::chrono::steady_clock::time_point mHostCheckedAt{};

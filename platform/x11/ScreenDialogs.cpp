@@ -30,38 +30,44 @@ class Screen final : public ScreenInterface
 {
 public:
     explicit Screen(EditorWindow& owner) : mOwner(owner) {}
-    ~Screen() override { mDialog.reset(); }
+    ~Screen() override { mDialogs.clear(); }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
     void tidy() override
     {
-        if (mDialog == nullptr)
-            return;
-        const platform::Window* w = platform::desktop().window(mDialog->handle());
-        if (w == nullptr || w->ended) {
-            mDialog.reset();
+        // A dialog whose loop waits for the person stays, whatever else happened meanwhile: its loop goes on with
+        // its window at the next pass.
+        const auto gone = std::erase_if(mDialogs, [](const std::unique_ptr<OwnDialog>& d) {
+            const platform::Window* w = platform::desktop().window(d->handle);
+            return d->busy == 0 && (w == nullptr || w->ended);
+        });
+        if (gone > 0)
             mOwner.invalidate();
-        }
     }
 
-    std::optional<DialogAction> nextDialogAction(int dialogId) override
+    // Only the dialogs this editor's code runs come here, each by its own handle: another instance of the library
+    // may show a dialog of the same template at the same time.
+    std::optional<DialogAction> nextDialogAction(HWND handle, int /*dialogId*/) override
     {
-        auto& desktop = platform::desktop();
-        HWND handle = nullptr;
-        for (HWND h : desktop.zOrder())
-            if (const platform::Window* w = desktop.window(h);
-                w != nullptr && w->isDialog && w->modal && !w->ended && w->id == dialogId && handle == nullptr)
-                handle = h;
-        if (handle == nullptr || mOwner.closed())
+        const platform::Window* w = platform::desktop().window(handle);
+        if (w == nullptr || !w->isDialog || !w->modal || w->ended || mOwner.closed())
             return std::nullopt;
-        if (mDialog == nullptr || mDialog->handle() != handle) {
-            mDialog.reset();
-            mDialog = makeTemplateDialog(mOwner, handle);
-            if (mDialog == nullptr)
+        OwnDialog* own = nullptr;
+        for (const auto& d : mDialogs)
+            if (d->handle == handle)
+                own = d.get();
+        if (own == nullptr) {
+            auto made = makeTemplateDialog(mOwner, handle);
+            if (made == nullptr)
                 return std::nullopt;
+            mDialogs.push_back(std::make_unique<OwnDialog>(OwnDialog{handle, std::move(made), 0}));
+            own = mDialogs.back().get();
         }
-        return mDialog->next(handle);
+        ++own->busy;
+        auto action = own->dialog->next(handle);
+        --own->busy;
+        return action;
     }
 
     std::optional<int> messageBox(const std::string& text, const std::string& caption, UINT type) override
@@ -161,10 +167,14 @@ public:
 
     std::optional<TypedText> typeText(const std::string& shownText) override
     {
-        TypedText typed = runTextField(mOwner, shownText);
+        mEndTyping.reset();
+        TypedText typed = runTextField(mOwner, shownText, &mEndTyping);
+        mEndTyping.reset();
         mOwner.invalidate();
         return typed;
     }
+
+    void endTyping(bool keep) override { mEndTyping = keep; }
 
 private:
     void pointerAt(int* x, int* y) { pointerOnRoot(static_cast<Display*>(mOwner.display()), x, y); }
@@ -199,8 +209,20 @@ private:
         return {};
     }
 
+    // A dialog on screen and whether its loop is inside a wait (its frames on the editor's task, which may be
+    // suspended for the host's idle).
+    struct OwnDialog
+    {
+        HWND handle;
+        std::unique_ptr<TemplateDialog> dialog;
+        int busy;
+    };
+
     EditorWindow& mOwner;
-    std::unique_ptr<TemplateDialog> mDialog;
+    // Set while a field is open: its owner ended the typing, keeping the text or not.
+    std::optional<bool> mEndTyping;
+    // Outermost first: a dialog that a dialog's handler opens shows above it.
+    std::vector<std::unique_ptr<OwnDialog>> mDialogs;
 };
 
 } // namespace

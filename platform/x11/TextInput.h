@@ -22,8 +22,6 @@ public:
     bool filter(XEvent& e);
     // The key of a key press, and the text it types as UTF-8 (empty unless printable).
     KeySym key(XEvent& e, std::string* text);
-    // An input method reads the keys (for the tests: no input method is a fall-back, not the rule).
-    bool composing() const { return mContext != nullptr; }
 
 private:
     Display* mDisplay;

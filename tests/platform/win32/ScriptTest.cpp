@@ -25,7 +25,7 @@ TEST(Script, ParsesEveryKindOfAnswer)
                    {DialogActionKind::ListCheck, 1001, 2, 1}, {DialogActionKind::Close, 0, 0, 0},
                    {DialogActionKind::Escape, 0, 0, 0},       {DialogActionKind::Timer, 16, 0, 0}};
     for (const auto& a : actions) {
-        const auto got = ui.nextDialogAction(7000);
+        const auto got = ui.nextDialogAction(nullptr, 7000);
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(got->kind, a.kind);
         EXPECT_EQ(got->id, a.id);
@@ -63,7 +63,7 @@ TEST(Script, ParsesMenuFileTypingAndEnterAnswers)
     ASSERT_TRUE(typed && typed->accepted);
     EXPECT_EQ(typed->text, " 4 4 0"); // everything after the verb's own space, as typed
     EXPECT_FALSE(ui.typeText("")->accepted);
-    EXPECT_EQ(ui.nextDialogAction(1)->kind, DialogActionKind::Enter);
+    EXPECT_EQ(ui.nextDialogAction(nullptr, 1)->kind, DialogActionKind::Enter);
     EXPECT_TRUE(ui.errors().empty());
     // An answer of another kind is not taken.
     ui.chooseFile("x");

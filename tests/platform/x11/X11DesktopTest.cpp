@@ -8,8 +8,8 @@
 
 #include "EditorHost.h"
 #include "TestHost.h"
-#include "support/Paths.h"
 #include "XServer.h"
+#include "support/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +73,11 @@ void findTitled(Display* d, Window w, const std::string& title, std::vector<Wind
         XFree(children);
 }
 
-// Waits (a few seconds at most) for a window with this title; 0 when none came.
+// Waits (at most kWindowWait: a box can take seconds to show on a loaded machine) for a window with this title; 0
+// when none came.
 Window waitForTitled(Display* d, const std::string& title)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         std::vector<Window> found;
         findTitled(d, DefaultRootWindow(d), title, &found);
         for (Window w : found) {
@@ -89,11 +90,11 @@ Window waitForTitled(Display* d, const std::string& title)
     return 0;
 }
 
-// Waits (a few seconds at most) until no window has this title: a box that someone else took away is gone once its
+// Waits (at most kWindowWait) until no window has this title: a box that someone else took away is gone once its
 // loop has ended, at one of the host's idles.
 void waitUntilNoneTitled(Display* d, const std::string& title)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         std::vector<Window> found;
         findTitled(d, DefaultRootWindow(d), title, &found);
         if (found.empty())
@@ -122,12 +123,54 @@ std::vector<Window> popups(Display* d)
 
 Window waitForPopup(Display* d)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
         if (auto p = popups(d); !p.empty())
             return p.front();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
+}
+
+// Waits (at most kWindowWait) until the window shows.
+bool waitUntilViewable(Display* d, Window w)
+{
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        XWindowAttributes wa{};
+        if (XGetWindowAttributes(d, w, &wa) != 0 && wa.map_state == IsViewable)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Moves the pointer to a point of the editor, where the window manager has put the host's window by now (it may still
+// place a window it has just mapped).
+void pointAt(Display* d, HostWindow& host, int x, int y)
+{
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        int sx = 0, sy = 0;
+        toScreen(host, x, y, &sx, &sy);
+        moveTo(d, sx, sy);
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = -1, wy = -1;
+        unsigned mask = 0;
+        if (XQueryPointer(d, host.window(), &root, &child, &rx, &ry, &wx, &wy, &mask) != 0 && wx == x && wy == y)
+            return;
+    }
+}
+
+// Waits (at most kWindowWait) until the window holds the keys.
+bool waitForFocus(Display* d, Window w)
+{
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (w != 0 && focus == w)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 Window transientFor(Display* d, Window w)
@@ -422,6 +465,90 @@ TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTa
     e.plugin->dispatch(effEditClose);
 }
 
+// The host iconified and restored while Stripline's menu or Quillon's typing field is open: neither stays on the
+// screen over the iconified host, both come back with it, and take the keys again (Esc closes them, nothing changes).
+TEST_F(X11Desktop, MenusAndFieldsHideWithTheIconifiedHostAndComeBackWithTheirKeys)
+{
+    struct Case
+    {
+        const char* library;
+        const char* what;
+        int x, y;
+        int clicks; // two: a double click opens the typing field
+        const char* param;
+    };
+    const Case cases[] = {
+        {"OstrandStripline", "menu", 100, 355, 1, "Type"},
+        {"Quillon", "typing field", 401, 124, 2, "PitDetec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + " " + c.what);
+        OpenEditor e = openManagedEditor(c.library);
+        ASSERT_TRUE(e.plugin && e.host);
+        int param = -1;
+        for (int i = 0; i < e.plugin->numParams(); ++i)
+            if (e.plugin->paramName(i) == c.param)
+                param = i;
+        ASSERT_GE(param, 0);
+        const std::string before = e.plugin->paramDisplay(param);
+        Window popup = 0;
+        bool hidden = false, stayedHidden = false, back = false, gone = false;
+        const int rescues =
+            play([&] { e.idle(); },
+                 [&](Display* d) {
+                     waitUntilViewable(d, e.host->window());
+                     pointAt(d, *e.host, c.x, c.y);
+                     for (int i = 0; i < c.clicks; ++i) {
+                         button(d, 1, true);
+                         button(d, 1, false);
+                     }
+                     popup = waitForPopup(d);
+                     if (popup == 0)
+                         return;
+                     pause(d, 200);
+                     Display* h = e.host->display();
+                     XIconifyWindow(h, e.host->topLevel(), DefaultScreen(h));
+                     XSync(h, False);
+                     for (const auto end = std::chrono::steady_clock::now() + kWindowWait;
+                          !hidden && std::chrono::steady_clock::now() < end;) {
+                         pause(d, 10);
+                         XWindowAttributes wa{};
+                         hidden = XGetWindowAttributes(d, popup, &wa) != 0 && wa.map_state != IsViewable;
+                     }
+                     pause(d, 1000);
+                     XWindowAttributes wa{};
+                     stayedHidden = XGetWindowAttributes(d, popup, &wa) != 0 && wa.map_state != IsViewable;
+                     XMapRaised(h, e.host->topLevel()); // restored, as a task bar does
+                     XSync(h, False);
+                     for (const auto end = std::chrono::steady_clock::now() + kWindowWait;
+                          !back && std::chrono::steady_clock::now() < end;) {
+                         pause(d, 10);
+                         Window focus = 0;
+                         int revert = 0;
+                         XGetInputFocus(d, &focus, &revert);
+                         back =
+                             XGetWindowAttributes(d, popup, &wa) != 0 && wa.map_state == IsViewable && focus == popup;
+                     }
+                     pause(d, 500);
+                     key(d, XK_Escape, true);
+                     key(d, XK_Escape, false);
+                     for (const auto end = std::chrono::steady_clock::now() + kWindowWait;
+                          !gone && std::chrono::steady_clock::now() < end;) {
+                         pause(d, 10);
+                         gone = XGetWindowAttributes(d, popup, &wa) == 0 || wa.map_state != IsViewable;
+                     }
+                 });
+        ASSERT_NE(popup, 0u);
+        EXPECT_TRUE(hidden) << "it went with the iconified host";
+        EXPECT_TRUE(stayedHidden) << "and stayed away while the host was iconified";
+        EXPECT_TRUE(back) << "it came back with the host, holding the keys";
+        EXPECT_TRUE(gone) << "Esc closed it";
+        EXPECT_EQ(rescues, 0);
+        EXPECT_EQ(e.plugin->paramDisplay(param), before);
+        e.plugin->dispatch(effEditClose);
+    }
+}
+
 // A host that closes its plug-in window by hiding it (withdrawn, as Ardour does) and goes on idling the editor: the
 // box goes with the window, and the editor's About opens again once the window is back.
 TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwards)
@@ -431,7 +558,7 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
     int ax = 0, ay = 0;
     toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0, again = 0;
-    bool gone = false;
+    bool gone = false, shownAgain = false;
     const int rescues = play([&] { e.idle(); },
                              [&](Display* d) {
                                  click(d, ax, ay);
@@ -441,23 +568,30 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
                                  Display* h = e.host->display();
                                  XWithdrawWindow(h, e.host->topLevel(), DefaultScreen(h));
                                  XSync(h, False);
-                                 for (int i = 0; i < 300 && !gone; ++i) {
+                                 for (const auto end = std::chrono::steady_clock::now() + kWindowWait;
+                                      !gone && std::chrono::steady_clock::now() < end;) {
                                      pause(d, 10);
                                      XWindowAttributes wa{};
                                      gone = XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
                                  }
                                  XMapRaised(h, e.host->topLevel());
                                  XSync(h, False);
-                                 pause(d, 500);
+                                 // The window manager maps it again in its own time (long on a loaded machine),
+                                 // perhaps elsewhere: the person clicks once the editor shows, where it shows.
+                                 shownAgain = waitUntilViewable(d, e.host->window());
+                                 pause(d, 300);
+                                 toScreen(*e.host, 20, 10, &ax, &ay);
                                  click(d, ax, ay);
                                  again = waitForTitled(d, "About");
-                                 pause(d, 300);
+                                 // Esc once the box holds the keys (at the editor's idle after it shows).
+                                 waitForFocus(d, again);
                                  key(d, XK_Escape, true);
                                  key(d, XK_Escape, false);
                                  pause(d, 300);
                              });
     ASSERT_NE(box, 0u);
     EXPECT_TRUE(gone) << "the box went with the host's window";
+    EXPECT_TRUE(shownAgain) << "the host's window shows again";
     EXPECT_NE(again, 0u) << "About opens again once the window is back";
     EXPECT_EQ(rescues, 0) << "the person's one Esc closed the second box";
     e.plugin->dispatch(effEditClose);

@@ -371,6 +371,90 @@ TEST_F(X11Editor, TypingIntoAQuillonValueFieldAndEnterSetsTheParameter)
     EXPECT_EQ(e.plugin->paramDisplay(detect), "075");
 }
 
+// A Quillon field open on screen when the host changes a parameter: the field ends at the next idle. When the change
+// is the field's own (a program switched under it), what it showed or was typed over the old value is no answer and
+// the parameter keeps the program's value; any other change takes what was typed so far.
+TEST_F(X11Editor, AQuillonFieldOpenWhileTheHostChangesAParameterAnswersWhatItShowsNow)
+{
+    struct Case
+    {
+        const char* what;
+        const char* typed;
+        bool switchProgram; // else the host sets another parameter
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"program switched, nothing typed", "", true, "065"},
+        {"program switched over typed text", "75", true, "065"},
+        {"another parameter set over typed text", "75", false, "075"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenEditor e = openEditor("Quillon");
+        ASSERT_TRUE(e.plugin && e.host);
+        const int detect = paramIndex(*e.plugin, "PitDetec");
+        const int other = detect + 1; // the correction beside it
+        // Program 3 holds 65, as a person left it.
+        e.plugin->setProgram(3);
+        e.plugin->setParameter(detect, 0.65f);
+        ASSERT_EQ(e.plugin->paramDisplay(detect), "065");
+        e.plugin->setProgram(0);
+        ASSERT_EQ(e.plugin->paramDisplay(detect), "050");
+        for (int i = 0; i < 5; ++i)
+            e.idle();
+        std::atomic<bool> changeNow{false}, changed{false};
+        bool opened = false, closedByItself = false;
+        e.plugin->host().automated.clear();
+        xtest::play(
+            [&] {
+                if (changeNow && !changed) {
+                    if (c.switchProgram)
+                        e.plugin->setProgram(3);
+                    else
+                        e.plugin->setParameter(other, 0.3f);
+                    changed = true;
+                }
+                e.idle();
+            },
+            [&](Display* d) {
+                const int before = shownWindows(d);
+                moveTo(d, 401, 124);
+                for (int i = 0; i < 2; ++i) {
+                    button(d, 1, true);
+                    button(d, 1, false);
+                }
+                opened = waitForWindows(d, before + 1);
+                if (*c.typed != 0) {
+                    for (int i = 0; i < 8; ++i) {
+                        key(d, XK_BackSpace, true);
+                        key(d, XK_BackSpace, false);
+                    }
+                    for (const char* t = c.typed; *t != 0; ++t) {
+                        key(d, XK_0 + (*t - '0'), true);
+                        key(d, XK_0 + (*t - '0'), false);
+                    }
+                }
+                pause(d, 200);
+                changeNow = true;
+                closedByItself = waitForWindows(d, before);
+                if (!closedByItself) {
+                    key(d, XK_Return, true);
+                    key(d, XK_Return, false);
+                    waitForWindows(d, before);
+                }
+            });
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(closedByItself) << "the change ended the typing at the next idle";
+        EXPECT_EQ(e.plugin->paramDisplay(detect), c.expected);
+        for (const auto& [index, value] : e.plugin->host().automated) {
+            if (index == detect) {
+                EXPECT_EQ(std::string(c.expected), "075") << "the host heard no stale value";
+            }
+        }
+        e.plugin->dispatch(effEditClose);
+    }
+}
+
 TEST_F(X11Editor, TheAboutBoxOpensOnScreenAndClosesWithItsOkButton)
 {
     OpenEditor e = openEditor("OstrandStripline");

@@ -153,6 +153,7 @@ TEST_P(HostThreadsAudioCalls, EveryCallBetweenBlocksAnswersWithoutWaiting)
     long switches = -1;
     long wrongAnswers = 0;
     std::thread audio([&]() {
+        readyAudioThread();
         Buffers b(e, 256);
         do
             e->processReplacing(e, b.ins.data(), b.outs.data(), 256);

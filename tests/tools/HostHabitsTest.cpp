@@ -292,6 +292,7 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
     };
     Phase readingPhase, loadingPhase;
     std::thread audio([&]() {
+        readyAudioThread();
         Buffers b(e, 256);
         // The thread is the audio thread from its first block on.
         do

@@ -1,10 +1,13 @@
 // What the host-thread tests share: a watchdog that turns a hang into a failure, the lengths the sanitizer presets
-// stretch, a library loaded or the test failed, and one block's buffers of the test signal.
+// stretch, a library loaded or the test failed, one block's buffers of the test signal, and an audio thread readied
+// the way real-time hosts ready theirs.
 #pragma once
 
 #include "RenderScript.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
@@ -104,5 +107,44 @@ struct Buffers
     std::vector<std::vector<float>> in, out;
     std::vector<float*> ins, outs;
 };
+
+// Real-time hosts map in everything their audio thread will touch before it plays (JACK and Ardour lock all memory
+// with mlockall): a page touched for the first time is a page fault, and a fault may sleep, on the page's lock while
+// another process maps the same library page or on the address space's lock, a voluntary context switch that the
+// tests which count them would blame on the plug-in. Left to the first touch, the audio thread of these tests faulted
+// on a fresh page of its own stack (the plug-in's first display text formats deeper than its blocks go) and on pages
+// of the maths library's tables, in every run. Run first on the host's audio thread: it maps in the thread's stack
+// and the code and constants of every library loaded, the plug-in's included. The plug-in's own data is left alone,
+// so memory it allocated but never touched still faults on the audio thread, and still counts.
+[[gnu::noinline]] void prefaultStack()
+{
+    // Far deeper than any call of the plug-ins goes; the threads' stacks are 8 MiB.
+    constexpr std::size_t kBytes = 256 * 1024;
+    unsigned char stack[kBytes];
+    volatile unsigned char* page = stack;
+    for (std::size_t i = 0; i < kBytes; i += 4096)
+        page[i] = 0;
+}
+
+inline void readyAudioThread()
+{
+    prefaultStack();
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return;
+    char line[4096];
+    while (std::fgets(line, sizeof(line), maps) != nullptr) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = {};
+        char path[4096] = {};
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %4095s", &start, &end, perms, path) != 4)
+            continue;
+        // Files mapped readable and not writable: code and constants. A kernel too old to populate says so and
+        // leaves the first touch to fault as before.
+        if (path[0] == '/' && perms[0] == 'r' && perms[1] == '-')
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
+    }
+    std::fclose(maps);
+}
 
 } // namespace

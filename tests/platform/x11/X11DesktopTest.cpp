@@ -144,7 +144,9 @@ bool waitUntilViewable(Display* d, Window w)
 }
 
 // Moves the pointer to a point of the editor, where the window manager has put the host's window by now (it may still
-// place a window it has just mapped).
+// place a window it has just mapped, or move it once more after it shows). The point counts only once the pointer is
+// in the editor's window there: a pointer's place relative to a window holds wherever the window is, shown or not, and
+// a press where the window is not goes to whatever is under it.
 void pointAt(Display* d, HostWindow& host, int x, int y)
 {
     for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
@@ -154,9 +156,21 @@ void pointAt(Display* d, HostWindow& host, int x, int y)
         Window root = 0, child = 0;
         int rx = 0, ry = 0, wx = -1, wy = -1;
         unsigned mask = 0;
-        if (XQueryPointer(d, host.window(), &root, &child, &rx, &ry, &wx, &wy, &mask) != 0 && wx == x && wy == y)
+        // The child under the pointer is the editor's window only when the pointer is in the host's window, the host's
+        // window shows and nothing covers it there.
+        if (XQueryPointer(d, host.window(), &root, &child, &rx, &ry, &wx, &wy, &mask) != 0 && wx == x && wy == y &&
+            child != 0)
             return;
     }
+    ADD_FAILURE() << "the pointer never reached (" << x << ", " << y << ") of the editor";
+}
+
+// A click at a point of the editor, where it is when the person clicks.
+void clickAt(Display* d, HostWindow& host, int x, int y)
+{
+    pointAt(d, host, x, y);
+    button(d, 1, true);
+    button(d, 1, false);
 }
 
 // Waits (at most kWindowWait) until the window holds the keys.
@@ -603,13 +617,10 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int mx = 0, my = 0, ax = 0, ay = 0;
-    toScreen(*e.host, 100, 355, &mx, &my); // the Type menu
-    toScreen(*e.host, 20, 10, &ax, &ay);   // About
     Window menu = 0;
     int rescues = play([&] { e.idle(); },
                        [&](Display* d) {
-                           click(d, mx, my);
+                           clickAt(d, *e.host, 100, 355); // the Type menu
                            menu = waitForPopup(d);
                            if (menu != 0)
                                XDestroyWindow(d, menu);
@@ -635,7 +646,7 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
         rescues = play([&] { e.idle(); },
                        [&](Display* d) {
                            waitUntilNoneTitled(d, "About");
-                           click(d, ax, ay);
+                           clickAt(d, *e.host, 20, 10); // About
                            box = waitForTitled(d, "About");
                            if (box != 0)
                                t.take(d, box);

@@ -389,14 +389,12 @@ TEST_F(X11Desktop, WhileTheAboutBoxIsOpenOtherApplicationsKeepThePointerAndTheKe
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     OtherClient other;
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     int pointerGrab = -1, keyboardGrab = -1;
     Window box = 0, owner = 0, boxParent = 0;
     const int rescues =
         play([&] { e.idle(); },
              [&](Display* d) {
-                 click(d, ax, ay);
+                 clickAt(d, *e.host, 20, 10); // About
                  box = waitForTitled(d, "About");
                  if (box == 0)
                      return;
@@ -451,13 +449,11 @@ TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTa
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0;
     bool boxBack = false;
     const int rescues = play([&] { e.idle(); },
                              [&](Display* d) {
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  box = waitForTitled(d, "About");
                                  if (box == 0)
                                      return;
@@ -569,13 +565,11 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0, again = 0;
     bool gone = false, shownAgain = false;
     const int rescues = play([&] { e.idle(); },
                              [&](Display* d) {
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  box = waitForTitled(d, "About");
                                  if (box == 0)
                                      return;
@@ -594,8 +588,7 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
                                  // perhaps elsewhere: the person clicks once the editor shows, where it shows.
                                  shownAgain = waitUntilViewable(d, e.host->window());
                                  pause(d, 300);
-                                 toScreen(*e.host, 20, 10, &ax, &ay);
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  again = waitForTitled(d, "About");
                                  // Esc once the box holds the keys (at the editor's idle after it shows).
                                  waitForFocus(d, again);
@@ -675,12 +668,10 @@ TEST_F(X11Desktop, ABoxEndsWhenTheHostTakesTheEditorsWindowAway)
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0;
     const int rescues = play([&] { e.idle(); },
                              [&](Display* d) {
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  box = waitForTitled(d, "About");
                                  XDestroySubwindows(e.host->display(), e.host->window());
                                  XSync(e.host->display(), False);
@@ -721,10 +712,7 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
     const fs::path working = fs::current_path();
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int px = 0, py = 0, ix = 0, iy = 0;
-    toScreen(*e.host, 38, 45, &px, &py); // the file panel
-    toScreen(*e.host, 39, 77, &ix, &iy); // Import
-    play([&] { e.idle(); }, [&](Display* d) { click(d, px, py); });
+    play([&] { e.idle(); }, [&](Display* d) { clickAt(d, *e.host, 38, 45); }); // the file panel
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -745,7 +733,7 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
         const auto start = std::chrono::steady_clock::now();
         play([&] { e.idle(); },
              [&](Display* d) {
-                 click(d, ix, iy);
+                 clickAt(d, *e.host, 39, 77); // Import
                  for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
                  // While the chooser is up, the editor's window is uncovered: the editor repaints it.
@@ -866,8 +854,6 @@ TEST_F(X11Desktop, WithTwoEditorsOpenABoxGoesToTheEditorThatAsked)
     OpenEditor second = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(first.plugin && first.host && second.plugin && second.host);
     ASSERT_NE(first.host->topLevel(), second.host->topLevel());
-    int ax = 0, ay = 0;
-    toScreen(*first.host, 20, 10, &ax, &ay);
     Window owner = 0;
     play(
         [&] {
@@ -879,8 +865,7 @@ TEST_F(X11Desktop, WithTwoEditorsOpenABoxGoesToTheEditorThatAsked)
             XRaiseWindow(first.host->display(), first.host->topLevel());
             XSync(first.host->display(), False);
             pause(d, 200);
-            toScreen(*first.host, 20, 10, &ax, &ay);
-            click(d, ax, ay);
+            clickAt(d, *first.host, 20, 10); // About
             if (Window box = waitForTitled(d, "About"); box != 0)
                 owner = transientFor(d, box);
         });

@@ -162,7 +162,26 @@ void pointAt(Display* d, HostWindow& host, int x, int y)
             child != 0)
             return;
     }
-    ADD_FAILURE() << "the pointer never reached (" << x << ", " << y << ") of the editor";
+    // Where everything was, to tell a window that never showed from one the window manager kept elsewhere.
+    int sx = 0, sy = 0;
+    toScreen(host, x, y, &sx, &sy);
+    Window root = 0, under = 0, parent = 0, *children = nullptr;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0, n = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &under, &rx, &ry, &wx, &wy, &mask);
+    XQueryTree(d, host.topLevel(), &root, &parent, &children, &n);
+    if (children != nullptr)
+        XFree(children);
+    XWindowAttributes top{}, frame{}, inner{};
+    XGetWindowAttributes(d, host.topLevel(), &top);
+    XGetWindowAttributes(d, parent, &frame);
+    XGetWindowAttributes(d, host.window(), &inner);
+    ADD_FAILURE() << "the pointer never reached (" << x << ", " << y << ") of the editor: it is at (" << rx << ", "
+                  << ry << ") over window " << under << ", the point is at (" << sx << ", " << sy
+                  << ") on the screen; the host's window " << top.width << "x" << top.height << " at (" << top.x << ", "
+                  << top.y << ") state " << top.map_state << " in window " << parent << " " << frame.width << "x"
+                  << frame.height << " at (" << frame.x << ", " << frame.y << ") state " << frame.map_state
+                  << "; the editor's parent " << inner.width << "x" << inner.height << " state " << inner.map_state;
 }
 
 // A click at a point of the editor, where it is when the person clicks.

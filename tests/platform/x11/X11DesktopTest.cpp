@@ -144,7 +144,9 @@ bool waitUntilViewable(Display* d, Window w)
 }
 
 // Moves the pointer to a point of the editor, where the window manager has put the host's window by now (it may still
-// place a window it has just mapped).
+// place a window it has just mapped, or move it once more after it shows). The point counts only once the pointer is
+// in the editor's window there: a pointer's place relative to a window holds wherever the window is, shown or not, and
+// a press where the window is not goes to whatever is under it.
 void pointAt(Display* d, HostWindow& host, int x, int y)
 {
     for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
@@ -154,9 +156,40 @@ void pointAt(Display* d, HostWindow& host, int x, int y)
         Window root = 0, child = 0;
         int rx = 0, ry = 0, wx = -1, wy = -1;
         unsigned mask = 0;
-        if (XQueryPointer(d, host.window(), &root, &child, &rx, &ry, &wx, &wy, &mask) != 0 && wx == x && wy == y)
+        // The child under the pointer is the editor's window only when the pointer is in the host's window, the host's
+        // window shows and nothing covers it there.
+        if (XQueryPointer(d, host.window(), &root, &child, &rx, &ry, &wx, &wy, &mask) != 0 && wx == x && wy == y &&
+            child != 0)
             return;
     }
+    // Where everything was, to tell a window that never showed from one the window manager kept elsewhere.
+    int sx = 0, sy = 0;
+    toScreen(host, x, y, &sx, &sy);
+    Window root = 0, under = 0, parent = 0, *children = nullptr;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0, n = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &under, &rx, &ry, &wx, &wy, &mask);
+    XQueryTree(d, host.topLevel(), &root, &parent, &children, &n);
+    if (children != nullptr)
+        XFree(children);
+    XWindowAttributes top{}, frame{}, inner{};
+    XGetWindowAttributes(d, host.topLevel(), &top);
+    XGetWindowAttributes(d, parent, &frame);
+    XGetWindowAttributes(d, host.window(), &inner);
+    ADD_FAILURE() << "the pointer never reached (" << x << ", " << y << ") of the editor: it is at (" << rx << ", "
+                  << ry << ") over window " << under << ", the point is at (" << sx << ", " << sy
+                  << ") on the screen; the host's window " << top.width << "x" << top.height << " at (" << top.x << ", "
+                  << top.y << ") state " << top.map_state << " in window " << parent << " " << frame.width << "x"
+                  << frame.height << " at (" << frame.x << ", " << frame.y << ") state " << frame.map_state
+                  << "; the editor's parent " << inner.width << "x" << inner.height << " state " << inner.map_state;
+}
+
+// A click at a point of the editor, where it is when the person clicks.
+void clickAt(Display* d, HostWindow& host, int x, int y)
+{
+    pointAt(d, host, x, y);
+    button(d, 1, true);
+    button(d, 1, false);
 }
 
 // Waits (at most kWindowWait) until the window holds the keys.
@@ -375,14 +408,12 @@ TEST_F(X11Desktop, WhileTheAboutBoxIsOpenOtherApplicationsKeepThePointerAndTheKe
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
     OtherClient other;
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     int pointerGrab = -1, keyboardGrab = -1;
     Window box = 0, owner = 0, boxParent = 0;
     const int rescues =
         play([&] { e.idle(); },
              [&](Display* d) {
-                 click(d, ax, ay);
+                 clickAt(d, *e.host, 20, 10); // About
                  box = waitForTitled(d, "About");
                  if (box == 0)
                      return;
@@ -437,13 +468,11 @@ TEST_F(X11Desktop, TheAboutBoxSurvivesTheHostBeingIconifiedAndRestoredAndStillTa
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0;
     bool boxBack = false;
     const int rescues = play([&] { e.idle(); },
                              [&](Display* d) {
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  box = waitForTitled(d, "About");
                                  if (box == 0)
                                      return;
@@ -555,13 +584,11 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0, again = 0;
     bool gone = false, shownAgain = false;
     const int rescues = play([&] { e.idle(); },
                              [&](Display* d) {
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  box = waitForTitled(d, "About");
                                  if (box == 0)
                                      return;
@@ -580,8 +607,7 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
                                  // perhaps elsewhere: the person clicks once the editor shows, where it shows.
                                  shownAgain = waitUntilViewable(d, e.host->window());
                                  pause(d, 300);
-                                 toScreen(*e.host, 20, 10, &ax, &ay);
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  again = waitForTitled(d, "About");
                                  // Esc once the box holds the keys (at the editor's idle after it shows).
                                  waitForFocus(d, again);
@@ -603,13 +629,10 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int mx = 0, my = 0, ax = 0, ay = 0;
-    toScreen(*e.host, 100, 355, &mx, &my); // the Type menu
-    toScreen(*e.host, 20, 10, &ax, &ay);   // About
     Window menu = 0;
     int rescues = play([&] { e.idle(); },
                        [&](Display* d) {
-                           click(d, mx, my);
+                           clickAt(d, *e.host, 100, 355); // the Type menu
                            menu = waitForPopup(d);
                            if (menu != 0)
                                XDestroyWindow(d, menu);
@@ -635,7 +658,7 @@ TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn
         rescues = play([&] { e.idle(); },
                        [&](Display* d) {
                            waitUntilNoneTitled(d, "About");
-                           click(d, ax, ay);
+                           clickAt(d, *e.host, 20, 10); // About
                            box = waitForTitled(d, "About");
                            if (box != 0)
                                t.take(d, box);
@@ -664,12 +687,10 @@ TEST_F(X11Desktop, ABoxEndsWhenTheHostTakesTheEditorsWindowAway)
 {
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int ax = 0, ay = 0;
-    toScreen(*e.host, 20, 10, &ax, &ay);
     Window box = 0;
     const int rescues = play([&] { e.idle(); },
                              [&](Display* d) {
-                                 click(d, ax, ay);
+                                 clickAt(d, *e.host, 20, 10); // About
                                  box = waitForTitled(d, "About");
                                  XDestroySubwindows(e.host->display(), e.host->window());
                                  XSync(e.host->display(), False);
@@ -710,10 +731,7 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
     const fs::path working = fs::current_path();
     OpenEditor e = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(e.plugin && e.host);
-    int px = 0, py = 0, ix = 0, iy = 0;
-    toScreen(*e.host, 38, 45, &px, &py); // the file panel
-    toScreen(*e.host, 39, 77, &ix, &iy); // Import
-    play([&] { e.idle(); }, [&](Display* d) { click(d, px, py); });
+    play([&] { e.idle(); }, [&](Display* d) { clickAt(d, *e.host, 38, 45); }); // the file panel
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -734,7 +752,7 @@ TEST_F(X11Desktop, TheDesktopsChooserIsWaitedForWithTheEditorAliveAndTheHostsFol
         const auto start = std::chrono::steady_clock::now();
         play([&] { e.idle(); },
              [&](Display* d) {
-                 click(d, ix, iy);
+                 clickAt(d, *e.host, 39, 77); // Import
                  for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
                  // While the chooser is up, the editor's window is uncovered: the editor repaints it.
@@ -855,8 +873,6 @@ TEST_F(X11Desktop, WithTwoEditorsOpenABoxGoesToTheEditorThatAsked)
     OpenEditor second = openManagedEditor("OstrandStripline");
     ASSERT_TRUE(first.plugin && first.host && second.plugin && second.host);
     ASSERT_NE(first.host->topLevel(), second.host->topLevel());
-    int ax = 0, ay = 0;
-    toScreen(*first.host, 20, 10, &ax, &ay);
     Window owner = 0;
     play(
         [&] {
@@ -868,8 +884,7 @@ TEST_F(X11Desktop, WithTwoEditorsOpenABoxGoesToTheEditorThatAsked)
             XRaiseWindow(first.host->display(), first.host->topLevel());
             XSync(first.host->display(), False);
             pause(d, 200);
-            toScreen(*first.host, 20, 10, &ax, &ay);
-            click(d, ax, ay);
+            clickAt(d, *first.host, 20, 10); // About
             if (Window box = waitForTitled(d, "About"); box != 0)
                 owner = transientFor(d, box);
         });

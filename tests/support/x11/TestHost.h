@@ -79,6 +79,16 @@ public:
             hints->input = True;
             XSetWMHints(mDisplay, mTop, hints);
             XFree(hints);
+            // Its size and place as hosts state them: an openbox still starting under load has been seen to adopt
+            // a window without them at 10x10, leaving the editor cut off and every click on bare screen.
+            XSizeHints* size = XAllocSizeHints();
+            size->flags = USPosition | USSize | PMinSize;
+            size->x = x;
+            size->y = y;
+            size->width = size->min_width = width;
+            size->height = size->min_height = height;
+            XSetWMNormalHints(mDisplay, mTop, size);
+            XFree(size);
             a.event_mask = KeyPressMask | KeyReleaseMask;
             mWindow = XCreateWindow(mDisplay, mTop, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                     0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);

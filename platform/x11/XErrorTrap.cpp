@@ -155,16 +155,8 @@ struct HandlersAtUnload
 {
     ~HandlersAtUnload()
     {
-        if (sPreviousError.load() == nullptr)
-            return;
-        const XErrorHandler error = XSetErrorHandler(sPreviousError.load());
-        if (error != onError)
-            XSetErrorHandler(error);
-#ifdef CORVAN_X11_IO_EXIT_HANDLER
-        const XIOErrorHandler io = XSetIOErrorHandler(sPreviousIo.load());
-        if (io != onIoError)
-            XSetIOErrorHandler(io);
-#endif
+        if (sPreviousError.load() != nullptr)
+            giveHandlersBack();
     }
 } sHandlersAtUnload;
 

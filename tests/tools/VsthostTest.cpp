@@ -155,14 +155,15 @@ Wav readWav(const std::string& path)
     return w;
 }
 
-void writeWav(const std::string& path, const std::vector<float>& samples, int rate, int channels = 1)
+void writeSound(const std::string& path, const std::vector<float>& samples, int rate, int channels = 1,
+                int format = SF_FORMAT_WAV | SF_FORMAT_PCM_24)
 {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    info.format = format;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << path;
+    ASSERT_NE(f, nullptr) << path << ": " << sf_strerror(nullptr);
     sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
     sf_close(f);
 }
@@ -249,7 +250,7 @@ TEST_F(Vsthost, TellsThePluginTheRunsRateAndBlockFromItsEntryCall)
     EXPECT_FLOAT_EQ(right[0] * 1e6f, 128.0f);
 
     // Through the program: the rate asked with --rate, the file's rate without it.
-    writeWav(path("in.wav"), tone(1000.0, 0.1, 44100), 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.1, 44100), 44100);
     // A rate between two whole ones runs, is written and is printed as the whole rate a file can hold.
     struct Case
     {
@@ -277,7 +278,7 @@ TEST_F(Vsthost, SetsParametersByNameAndByWhatTheyDisplay)
 {
     if (!exists(library("OstrandStripline")))
         GTEST_SKIP() << "Ostrand Stripline is not built";
-    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
     struct Case
     {
         const char* setting;
@@ -379,7 +380,7 @@ TEST_F(Vsthost, InfoShowsEachParametersRangeInAlignedColumns)
 // --rate converts: the plug-in runs at the asked rate and the result lasts as long as the input, at the same pitch.
 TEST_F(Vsthost, ConvertsTheInputToTheAskedRate)
 {
-    writeWav(path("in.wav"), tone(1000.0, 0.5, 44100), 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.5, 44100), 44100);
     int status = 0;
     const std::string out = host(
         {"process", library("CorvanTestPlugin"), path("in.wav"), path("out.wav"), "--rate", "48000", "--program", "0"},
@@ -401,7 +402,7 @@ TEST_F(Vsthost, ConvertsTheInputToTheAskedRate)
 TEST_F(Vsthost, WritesTheAskedSampleFormatThatSoxAndLibsndfileRead)
 {
     // A tone at twice full scale: integer formats hold it at full scale and count what they cut.
-    writeWav(path("in.wav"), tone(500.0, 0.1, 44100, 0.9), 44100);
+    writeSound(path("in.wav"), tone(500.0, 0.1, 44100, 0.9), 44100);
     struct Case
     {
         const char* format;
@@ -453,8 +454,8 @@ TEST_F(Vsthost, WritesTheAskedSampleFormatThatSoxAndLibsndfileRead)
 // What the host cannot do is an error that says why, with no output file left behind.
 TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
 {
-    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
-    writeWav(path("empty.wav"), {}, 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    writeSound(path("empty.wav"), {}, 44100);
     std::filesystem::create_directory(path("folder"));
     const std::string fixture = library("CorvanTestPlugin"), lark = library("Larkspur");
     struct Case
@@ -502,9 +503,9 @@ TEST_F(Vsthost, RefusesWhatItCannotDoAndSaysWhy)
 TEST_F(Vsthost, WritesThroughALinkAndRefusesWhatIsNotAFile)
 {
     namespace fs = std::filesystem;
-    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
     fs::create_directories(path("elsewhere"));
-    writeWav(path("elsewhere/old.wav"), tone(300.0, 1.0, 8000), 8000);
+    writeSound(path("elsewhere/old.wav"), tone(300.0, 1.0, 8000), 8000);
     fs::create_symlink("elsewhere/old.wav", path("link.wav"));
     fs::create_symlink("link.wav", path("chain.wav"));
     fs::create_symlink(path("elsewhere/new.wav"), path("dangling.wav"));
@@ -560,7 +561,7 @@ TEST_F(Vsthost, WritesThroughALinkAndRefusesWhatIsNotAFile)
 // short) is read to its end, with and without a conversion of its rate.
 TEST_F(Vsthost, ReadsAnInputOfUnknownLengthToItsEnd)
 {
-    writeWav(path("in.wav"), tone(1000.0, 0.5, 44100), 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.5, 44100), 44100);
     // The header a program writing to a pipe leaves: the lengths at their greatest.
     {
         std::fstream f(path("in.wav"), std::ios::in | std::ios::out | std::ios::binary);
@@ -573,12 +574,6 @@ TEST_F(Vsthost, ReadsAnInputOfUnknownLengthToItsEnd)
     }
     // Five seconds of Ogg Vorbis, cut at 60 %: libsndfile finds no end, and reads what is there.
     {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 1;
-        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-        SNDFILE* f = sf_open(path("whole.ogg").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
         // A tone in noise: a pure tone packs so tightly that its first page holds most of it.
         std::vector<float> s = tone(440.0, 5.0, 44100, 0.3);
         std::uint32_t seed = 12345;
@@ -586,22 +581,13 @@ TEST_F(Vsthost, ReadsAnInputOfUnknownLengthToItsEnd)
             seed = seed * 1664525u + 1013904223u;
             x += 0.2f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
         }
-        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
-        sf_close(f);
+        writeSound(path("whole.ogg"), s, 44100, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
         std::filesystem::copy_file(path("whole.ogg"), path("cut.ogg"));
         std::filesystem::resize_file(path("cut.ogg"), std::filesystem::file_size(path("whole.ogg")) * 6 / 10);
     }
     // FLAC, which libsndfile's decoder reads only from a file it can seek.
     {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 1;
-        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
-        SNDFILE* f = sf_open(path("in.flac").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-        const std::vector<float> s = tone(1000.0, 0.5, 44100);
-        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
-        sf_close(f);
+        writeSound(path("in.flac"), tone(1000.0, 0.5, 44100), 44100, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
     }
     long long oggFrames = 0;
     {
@@ -792,7 +778,7 @@ TEST_F(Vsthost, RunsAThirdPartyPlugin)
                                                                                                   << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("programs: +[1-9][0-9]*\n +0  \\S"))) << out;
 
-    writeWav(path("loud.wav"), tone(1000.0, 1.0, 44100, 0.9), 44100);
+    writeSound(path("loud.wav"), tone(1000.0, 1.0, 44100, 0.9), 44100);
     out = host({"process", zam, path("loud.wav"), path("out.wav"), "--set", "threshold=-30dB", "--set", "ratio=8",
                 "--set", "attack=1ms"},
                &status, true);
@@ -814,7 +800,7 @@ TEST_F(Vsthost, SettingByDisplayMovesNoOtherParameter)
     if (!exists(library("Brassica")))
         GTEST_SKIP() << "Brassica is not built";
     // A tone above the crossover's upper frequency, whose band the moved partner would change.
-    writeWav(path("in.wav"), tone(5000.0, 0.5, 44100), 44100);
+    writeSound(path("in.wav"), tone(5000.0, 0.5, 44100), 44100);
     int status = 0;
     const std::string byDisplay =
         host({"process", library("Brassica"), path("in.wav"), path("display.wav"), "--set", "DivF L=200Hz"}, &status);
@@ -848,7 +834,7 @@ TEST_F(Vsthost, ShowsEachUnitOnce)
 {
     if (!exists(library("OstrandStripline")))
         GTEST_SKIP() << "Ostrand Stripline is not built";
-    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
     int status = 0;
     const std::string info = host({"info", library("OstrandStripline")}, &status);
     ASSERT_EQ(status, 0) << info;
@@ -872,15 +858,7 @@ TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
 {
     // A FLAC file whose second half is overwritten: it still gives its full length in its header.
     {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 1;
-        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path("damaged.flac").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        const std::vector<float> s = tone(440.0, 2.0, 44100);
-        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
-        sf_close(f);
+        writeSound(path("damaged.flac"), tone(440.0, 2.0, 44100), 44100, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
         std::fstream damage(path("damaged.flac"), std::ios::in | std::ios::out | std::ios::binary);
         damage.seekp(0, std::ios::end);
         const auto size = static_cast<long long>(damage.tellp());
@@ -888,9 +866,9 @@ TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
         const std::string junk(static_cast<std::size_t>(size / 2), '\x55');
         damage.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
-    writeWav(path("slow.wav"), tone(100.0, 0.1, 2000), 2000);
+    writeSound(path("slow.wav"), tone(100.0, 0.1, 2000), 2000);
     // A WAV file whose data chunk promises two seconds and holds a little over half a second.
-    writeWav(path("cut.wav"), tone(440.0, 2.0, 44100), 44100);
+    writeSound(path("cut.wav"), tone(440.0, 2.0, 44100), 44100);
     std::filesystem::resize_file(path("cut.wav"), 80000);
     struct Case
     {
@@ -932,7 +910,7 @@ TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
     getrlimit(RLIMIT_CORE, &before);
     setrlimit(RLIMIT_CORE, &noCore);
     // Ten minutes at 8 kHz, converted up: far longer than the test waits.
-    writeWav(path("long.wav"), tone(100.0, 600.0, 8000), 8000);
+    writeSound(path("long.wav"), tone(100.0, 600.0, 8000), 8000);
     std::vector<std::string> names;
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
@@ -960,7 +938,7 @@ TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
 // The progress line redraws itself with \r on a terminal; into a pipe or a log file it is left out.
 TEST_F(Vsthost, ShowsProgressOnlyOnATerminal)
 {
-    writeWav(path("in.wav"), tone(100.0, 40.0, 8000), 8000);
+    writeSound(path("in.wav"), tone(100.0, 40.0, 8000), 8000);
     const std::vector<std::string> args = {vsthost(), "process", library("CorvanTestPlugin"), path("in.wav"),
                                            path("out.wav")};
     int status = 0;
@@ -1032,7 +1010,7 @@ TEST_F(Vsthost, AnswersHelpAndVersionOnStandardOutput)
 // kind cannot hold, is refused before anything runs.
 TEST_F(Vsthost, WritesTheKindOfFileItsNameAsksFor)
 {
-    writeWav(path("in.wav"), tone(500.0, 0.2, 44100), 44100);
+    writeSound(path("in.wav"), tone(500.0, 0.2, 44100), 44100);
     struct Case
     {
         const char* name;
@@ -1083,7 +1061,7 @@ TEST_F(Vsthost, WarnsWhenThePluginDoesNotTakeTheRate)
 {
     if (!exists(library("Quillon")) || !exists(library("OstrandStripline")))
         GTEST_SKIP() << "Quillon or Ostrand Stripline is not built";
-    writeWav(path("in.wav"), tone(300.0, 0.05, 44100), 44100);
+    writeSound(path("in.wav"), tone(300.0, 0.05, 44100), 44100);
     struct Case
     {
         const char* library;
@@ -1283,7 +1261,7 @@ TEST_F(Vsthost, ProcessMakesUpForThePluginsReportedDelay)
         noise[k] = k + 1764 >= noise.size() ? 0.8f * static_cast<float>(std::sin(0.06 * static_cast<double>(k)))
                                             : 0.1f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
     }
-    writeWav(path("in.wav"), noise, 44100);
+    writeSound(path("in.wav"), noise, 44100);
     const std::vector<float> in = readWav(path("in.wav")).samples; // as the host reads it
     ASSERT_EQ(in.size(), noise.size());
     struct Case
@@ -1332,7 +1310,7 @@ TEST_F(Vsthost, ProcessMakesUpForThePluginsReportedDelay)
     for (std::size_t k = 22050; k < sung.size(); ++k)
         if (k < 39690 || k + 1764 >= sung.size())
             sung[k] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(k) / 44100.0));
-    writeWav(path("sung.wav"), sung, 44100);
+    writeSound(path("sung.wav"), sung, 44100);
     int status = 0;
     const std::string out =
         host({"process", library("Quillon"), path("sung.wav"), path("out.wav"), "--set", "PitCorrect=0"}, &status);
@@ -1352,8 +1330,8 @@ TEST_F(Vsthost, RunsWritingOneOutputAtOnceLeaveOneWholeResultAndFollowNoPlantedL
 {
     if (!exists(delayPath()))
         GTEST_SKIP() << "the delay plug-in is not built";
-    writeWav(path("a.wav"), tone(300.0, 10.0, 44100, 0.5), 44100);
-    writeWav(path("b.wav"), tone(3000.0, 10.0, 44100, 0.1), 44100);
+    writeSound(path("a.wav"), tone(300.0, 10.0, 44100, 0.5), 44100);
+    writeSound(path("b.wav"), tone(3000.0, 10.0, 44100, 0.1), 44100);
     // With no delay the plug-in gives its input on both channels.
     auto expected = [&](const std::string& name) {
         std::vector<float> both;
@@ -1393,7 +1371,7 @@ TEST_F(Vsthost, RunsWritingOneOutputAtOnceLeaveOneWholeResultAndFollowNoPlantedL
 TEST_F(Vsthost, KeepsTheModeOfTheFileItReplacesAndRefusesOneTheUserMayNotWrite)
 {
     const std::string fixture = library("CorvanTestPlugin");
-    writeWav(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
+    writeSound(path("in.wav"), tone(1000.0, 0.05, 44100), 44100);
     const mode_t mask = umask(0);
     umask(mask);
     int status = 0;
@@ -1478,7 +1456,7 @@ TEST_F(Vsthost, NamesWhyAWriteFailedInEveryKindOfFile)
         seed = seed * 1664525u + 1013904223u;
         x += 0.2f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
     }
-    writeWav(path("in.wav"), s, 44100);
+    writeSound(path("in.wav"), s, 44100);
     for (const char* name : {"out.wav", "out.flac", "out.ogg"}) {
         SCOPED_TRACE(name);
         int status = 0;
@@ -1504,8 +1482,8 @@ TEST_F(Vsthost, EditorRefusesWhatProcessRefuses)
     if (!exists(library("Larkspur")))
         GTEST_SKIP() << "Larkspur is not built";
     const std::string lark = library("Larkspur");
-    writeWav(path("stereo.wav"), std::vector<float>(8820, 0.25f), 44100, 2);
-    writeWav(path("empty.wav"), {}, 44100);
+    writeSound(path("stereo.wav"), std::vector<float>(8820, 0.25f), 44100, 2);
+    writeSound(path("empty.wav"), {}, 44100);
     struct Case
     {
         std::vector<std::string> args;

@@ -110,8 +110,7 @@ TEST_P(HostThreadsFlood, NoBlockIsSilentWhateverTheHostQueues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFlood, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFlood, testing::ValuesIn(kLibraries), LibraryName());
 
 // ---- every call on the audio thread between blocks answers without waiting ----
 
@@ -220,8 +219,7 @@ TEST_P(HostThreadsAudioCalls, EveryCallBetweenBlocksAnswersWithoutWaiting)
     EXPECT_GT(loads.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsAudioCalls, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsAudioCalls, testing::ValuesIn(kLibraries), LibraryName());
 
 // ---- no notice on the audio thread, also when its calls come first ----
 
@@ -284,8 +282,7 @@ TEST_P(HostThreadsFirstCalls, NothingReachesTheHostOnAnAudioThreadWhoseAutomatio
                 lib.c_str(), onAudio.load(), displayUpdates.load() - before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFirstCalls, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFirstCalls, testing::ValuesIn(kLibraries), LibraryName());
 
 // ---- a close from inside any callback ----
 
@@ -357,7 +354,6 @@ TEST_P(HostThreadsCloseInside, ACloseInsideACallbackOfAnyCallWaitsForThatCallToR
     EXPECT_TRUE(goneAtOnce);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsCloseInside, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsCloseInside, testing::ValuesIn(kLibraries), LibraryName());
 
 } // namespace

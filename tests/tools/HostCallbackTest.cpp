@@ -293,7 +293,6 @@ TEST(HostCallbackQuillon, PitDetectMovedAwayAndBackStillRestartsThePitchSmoother
     EXPECT_EQ(moved.values[kPitDetect], plain.values[kPitDetect]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, HostCallback, ::testing::ValuesIn(kLibraries),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Plugins, HostCallback, ::testing::ValuesIn(kLibraries), LibraryName());
 
 } // namespace

@@ -210,7 +210,6 @@ TEST_P(HostEcho, AHostsOwnCopyOfTheValuesFollowsWhatThePluginMovesByItself)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, HostEcho, ::testing::ValuesIn(kLibraries),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Plugins, HostEcho, ::testing::ValuesIn(kLibraries), LibraryName());
 
 } // namespace

@@ -216,8 +216,7 @@ TEST_P(HostThreadsLockingHost, ReconfigurationWhileAudioRunsNeverDeadlocks)
     EXPECT_EQ(host.audioThreadCalls.load(), 0) << "the last was opcode " << host.lastAudioThreadCall.load();
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsLockingHost, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsLockingHost, testing::ValuesIn(kLibraries), LibraryName());
 
 // ---- automation on the audio thread ----
 
@@ -370,8 +369,7 @@ TEST_P(HostThreadsAutomation, CallsOnTheAudioThreadNeverWait)
     EXPECT_GT(busy.load(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsAutomation, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsAutomation, testing::ValuesIn(kLibraries), LibraryName());
 
 // ---- the editor's first open ----
 
@@ -415,8 +413,7 @@ TEST_P(HostThreadsEditorOpen, FirstOpenWhileAnotherThreadLoadsPrograms)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsEditorOpen, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsEditorOpen, testing::ValuesIn(kLibraries), LibraryName());
 
 // ---- a pool thread's first block ----
 
@@ -461,7 +458,6 @@ TEST_P(HostThreadsFirstBlock, AFreshThreadsFirstBlockAllocatesNothing)
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFirstBlock, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFirstBlock, testing::ValuesIn(kLibraries), LibraryName());
 
 } // namespace

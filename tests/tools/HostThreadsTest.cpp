@@ -204,8 +204,7 @@ TEST_P(HostThreads, ParallelInstancesMatchARenderAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreads, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreads, testing::ValuesIn(kLibraries), LibraryName());
 
 // The pitch corrector's editor opened and closed thousands of times on one thread while the audio thread
 // processes a sung note, which sends the editor display events all the time.
@@ -648,7 +647,6 @@ TEST_P(HostThreadsLifecycle, BlockSizeAndRateChangesWhileTheAudioThreadProcesses
     EXPECT_LT(audio.peak.load(), peakBound(lib));
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsLifecycle, testing::ValuesIn(kLibraries),
-                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsLifecycle, testing::ValuesIn(kLibraries), LibraryName());
 
 } // namespace

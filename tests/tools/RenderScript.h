@@ -22,6 +22,12 @@ namespace corvan::render {
 // The four plug-in libraries the family builds.
 inline const char* const kLibraries[] = {"OstrandStripline", "Larkspur", "Brassica", "Quillon"};
 
+// Names a test of a suite run over kLibraries by its library.
+struct LibraryName
+{
+    template <class ParamInfo> std::string operator()(const ParamInfo& info) const { return info.param; }
+};
+
 using corvan::test::pluginPath;
 using Lcg = corvan::test::SeededRandom;
 

@@ -22,6 +22,27 @@ VstIntPtr benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
+// A resumed strip at 48 kHz with one block's buffers, a steady signal in, for the benchmarks of the host's threads.
+struct ResumedStrip
+{
+    explicit ResumedStrip(int blockFrames)
+        : frames(blockFrames), left(static_cast<std::size_t>(blockFrames), 0.25f),
+          right(static_cast<std::size_t>(blockFrames), -0.25f), outL(static_cast<std::size_t>(blockFrames)),
+          outR(static_cast<std::size_t>(blockFrames))
+    {
+        plugin.setSampleRate(48000.0f);
+        plugin.setBlockSize(frames);
+        plugin.resume();
+    }
+    void block() { plugin.processReplacing(in, out, frames); }
+
+    StriplinePlugin plugin{benchHost};
+    int frames;
+    std::vector<float> left, right, outL, outR;
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
+};
+
 void processReplacing(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
@@ -79,23 +100,17 @@ void processReplacing(benchmark::State& state)
 void firstBlockAfterChanges(benchmark::State& state)
 {
     const auto changes = static_cast<long>(state.range(0));
-    constexpr int kFrames = 256;
-    StriplinePlugin plugin(benchHost);
-    plugin.setSampleRate(48000.0f);
-    plugin.setBlockSize(kFrames);
-    plugin.resume();
-    std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.25f), outL(kFrames), outR(kFrames);
-    float* in[2] = {left.data(), right.data()};
-    float* out[2] = {outL.data(), outR.data()};
-    plugin.processReplacing(in, out, kFrames);
+    ResumedStrip strip(256);
+    StriplinePlugin& plugin = strip.plugin;
+    strip.block();
     long value = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (long k = 0; k < changes; ++k, ++value)
             plugin.hostSetParameter(kThreshold, static_cast<float>(value % 1000) / 1000.0f);
         state.ResumeTiming();
-        plugin.processReplacing(in, out, kFrames);
-        benchmark::DoNotOptimize(outL.data());
+        strip.block();
+        benchmark::DoNotOptimize(strip.outL.data());
     }
 }
 
@@ -114,22 +129,17 @@ void blocksDuringAFlood(benchmark::State& state)
 {
     constexpr int kFrames = 64;
     constexpr double kBlockUs = 1e6 * kFrames / 48000.0;
-    StriplinePlugin plugin(benchHost);
-    plugin.setSampleRate(48000.0f);
-    plugin.setBlockSize(kFrames);
-    plugin.resume();
+    ResumedStrip strip(kFrames);
+    StriplinePlugin& plugin = strip.plugin;
     // Noise in, through program 0, which sounds: the flood reloads that program and writes its values back, so
     // that a silent block can only be one held back.
-    std::vector<float> left(kFrames), right(kFrames), outL(kFrames), outR(kFrames);
     corvan::test::SeededRandom random(3);
-    for (int i = 0; i < kFrames; ++i) {
-        left[static_cast<std::size_t>(i)] = static_cast<float>(0.3 * random.centred());
-        right[static_cast<std::size_t>(i)] = static_cast<float>(0.3 * random.centred());
+    for (std::size_t i = 0; i < strip.left.size(); ++i) {
+        strip.left[i] = static_cast<float>(0.3 * random.centred());
+        strip.right[i] = static_cast<float>(0.3 * random.centred());
     }
-    float* in[2] = {left.data(), right.data()};
-    float* out[2] = {outL.data(), outR.data()};
     plugin.setProgram(0);
-    plugin.processReplacing(in, out, kFrames);
+    strip.block();
     std::vector<float> values(kNumParams);
     for (int i = 0; i < kNumParams; ++i)
         values[static_cast<std::size_t>(i)] = plugin.getParameter(i);
@@ -147,13 +157,13 @@ void blocksDuringAFlood(benchmark::State& state)
     long blocks = 0, silent = 0;
     for (auto _ : state) {
         const double start = threadCpuUs();
-        plugin.processReplacing(in, out, kFrames);
+        strip.block();
         const double used = threadCpuUs() - start;
         worst = std::max(worst, used);
         total += used;
         ++blocks;
-        silent += std::all_of(outL.begin(), outL.end(), [](float x) { return x == 0.0f; }) ? 1 : 0;
-        benchmark::DoNotOptimize(outL.data());
+        silent += std::all_of(strip.outL.begin(), strip.outL.end(), [](float x) { return x == 0.0f; }) ? 1 : 0;
+        benchmark::DoNotOptimize(strip.outL.data());
     }
     stop = true;
     flood.join();
@@ -168,21 +178,15 @@ void blocksDuringAFlood(benchmark::State& state)
 // the plug-in's logic one call runs).
 void audioThreadCallsDuringLoads(benchmark::State& state)
 {
-    constexpr int kFrames = 64;
-    StriplinePlugin plugin(benchHost);
-    plugin.setSampleRate(48000.0f);
-    plugin.setBlockSize(kFrames);
-    plugin.resume();
-    std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.25f), outL(kFrames), outR(kFrames);
-    float* in[2] = {left.data(), right.data()};
-    float* out[2] = {outL.data(), outR.data()};
+    ResumedStrip strip(64);
+    StriplinePlugin& plugin = strip.plugin;
     double loadUs = 0.0;
     for (int k = 0; k < 100; ++k) {
         const double start = threadCpuUs();
         plugin.setProgram(k % kNumPrograms);
         loadUs += (threadCpuUs() - start) / 100.0;
     }
-    plugin.processReplacing(in, out, kFrames);
+    strip.block();
     std::atomic<bool> stop{false};
     std::thread loader([&]() {
         for (long k = 0; !stop.load(std::memory_order_relaxed); ++k) {
@@ -195,8 +199,8 @@ void audioThreadCallsDuringLoads(benchmark::State& state)
     });
     // This thread runs blocks and the other has called: from here on it is the host's audio thread.
     while (plugin.getProgram() == 0)
-        plugin.processReplacing(in, out, kFrames);
-    plugin.processReplacing(in, out, kFrames);
+        strip.block();
+    strip.block();
     double worst = 0.0;
     long calls = 0, heavy = 0, over20 = 0, over100 = 0;
     for (auto _ : state) {
@@ -210,7 +214,7 @@ void audioThreadCallsDuringLoads(benchmark::State& state)
             over100 += used > 100.0 ? 1 : 0;
             ++calls;
         }
-        plugin.processReplacing(in, out, kFrames);
+        strip.block();
     }
     stop = true;
     loader.join();

@@ -400,22 +400,15 @@ HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, lon
 // libsndfile's FLAC decoder reads only from a file it can seek: from a pipe it loses sync after the bytes libsndfile
 // read to recognise the stream. A FLAC stream in a pipe is therefore copied whole into a file of our own, removed
 // from its folder as it is made, and read from there. The pipe is looked into with tee(2), which leaves what it
-// shows in the pipe, so that any other stream is read from the pipe as it comes. Returns the copy's descriptor, -1
-// when `path` is no pipe holding FLAC, or -2 after printing why the copy failed.
-int copiedFlacStream(const std::string& path)
+// shows in the pipe, so that any other stream is read from the pipe as it comes. A pipe is opened once only: a named
+// one opened again finds its writer gone (it has written all and closed: the open waits for ever) or kills it with
+// SIGPIPE (it was still writing when we closed). Returns the copy's descriptor, `pipeFd` itself when it holds no
+// FLAC, or -2 after printing why the copy failed (`pipeFd` closed).
+int copiedFlacStream(const std::string& path, int pipeFd)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
-        return -1;
-    const int pipeFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int look[2] = {-1, -1};
-    if (pipeFd < 0 || ::pipe2(look, O_CLOEXEC) != 0) {
-        if (pipeFd >= 0)
-            ::close(pipeFd);
-        return -1;
-    }
+    if (::pipe2(look, O_CLOEXEC) != 0)
+        return pipeFd;
     // The first four bytes, waited for a little while a writer is slow to give them.
     char head[4] = {};
     ssize_t seen = 0;
@@ -429,10 +422,8 @@ int copiedFlacStream(const std::string& path)
     }
     ::close(look[0]);
     ::close(look[1]);
-    if (seen < 4 || std::memcmp(head, "fLaC", 4) != 0) {
-        ::close(pipeFd);
-        return -1;
-    }
+    if (seen < 4 || std::memcmp(head, "fLaC", 4) != 0)
+        return pipeFd;
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
     int copy = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -487,10 +478,21 @@ bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_cou
 {
     if (!checkInputPath(path))
         return false;
-    const int copy = copiedFlacStream(path);
-    if (copy == -2)
-        return false;
-    in->file = copy >= 0 ? sf_open_fd(copy, SFM_READ, info, SF_TRUE) : sf_open(path.c_str(), SFM_READ, info);
+    struct stat st
+    {
+    };
+    int fd = -1;
+    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "vsthost: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        fd = copiedFlacStream(path, fd);
+        if (fd == -2)
+            return false;
+    }
+    in->file = fd >= 0 ? sf_open_fd(fd, SFM_READ, info, SF_TRUE) : sf_open(path.c_str(), SFM_READ, info);
     if (in->file == nullptr) {
         std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n", path.c_str(),
                      sf_strerror(nullptr));

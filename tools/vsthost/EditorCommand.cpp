@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,7 +322,48 @@ bool waitForMap(Display* d, Window w)
     }
 }
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gStopSignal = 0;
+
+// Ctrl-C, Ctrl-\, a termination request or a hang-up while the editor is on screen ends the run as it ends `process`:
+// no picture is written (an older one stays as it was) and the program ends by that signal, once the editor is closed
+// and the plug-in with it. The signal is noted, so that the editor and the audio thread are stopped in order, and
+// raised again as the object goes, after everything declared after it. A signal the caller ignores stays ignored.
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        gStopSignal = 0;
+        struct sigaction a
+        {
+        };
+        a.sa_handler = [](int signal) { gStopSignal = signal; };
+        sigemptyset(&a.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], nullptr, &mPrevious[i]);
+            if (mPrevious[i].sa_handler != SIG_IGN)
+                sigaction(kSignals[i], &a, nullptr);
+        }
+    }
+    ~StopSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &mPrevious[i], nullptr);
+        if (gStopSignal == 0)
+            return;
+        std::fflush(stdout);
+        std::signal(gStopSignal, SIG_DFL);
+        std::raise(gStopSignal);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    static bool stopped() { return gStopSignal != 0; }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction mPrevious[std::size(kSignals)] = {};
+};
 
 // Audio as a host runs it beside an editor: on a thread of its own, a block whenever the clock has moved a block on,
 // so that whatever the editor does on the main thread (a knob dragged, a slow redraw) never stops it.
@@ -374,6 +416,7 @@ private:
 
 int onScreen(const Options& o, const std::string& target)
 {
+    const StopSignals stops;
     MeterSource source;
     if (!o.input.empty() && !source.load(o.input))
         return 2;
@@ -461,8 +504,6 @@ int onScreen(const Options& o, const std::string& target)
                     std::getenv("DISPLAY"));
     std::fflush(stdout);
 
-    gInterrupted = 0;
-    auto previousInt = std::signal(SIGINT, [](int) { gInterrupted = 1; });
     std::vector<corvan::host::EditCall> sent;
     sent.reserve(4096);
     bool open = true;
@@ -471,7 +512,7 @@ int onScreen(const Options& o, const std::string& target)
     AudioThread audio(p, source, lib.rate(), lib.block());
     // The editor's idle and our window's events every 20 ms, as a host's message loop gives them.
     auto next = start;
-    while (open && gInterrupted == 0 && (o.seconds <= 0.0 || elapsed() < o.seconds)) {
+    while (open && !StopSignals::stopped() && (o.seconds <= 0.0 || elapsed() < o.seconds)) {
         p.dispatch(effEditIdle);
         while (XPending(d) > 0) {
             XEvent e;
@@ -496,10 +537,11 @@ int onScreen(const Options& o, const std::string& target)
         std::this_thread::sleep_until(next);
     }
     audio.stop();
-    std::signal(SIGINT, previousInt);
 
     int status = 0;
-    if (!o.show) {
+    if (StopSignals::stopped()) {
+        status = 2;
+    } else if (!o.show) {
         XSync(d, False);
         if (writeWhole(target, o.output, [&](std::FILE* file) { return writePicture(d, w, width, height, file); })) {
             std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), width, height,

@@ -106,7 +106,7 @@ bool parseOption(const std::string& a, int argc, char** argv, int* i, Options* o
         s.value = eq + 1;
         o->settings.push_back(s);
     } else if (a == "--rate") {
-        if ((v = next()) == nullptr || !parseDouble(v, &o->rate) || o->rate < 1000.0 || o->rate > 768000.0)
+        if ((v = next()) == nullptr || !parseDouble(v, &o->rate) || o->rate < kMinRate || o->rate > kMaxRate)
             return fail("--rate needs a sample rate in Hz (1000..768000)");
     } else if (a == "--block") {
         if ((v = next()) == nullptr || !parseInt(v, &o->block) || o->block < 1 || o->block > 65536)

@@ -92,6 +92,7 @@ public:
         if (!openSoundFile(path, &in, &info, &frames))
             return false;
         mChannels = std::max(1, info.channels);
+        mRate = info.samplerate;
         constexpr sf_count_t kChunk = 4096;
         for (sf_count_t got = kChunk; got == kChunk;) {
             const std::size_t at = mData.size();
@@ -111,6 +112,9 @@ public:
 
     // The channels of the file, 0 for the tone.
     int channels() const { return mFrames == 0 ? 0 : mChannels; }
+    // The rate the audio runs at: the file's own, so that what the editor shows is what the file holds; the tone's
+    // (the command line's) without a file.
+    double rate(double toneRate) const { return mFrames == 0 ? toneRate : mRate; }
 
     // The next `frames` of every channel; allocates nothing, so the audio thread may call it.
     void fill(ChannelBuffers& out, int frames, double rate)
@@ -133,6 +137,7 @@ private:
     sf_count_t mFrames = 0;
     long long mPos = 0;
     int mChannels = 1;
+    double mRate = 0.0;
 };
 
 // The library named on the command line, loaded, when its settings' names are right, it has an editor and takes the
@@ -165,14 +170,15 @@ int inMemory(const Options& o, const PartFile& part)
     // load notes when its first meter update is due, and a clock set back after that would never reach it.
     auto& desktop = platform::desktop();
     desktop.driveClock(desktop.tickCount());
-    const Library lib(o.library, o.rate, static_cast<int>(o.block));
+    const double rate = source.rate(o.rate);
+    const Library lib(o.library, rate, static_cast<int>(o.block));
     int loadStatus = 0;
     auto plugin = loadWithEditor(o, lib, source.channels(), &loadStatus);
     if (!plugin)
         return loadStatus;
     Plugin& p = *plugin;
     const int block = lib.block();
-    p.start(static_cast<float>(o.rate), block);
+    p.start(static_cast<float>(rate), block);
     if (!applySettings(p, lib, o))
         return 1;
     ERect* rect = nullptr;
@@ -191,8 +197,8 @@ int inMemory(const Options& o, const PartFile& part)
     long long frame = 0;
     const int ticks = std::max(1, static_cast<int>(o.seconds * 50.0));
     for (int t = 0; t < ticks; ++t) {
-        for (long long end = static_cast<long long>((t + 1) * o.rate / 50.0); frame < end; frame += block) {
-            source.fill(in, block, o.rate);
+        for (long long end = static_cast<long long>((t + 1) * rate / 50.0); frame < end; frame += block) {
+            source.fill(in, block, rate);
             p.processReplacing(in.pointers(), out.pointers(), block);
         }
         desktop.advanceClock(20);
@@ -212,8 +218,8 @@ int inMemory(const Options& o, const PartFile& part)
     } else if (!writeInto(part, o.output, [&](std::FILE* file) { return surface->writePng(file); })) {
         status = 2;
     } else {
-        std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), surface->width(),
-                    surface->height(), o.output.c_str(), ticks / 50.0);
+        std::printf("%s: editor %dx%d written to %s after %.1f s of audio at %.0f Hz\n", p.effectName().c_str(),
+                    surface->width(), surface->height(), o.output.c_str(), ticks / 50.0, rate);
     }
     p.dispatch(effEditClose);
     return status;
@@ -420,7 +426,7 @@ int onScreen(const Options& o, const std::string& target)
     MeterSource source;
     if (!o.input.empty() && !source.load(o.input))
         return 2;
-    const Library lib(o.library, o.rate, static_cast<int>(o.block));
+    const Library lib(o.library, source.rate(o.rate), static_cast<int>(o.block));
     int loadStatus = 0;
     auto plugin = loadWithEditor(o, lib, source.channels(), &loadStatus);
     if (!plugin)
@@ -544,8 +550,8 @@ int onScreen(const Options& o, const std::string& target)
     } else if (!o.show) {
         XSync(d, False);
         if (writeWhole(target, o.output, [&](std::FILE* file) { return writePicture(d, w, width, height, file); })) {
-            std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), width, height,
-                        o.output.c_str(), o.seconds);
+            std::printf("%s: editor %dx%d written to %s after %.1f s of audio at %.0f Hz\n", p.effectName().c_str(),
+                        width, height, o.output.c_str(), o.seconds, lib.rate());
         } else {
             status = 2;
         }
@@ -585,6 +591,8 @@ int cmdEditor(const Options& o)
             return 1;
         }
     }
+    if (!o.input.empty() && !o.output.empty() && !checkNotSameFile(o.input, o.output))
+        return 1;
     if (!o.input.empty() && !checkInputPath(o.input))
         return 2;
 #ifdef VSTHOST_X11

@@ -338,6 +338,19 @@ bool checkInputChannels(const std::string& input, int channels, Plugin& p)
     return false;
 }
 
+bool checkNotSameFile(const std::string& input, const std::string& output)
+{
+    struct stat in
+    {
+    }, out{};
+    if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0 || in.st_dev != out.st_dev ||
+        in.st_ino != out.st_ino)
+        return true;
+    std::fprintf(stderr, "vsthost: %s and %s are the same file: the output would replace its own input\n",
+                 input.c_str(), output.c_str());
+    return false;
+}
+
 bool checkInputPath(const std::string& path)
 {
     struct stat st
@@ -505,6 +518,12 @@ bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_cou
                      "vsthost: reading %s failed: it is cut short: its header gives %lld bytes of audio, the "
                      "file holds %lld\n",
                      path.c_str(), declared, held);
+        return false;
+    }
+    // A header's rate is held to the limits of --rate: a file that says 1 Hz is as unusable as --rate 1.
+    if (info->samplerate < kMinRate || info->samplerate > kMaxRate) {
+        std::fprintf(stderr, "vsthost: cannot use %s: its header gives a rate of %d Hz; vsthost runs at %.0f..%.0f Hz\n",
+                     path.c_str(), info->samplerate, kMinRate, kMaxRate);
         return false;
     }
     // libsndfile gives the greatest count there is for a length it cannot know.

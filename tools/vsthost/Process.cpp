@@ -469,12 +469,19 @@ bool chooseOutput(const std::string& path, const std::optional<SampleFormat>& as
         *format = SampleFormat::Float;
         return true;
     }
-    if (ext.empty() || ext == "wav" || ext == "wave") {
+    if (ext == "wav" || ext == "wave") {
         *kind = Kind::Wav;
         *format = asked.value_or(SampleFormat::Float);
         return true;
     }
-    std::fprintf(stderr, "vsthost: cannot write %s: vsthost writes .wav, .flac and .ogg files\n", path.c_str());
+    if (path == "-")
+        std::fprintf(stderr, "vsthost: cannot write -: vsthost writes into a file, not to standard output; give OUT a "
+                             "name that ends in .wav, .flac or .ogg\n");
+    else if (ext.empty())
+        std::fprintf(stderr, "vsthost: cannot write %s: its name gives no kind of file; end it in .wav, .flac or .ogg\n",
+                     path.c_str());
+    else
+        std::fprintf(stderr, "vsthost: cannot write %s: vsthost writes .wav, .flac and .ogg files\n", path.c_str());
     return false;
 }
 
@@ -689,7 +696,7 @@ int cmdProcess(const Options& o)
     // What OUT's name asks for is part of the command line: a mistake there is told before any file is read.
     Kind kind = Kind::Wav;
     SampleFormat format = SampleFormat::Float;
-    if (!chooseOutput(o.output, o.format, &kind, &format))
+    if (!chooseOutput(o.output, o.format, &kind, &format) || !checkNotSameFile(o.input, o.output))
         return 1;
     SF_INFO inInfo{};
     SoundFile in;

@@ -383,11 +383,11 @@ SoundFile::~SoundFile()
 namespace {
 
 // What a WAV or AIFF file's header says of its length against what the file holds, from libsndfile's account of the
-// header ("data : 352800 (should be 49920)"): whole, cut short, or never written, as by a program that wrote to a
-// pipe and could not go back to it (the length left at 0, or at a placeholder of 2 GB and more).
-enum class HeaderLength { Whole, CutShort, Unwritten };
+// header ("data : 352800 (should be 49920)"): whole, cut short, never written, as by a program that wrote to a pipe
+// and could not go back to it (the length left at a placeholder of 2 GB and more), or giving no audio at all (0).
+enum class HeaderLength { Whole, CutShort, Unwritten, Empty };
 
-HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, long long* held)
+HeaderLength headerLength(SNDFILE* file, long long* declared, long long* held)
 {
     std::vector<char> log(16384, 0);
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
@@ -403,8 +403,10 @@ HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, lon
         const int n = std::sscanf(line.c_str(), "%lld (should be %lld)", declared, held);
         if (n < 1)
             return HeaderLength::Whole;
-        if (*declared >= 0x7FFFF000LL || (*declared == 0 && !seekable))
+        if (*declared >= 0x7FFFF000LL)
             return HeaderLength::Unwritten;
+        if (*declared == 0)
+            return HeaderLength::Empty;
         return n == 2 && *declared > *held ? HeaderLength::CutShort : HeaderLength::Whole;
     }
     return HeaderLength::Whole;
@@ -512,7 +514,7 @@ bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_cou
         return false;
     }
     long long declared = 0, held = 0;
-    const HeaderLength header = headerLength(in->file, info->seekable != 0, &declared, &held);
+    const HeaderLength header = headerLength(in->file, &declared, &held);
     if (header == HeaderLength::CutShort) {
         std::fprintf(stderr,
                      "vsthost: reading %s failed: it is cut short: its header gives %lld bytes of audio, the "
@@ -522,14 +524,20 @@ bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_cou
     }
     // A header's rate is held to the limits of --rate: a file that says 1 Hz is as unusable as --rate 1.
     if (info->samplerate < kMinRate || info->samplerate > kMaxRate) {
-        std::fprintf(stderr, "vsthost: cannot use %s: its header gives a rate of %d Hz; vsthost runs at %.0f..%.0f Hz\n",
+        std::fprintf(stderr,
+                     "vsthost: cannot use %s: its header gives a rate of %d Hz; vsthost runs at %.0f..%.0f Hz\n",
                      path.c_str(), info->samplerate, kMinRate, kMaxRate);
         return false;
     }
     // libsndfile gives the greatest count there is for a length it cannot know.
     *frames = header == HeaderLength::Unwritten || info->frames == SF_COUNT_MAX ? -1 : info->frames;
-    if (*frames == 0) {
-        std::fprintf(stderr, "vsthost: %s holds no audio\n", path.c_str());
+    // libsndfile, as sox, reads nothing of a WAV or AIFF file whose header gives 0 bytes of audio, whatever follows
+    // the header: a header never finished is read to its end only when its lengths were left at their greatest.
+    if (*frames == 0 || (header == HeaderLength::Empty && *frames < 0)) {
+        std::fprintf(stderr, "vsthost: %s holds no audio%s\n", path.c_str(),
+                     header == HeaderLength::Empty
+                         ? ": its header gives 0 bytes of audio, and nothing after the header is read"
+                         : "");
         return false;
     }
     return true;

@@ -162,8 +162,7 @@ std::string checkLibraryFile(const std::string& path)
         return "it is not a file";
     const auto size = static_cast<std::uint64_t>(st.st_size);
     auto readAt = [&](void* to, std::size_t bytes, std::uint64_t at) {
-        return within(at, bytes, size) &&
-               ::pread(fd, to, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes);
+        return within(at, bytes, size) && ::pread(fd, to, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes);
     };
     Elf64_Ehdr h{};
     if (!readAt(&h, sizeof h, 0) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0 || h.e_ident[EI_CLASS] != ELFCLASS64)

@@ -743,7 +743,11 @@ void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind ki
 int cmdProcess(const Options& o)
 {
     const auto started = std::chrono::steady_clock::now();
-    // What OUT's name asks for is part of the command line: a mistake there is told before any file is read.
+    // Where OUT goes (a folder, a device, a pipe are said to be so, whatever their names), then what its name asks
+    // for, which is part of the command line: both are told before any file is read.
+    std::string target;
+    if (!checkOutputPath(o.output, &target))
+        return 2;
     Kind kind = Kind::Wav;
     SampleFormat format = SampleFormat::Float;
     if (!chooseOutput(o.output, o.format, &kind, &format) || !checkNotSameFile(o.input, o.output))
@@ -752,9 +756,6 @@ int cmdProcess(const Options& o)
     SoundFile in;
     sf_count_t frames = 0;
     if (!openSoundFile(o.input, &in, &inInfo, &frames))
-        return 2;
-    std::string target;
-    if (!checkOutputPath(o.output, &target))
         return 2;
 
     // A file holds a whole number of frames a second: the plug-in runs at the rate the result says.

@@ -933,6 +933,20 @@ TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "a part file's name came again";
     setrlimit(RLIMIT_CORE, &before);
+
+    // SIGKILL cannot be caught: the part file stays behind, as the help says.
+    const pid_t pid =
+        startHost({"process", library("CorvanTestPlugin"), path("long.wav"), path("out.wav"), "--rate", "96000"});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 500 && partFiles().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGKILL);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    EXPECT_EQ(partFiles().size(), 1u);
+    EXPECT_FALSE(exists(path("out.wav")));
+    int status = 0;
+    const std::string help = host({"--help"}, &status);
+    EXPECT_NE(help.find("SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind"), std::string::npos) << help;
 }
 
 // The progress line redraws itself with \r on a terminal; into a pipe or a log file it is left out.
@@ -1522,6 +1536,351 @@ TEST_F(Vsthost, EditorRefusesWhatProcessRefuses)
     const std::string out = run("env -u DISPLAY " + quoted({vsthost(), "editor", lark, path("OUT.PNG")}), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_GT(readPng(path("OUT.PNG")).width, 0u);
+}
+
+// Every run below is held to a time limit by timeout(1), so that a hang fails the test instead of stopping CI.
+std::string limited(const std::vector<std::string>& words, int seconds = 30)
+{
+    return "timeout -k 2 " + std::to_string(seconds) + " " + quoted(words);
+}
+
+// A named pipe given as IN is read once, to its end: the writer, which writes the whole file and exits, must exit 0,
+// whether the file fits in the pipe's buffer (vsthost once waited for ever for a writer already gone) or not (the
+// writer once died of SIGPIPE and vsthost read a part of the file). WAV, AIFF and Ogg Vorbis alike, and the editor's
+// --input.
+TEST_F(Vsthost, ReadsANamedPipeOnceToItsEnd)
+{
+    writeSound(path("short.wav"), tone(440.0, 0.5, 44100), 44100);
+    writeSound(path("long.wav"), tone(440.0, 3.0, 44100), 44100);
+    writeSound(path("long.aiff"), tone(440.0, 3.0, 44100), 44100, 1, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    writeSound(path("long.ogg"), tone(440.0, 3.0, 44100), 44100, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    long long oggFrames = 0;
+    {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path("long.ogg").c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        oggFrames = info.frames;
+        sf_close(f);
+    }
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    struct Case
+    {
+        const char* file;
+        long long frames;
+    };
+    for (const Case& c :
+         {Case{"short.wav", 22050}, Case{"long.wav", 132300}, Case{"long.aiff", 132300}, Case{"long.ogg", oggFrames}}) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(path("out.wav"));
+        int status = 0;
+        const std::string out =
+            run("(" + limited({"sh", "-c", "cat \"$1\" > \"$2\"", "writer", path(c.file), path("pipe")}) +
+                    "; echo \"writer exit $?\") & " +
+                    limited({vsthost(), "process", library("CorvanTestPlugin"), path("pipe"), path("out.wav")}) +
+                    "; echo \"host exit $?\"; wait",
+                &status);
+        EXPECT_NE(out.find("writer exit 0\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("host exit 0\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::to_string(c.frames) + " frames at 44100 Hz"), std::string::npos) << out;
+        EXPECT_EQ(static_cast<long long>(readWav(path("out.wav")).samples.size()), 2 * c.frames);
+    }
+    if (!builtWithoutWindowLayers() && exists(library("OstrandStripline"))) {
+        int status = 0;
+        const std::string out =
+            run("(" + limited({"sh", "-c", "cat \"$1\" > \"$2\"", "writer", path("long.wav"), path("pipe")}) +
+                    "; echo \"writer exit $?\") & env -u DISPLAY " +
+                    limited({vsthost(), "editor", library("OstrandStripline"), path("editor.png"), "--input",
+                             path("pipe")}) +
+                    "; echo \"host exit $?\"; wait",
+                &status);
+        EXPECT_NE(out.find("writer exit 0\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("host exit 0\n"), std::string::npos) << out;
+    }
+}
+
+// A library cut short (a copy or a download that stopped) is refused with exit 2 and one line by every command that
+// loads one; the dynamic loader once died of a bus error on it. A pipe named as the library is refused, not waited on.
+TEST_F(Vsthost, RefusesALibraryCutShortWithOneLine)
+{
+    const std::string whole = exists(library("Larkspur")) ? library("Larkspur") : library("CorvanTestPlugin");
+    const auto size = static_cast<long long>(std::filesystem::file_size(whole));
+    writeSound(path("in.wav"), tone(440.0, 0.05, 44100), 44100);
+    std::vector<std::pair<std::string, std::string>> libraries; // the file, and what the line says of it
+    for (const long long cut : {1000LL, 20000LL, 100000LL, 500000LL, size - 1}) {
+        if (cut >= size)
+            continue;
+        const std::string name = path("cut" + std::to_string(cut) + ".so");
+        std::filesystem::copy_file(whole, name);
+        std::filesystem::resize_file(name, static_cast<std::uintmax_t>(cut));
+        libraries.emplace_back(name, "it is cut short: the file holds " + std::to_string(cut) + " bytes");
+    }
+    ASSERT_EQ(mkfifo(path("pipe.so").c_str(), 0600), 0);
+    libraries.emplace_back(path("pipe.so"), "it is not a file");
+    const bool editor = !builtWithoutWindowLayers();
+    for (const auto& [lib, message] : libraries) {
+        std::vector<std::vector<std::string>> commands = {{"info", lib},
+                                                          {"process", lib, path("in.wav"), path("out.wav")},
+                                                          {"bench", lib, "--seconds", "0.1", "--repeat", "1"}};
+        if (editor)
+            commands.push_back({"editor", lib, path("out.png")});
+        for (std::vector<std::string> words : commands) {
+            SCOPED_TRACE(quoted(words));
+            words.insert(words.begin(), vsthost());
+            int status = 0;
+            const std::string out = run("env -u DISPLAY " + limited(words) + " 2>&1 >/dev/null", &status);
+            EXPECT_EQ(status, 2) << out;
+            EXPECT_TRUE(out.starts_with("vsthost: cannot load " + lib + ": " + message)) << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            EXPECT_FALSE(exists(path("out.wav")));
+            EXPECT_FALSE(exists(path("out.png")));
+        }
+    }
+}
+
+// The title of the top-level window whose name ends in `suffix`, once it is on screen; empty after `seconds`.
+bool waitForWindowNamed(const std::string& suffix, double seconds)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    bool found = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                char* name = nullptr;
+                XWindowAttributes a{};
+                if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+                    found = std::string(name).ends_with(suffix) && XGetWindowAttributes(d, children[i], &a) != 0 &&
+                            a.map_state == IsViewable;
+                    XFree(name);
+                }
+            }
+            if (children != nullptr)
+                XFree(children);
+        }
+        if (!found)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
+// The editor on screen, stopped by Ctrl-C, Ctrl-\, a termination request or a hang-up, ends as process does: by that
+// signal, with an older picture as it was and no part file. It once wrote the picture and exited 0.
+TEST_F(Vsthost, EditorStoppedBySignalWritesNoPicture)
+{
+    if (builtWithoutWindowLayers())
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(probePath()))
+        GTEST_SKIP() << "the probe plug-in is not built";
+    struct rlimit noCore = {0, 0}, before = {};
+    getrlimit(RLIMIT_CORE, &before);
+    setrlimit(RLIMIT_CORE, &noCore);
+    XServer screen("640x480x24");
+    screen.SetUp();
+    ASSERT_TRUE(XServer::require());
+    std::ofstream(path("editor.png")) << "an older picture";
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid = startHost({"editor", probePath(), path("editor.png"), "--seconds", "20"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(waitForWindowNamed(" - vsthost", 15.0));
+        kill(pid, sig);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "vsthost went on after the signal";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        std::ifstream older(path("editor.png"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), std::istreambuf_iterator<char>()),
+                  "an older picture");
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
+    }
+    screen.TearDown();
+    setrlimit(RLIMIT_CORE, &before);
+}
+
+// The editor plays --input at the file's own rate and says so; it once played every file at 44.1 kHz, so that a
+// 440 Hz tone in a 48 kHz file showed as 404 Hz. The tone without a file runs at 44.1 kHz.
+TEST_F(Vsthost, EditorPlaysTheInputAtItsOwnRate)
+{
+    if (builtWithoutWindowLayers())
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(library("Quillon")))
+        GTEST_SKIP() << "Quillon is not built";
+    for (const int rate : {48000, 8000})
+        writeSound(path(std::to_string(rate) + ".wav"), tone(440.0, 0.2, rate), rate);
+    struct Case
+    {
+        std::vector<std::string> input;
+        const char* rate;
+    };
+    for (const Case& c : {Case{{"--input", path("48000.wav")}, "48000"}, Case{{"--input", path("8000.wav")}, "8000"},
+                          Case{{}, "44100"}}) {
+        SCOPED_TRACE(c.rate);
+        std::vector<std::string> words = {vsthost(), "editor", library("Quillon"), path("editor.png")};
+        words.insert(words.end(), c.input.begin(), c.input.end());
+        int status = 0;
+        const std::string out = run("env -u DISPLAY " + limited(words), &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find(std::string("after 0.5 s of audio at ") + c.rate + " Hz\n"), std::string::npos) << out;
+    }
+    XServer screen("640x480x24");
+    screen.SetUp();
+    ASSERT_TRUE(XServer::require());
+    int status = 0;
+    const std::string out =
+        host({"editor", library("Quillon"), path("screen.png"), "--input", path("48000.wav")}, &status);
+    screen.TearDown();
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("after 0.5 s of audio at 48000 Hz\n"), std::string::npos) << out;
+}
+
+// OUT gives the kind of file by its name: "-" (vsthost writes no standard output) and a name without a kind are
+// refused, as a mistake in the command line, and make no file. OUT naming IN itself, by its name, a hard link or a
+// symbolic link, is refused as cp refuses it, and IN stays as it was; the editor's picture alike.
+TEST_F(Vsthost, RefusesAnOutputWithoutAKindOrThatIsTheInput)
+{
+    namespace fs = std::filesystem;
+    writeSound(path("in.wav"), tone(440.0, 0.05, 44100), 44100);
+    const auto original = fs::file_size(path("in.wav"));
+    fs::create_hard_link(path("in.wav"), path("hard.wav"));
+    fs::create_symlink("in.wav", path("soft.wav"));
+    fs::create_symlink("in.wav", path("soft.png"));
+    const std::string fixture = library("CorvanTestPlugin");
+    struct Case
+    {
+        std::string folder; // where the run starts
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {mDir,
+         {"process", fixture, "in.wav", "-"},
+         "cannot write -: vsthost writes into a file, not to standard output"},
+        {mDir, {"process", fixture, "in.wav", "noext"}, "cannot write noext: its name gives no kind of file"},
+        {mDir, {"process", fixture, "in.wav", "in.wav"}, "in.wav and in.wav are the same file"},
+        {mDir, {"process", fixture, "in.wav", "./in.wav"}, "in.wav and ./in.wav are the same file"},
+        {mDir, {"process", fixture, "in.wav", "hard.wav"}, "in.wav and hard.wav are the same file"},
+        {mDir, {"process", fixture, "soft.wav", "in.wav"}, "soft.wav and in.wav are the same file"},
+        {"/", {"process", fixture, path("in.wav"), path("soft.wav")}, "are the same file"},
+    };
+    if (!builtWithoutWindowLayers())
+        cases.push_back({mDir, {"editor", fixture, "soft.png", "--input", "in.wav"}, "are the same file"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(quoted(c.args));
+        std::vector<std::string> words = c.args;
+        words.insert(words.begin(), vsthost());
+        int status = 0;
+        const std::string out = run("cd " + quoted({c.folder}) + " && env -u DISPLAY " + limited(words), &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_FALSE(exists(path("-")));
+        EXPECT_FALSE(exists(path("noext")));
+        EXPECT_EQ(fs::file_size(path("in.wav")), original);
+        EXPECT_TRUE(fs::is_symlink(path("soft.wav")));
+        EXPECT_EQ(readWav(path("in.wav")).samples.size(), 2205u);
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
+    }
+}
+
+// What a run prints agrees with what the help says: the speed over the plug-in's calls and over the whole run; a
+// header's rate held to --rate's limits; a WAV whose header gives 0 bytes of audio read as empty, and saying why;
+// a note after the input's end, and notes while Quillon's MIDI KB is off, warned of in one line each.
+TEST_F(Vsthost, SaysWhatItsFiguresAndLimitsMean)
+{
+    const std::string fixture = library("CorvanTestPlugin");
+    writeSound(path("in.wav"), tone(440.0, 0.5, 44100), 44100);
+    // The same file with its header's rate or its lengths changed by hand.
+    std::string bytes;
+    {
+        std::ifstream f(path("in.wav"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    auto variant = [&](const std::string& name, std::size_t at, std::uint32_t value) {
+        std::string b = bytes;
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        std::ofstream(path(name), std::ios::binary) << b;
+        return b;
+    };
+    const std::size_t fmt = bytes.find("fmt "), data = bytes.find("data");
+    ASSERT_NE(fmt, std::string::npos);
+    ASSERT_NE(data, std::string::npos);
+    variant("1hz.wav", fmt + 12, 1);
+    variant("999hz.wav", fmt + 12, 999);
+    variant("1000hz.wav", fmt + 12, 1000);
+    {
+        std::string b = variant("zero.wav", 4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[data + 4 + static_cast<std::size_t>(i)] = 0;
+        std::ofstream(path("zero.wav"), std::ios::binary) << b;
+    }
+    struct Case
+    {
+        std::string through; // the shell's words before vsthost
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"", {"process", fixture, path("in.wav"), path("out.wav")}, 0, "x real time in the plug-in's calls, "},
+        {"", {"process", fixture, path("in.wav"), path("out.wav")}, 0, "x over the whole run\n"},
+        {"", {"process", fixture, path("1hz.wav"), path("out.wav")}, 2, "its header gives a rate of 1 Hz"},
+        {"", {"process", fixture, path("999hz.wav"), path("out.wav")}, 2, "vsthost runs at 1000..768000 Hz"},
+        {"", {"process", fixture, path("in.wav"), path("out.wav"), "--rate", "999"}, 1, "(1000..768000)"},
+        {"", {"process", fixture, path("1000hz.wav"), path("out.wav")}, 0, "frames at 1000 Hz"},
+        {"", {"process", fixture, path("in.wav"), path("out.wav"), "--block", "65537"}, 1, "1..65536 frames"},
+        {"", {"process", fixture, path("zero.wav"), path("out.wav")}, 2, "its header gives 0 bytes of audio"},
+        {"cat " + quoted({path("zero.wav")}) + " |",
+         {"process", fixture, "/dev/stdin", path("out.wav")},
+         2,
+         "its header gives 0 bytes of audio"},
+    };
+    if (exists(library("Quillon"))) {
+        const std::string q = library("Quillon");
+        cases.push_back({"",
+                         {"process", q, path("in.wav"), path("out.wav"), "--note", "69:100:0:0.2"},
+                         0,
+                         "warning: Quillon's MIDI KB is OFF: --note and --bend have no effect until it is on"});
+        cases.push_back(
+            {"",
+             {"process", q, path("in.wav"), path("out.wav"), "--set", "MIDI KB=as Note", "--note", "69:100:0.5:1"},
+             0,
+             "warning: the note 69 at 0.5 s starts after the input ends (0.500 s): it is not heard"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.through + " " + quoted(c.args));
+        std::filesystem::remove(path("out.wav"));
+        std::vector<std::string> words = c.args;
+        words.insert(words.begin(), vsthost());
+        int status = 0;
+        const std::string out = run(c.through + " " + limited(words), &status);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        if (c.message.find("warning") != std::string::npos) {
+            EXPECT_EQ(out.find("warning", out.find("warning") + 1), std::string::npos) << "one warning only\n" << out;
+        }
+        EXPECT_EQ(exists(path("out.wav")), c.status == 0);
+    }
+    // Notes inside the input with MIDI KB on: no warning.
+    if (exists(library("Quillon"))) {
+        int status = 0;
+        const std::string out = host({"process", library("Quillon"), path("in.wav"), path("out.wav"), "--set",
+                                      "MIDI KB=as Note", "--note", "69:100:0.1:0.2"},
+                                     &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    }
 }
 
 } // namespace

@@ -106,7 +106,7 @@ bool parseOption(const std::string& a, int argc, char** argv, int* i, Options* o
         s.value = eq + 1;
         o->settings.push_back(s);
     } else if (a == "--rate") {
-        if ((v = next()) == nullptr || !parseDouble(v, &o->rate) || o->rate < 1000.0 || o->rate > 768000.0)
+        if ((v = next()) == nullptr || !parseDouble(v, &o->rate) || o->rate < kMinRate || o->rate > kMaxRate)
             return fail("--rate needs a sample rate in Hz (1000..768000)");
     } else if (a == "--block") {
         if ((v = next()) == nullptr || !parseInt(v, &o->block) || o->block < 1 || o->block > 65536)
@@ -279,17 +279,26 @@ void printUsage(std::FILE* to)
         "PARAM is an index or a name (any case, or a unique beginning of it); VALUE is normalised (a number\n"
         "0..1) or as the parameter displays it (-20dB, -20, On, 4.0kHz). In a bench of several libraries,\n"
         "LIB.so:PARAM=VALUE and LIB.so:N say which library a setting or a program is for.\n"
-        "--rate converts the input to that rate first. OUT is a .wav (float unless --format says), .flac\n"
-        "(24-bit unless --format 16) or .ogg (Ogg Vorbis) file. VALUE of --bend is 0..16383 (8192 is centre).\n"
+        "--rate converts the input to that rate first. vsthost runs at 1000..768000 Hz, asked by --rate or\n"
+        "by IN's header alike, in blocks of 1..65536 frames: its own limits, not a plug-in's (one that shows\n"
+        "it does not take the rate is named in a warning). OUT is a .wav (float unless --format says), .flac\n"
+        "(24-bit unless --format 16) or .ogg (Ogg Vorbis) file; not IN itself, nor standard output.\n"
+        "VALUE of --bend is 0..16383 (8192 is centre). A note or bend that starts after IN ends is not heard\n"
+        "and is warned of, as are notes given while a parameter of the plug-in named MIDI... shows Off.\n"
+        "process prints its speed over the plug-in's calls alone and over the whole run (files included).\n"
         "process makes up for the delay the plug-in reports (its initial delay): OUT lines up with IN and is as\n"
         "long, the plug-in's last frames brought out by silence after IN; --keep-latency writes the output as\n"
         "the plug-in gives it, late by that delay and cut at IN's length.\n"
-        "The editor runs a %g Hz tone (or IN in a loop) at %g Hz in blocks of %ld frames.\n"
+        "OUT is written into OUT.xxxxxx.part beside it and renamed once whole. A run stopped by Ctrl-C,\n"
+        "Ctrl-\\, kill or a hang-up removes that file and leaves an older OUT as it was; one ended by\n"
+        "SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind: remove it by hand.\n"
+        "The editor runs a %g Hz tone at %g Hz, or IN in a loop at IN's own rate, in blocks of %ld frames;\n"
+        "stopped by Ctrl-C, Ctrl-\\, kill or a hang-up it writes no picture.\n"
         "Exit status: 0 done; 1 a command line vsthost cannot run (an unknown option, a setting or program\n"
-        "that names nothing or is out of range, an OUT whose name or --format it does not write, --note for a\n"
-        "plug-in without MIDI); 2 a file or library it cannot use (missing, unreadable, not writable, not a\n"
-        "VST 2 plug-in, cut short, holding no audio) or a run that fails; 3 process wrote OUT but the plug-in\n"
-        "gave non-finite samples.\n",
+        "that names nothing or is out of range, an OUT whose name or --format it does not write, an OUT that\n"
+        "is IN, --note for a plug-in without MIDI); 2 a file or library it cannot use (missing, unreadable,\n"
+        "not writable, not a VST 2 plug-in, cut short, holding no audio, a rate out of range) or a run that\n"
+        "fails; 3 process wrote OUT but the plug-in gave non-finite samples; 128+N stopped by signal N.\n",
         kBlock, kBenchRate, kBlock, kBenchSeconds, kRepeat, kEditorSeconds, kEditorToneHz, kEditorRate, kBlock);
 }
 

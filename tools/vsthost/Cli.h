@@ -60,6 +60,11 @@ struct Options
     bool keepLatency = false;           // process: the plug-in's delay stays in the output
 };
 
+// The rates vsthost runs at, given by --rate or by an input file's header alike: the limits of the host itself, not
+// of any plug-in (one that does not take a rate within them is named in a warning).
+constexpr double kMinRate = 1000.0;
+constexpr double kMaxRate = 768000.0;
+
 // The tone the editor runs through the plug-in when no input is given, to keep its meters moving.
 constexpr double kEditorToneHz = 440.0;
 

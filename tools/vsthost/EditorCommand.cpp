@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,7 @@ public:
         if (!openSoundFile(path, &in, &info, &frames))
             return false;
         mChannels = std::max(1, info.channels);
+        mRate = info.samplerate;
         constexpr sf_count_t kChunk = 4096;
         for (sf_count_t got = kChunk; got == kChunk;) {
             const std::size_t at = mData.size();
@@ -110,6 +112,9 @@ public:
 
     // The channels of the file, 0 for the tone.
     int channels() const { return mFrames == 0 ? 0 : mChannels; }
+    // The rate the audio runs at: the file's own, so that what the editor shows is what the file holds; the tone's
+    // (the command line's) without a file.
+    double rate(double toneRate) const { return mFrames == 0 ? toneRate : mRate; }
 
     // The next `frames` of every channel; allocates nothing, so the audio thread may call it.
     void fill(ChannelBuffers& out, int frames, double rate)
@@ -132,6 +137,7 @@ private:
     sf_count_t mFrames = 0;
     long long mPos = 0;
     int mChannels = 1;
+    double mRate = 0.0;
 };
 
 // The library named on the command line, loaded, when its settings' names are right, it has an editor and takes the
@@ -164,14 +170,15 @@ int inMemory(const Options& o, const PartFile& part)
     // load notes when its first meter update is due, and a clock set back after that would never reach it.
     auto& desktop = platform::desktop();
     desktop.driveClock(desktop.tickCount());
-    const Library lib(o.library, o.rate, static_cast<int>(o.block));
+    const double rate = source.rate(o.rate);
+    const Library lib(o.library, rate, static_cast<int>(o.block));
     int loadStatus = 0;
     auto plugin = loadWithEditor(o, lib, source.channels(), &loadStatus);
     if (!plugin)
         return loadStatus;
     Plugin& p = *plugin;
     const int block = lib.block();
-    p.start(static_cast<float>(o.rate), block);
+    p.start(static_cast<float>(rate), block);
     if (!applySettings(p, lib, o))
         return 1;
     ERect* rect = nullptr;
@@ -190,8 +197,8 @@ int inMemory(const Options& o, const PartFile& part)
     long long frame = 0;
     const int ticks = std::max(1, static_cast<int>(o.seconds * 50.0));
     for (int t = 0; t < ticks; ++t) {
-        for (long long end = static_cast<long long>((t + 1) * o.rate / 50.0); frame < end; frame += block) {
-            source.fill(in, block, o.rate);
+        for (long long end = static_cast<long long>((t + 1) * rate / 50.0); frame < end; frame += block) {
+            source.fill(in, block, rate);
             p.processReplacing(in.pointers(), out.pointers(), block);
         }
         desktop.advanceClock(20);
@@ -211,8 +218,8 @@ int inMemory(const Options& o, const PartFile& part)
     } else if (!writeInto(part, o.output, [&](std::FILE* file) { return surface->writePng(file); })) {
         status = 2;
     } else {
-        std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), surface->width(),
-                    surface->height(), o.output.c_str(), ticks / 50.0);
+        std::printf("%s: editor %dx%d written to %s after %.1f s of audio at %.0f Hz\n", p.effectName().c_str(),
+                    surface->width(), surface->height(), o.output.c_str(), ticks / 50.0, rate);
     }
     p.dispatch(effEditClose);
     return status;
@@ -321,7 +328,48 @@ bool waitForMap(Display* d, Window w)
     }
 }
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gStopSignal = 0;
+
+// Ctrl-C, Ctrl-\, a termination request or a hang-up while the editor is on screen ends the run as it ends `process`:
+// no picture is written (an older one stays as it was) and the program ends by that signal, once the editor is closed
+// and the plug-in with it. The signal is noted, so that the editor and the audio thread are stopped in order, and
+// raised again as the object goes, after everything declared after it. A signal the caller ignores stays ignored.
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        gStopSignal = 0;
+        struct sigaction a
+        {
+        };
+        a.sa_handler = [](int signal) { gStopSignal = signal; };
+        sigemptyset(&a.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], nullptr, &mPrevious[i]);
+            if (mPrevious[i].sa_handler != SIG_IGN)
+                sigaction(kSignals[i], &a, nullptr);
+        }
+    }
+    ~StopSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &mPrevious[i], nullptr);
+        if (gStopSignal == 0)
+            return;
+        std::fflush(stdout);
+        std::signal(gStopSignal, SIG_DFL);
+        std::raise(gStopSignal);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    static bool stopped() { return gStopSignal != 0; }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction mPrevious[std::size(kSignals)] = {};
+};
 
 // Audio as a host runs it beside an editor: on a thread of its own, a block whenever the clock has moved a block on,
 // so that whatever the editor does on the main thread (a knob dragged, a slow redraw) never stops it.
@@ -374,10 +422,11 @@ private:
 
 int onScreen(const Options& o, const std::string& target)
 {
+    const StopSignals stops;
     MeterSource source;
     if (!o.input.empty() && !source.load(o.input))
         return 2;
-    const Library lib(o.library, o.rate, static_cast<int>(o.block));
+    const Library lib(o.library, source.rate(o.rate), static_cast<int>(o.block));
     int loadStatus = 0;
     auto plugin = loadWithEditor(o, lib, source.channels(), &loadStatus);
     if (!plugin)
@@ -461,8 +510,6 @@ int onScreen(const Options& o, const std::string& target)
                     std::getenv("DISPLAY"));
     std::fflush(stdout);
 
-    gInterrupted = 0;
-    auto previousInt = std::signal(SIGINT, [](int) { gInterrupted = 1; });
     std::vector<corvan::host::EditCall> sent;
     sent.reserve(4096);
     bool open = true;
@@ -471,7 +518,7 @@ int onScreen(const Options& o, const std::string& target)
     AudioThread audio(p, source, lib.rate(), lib.block());
     // The editor's idle and our window's events every 20 ms, as a host's message loop gives them.
     auto next = start;
-    while (open && gInterrupted == 0 && (o.seconds <= 0.0 || elapsed() < o.seconds)) {
+    while (open && !StopSignals::stopped() && (o.seconds <= 0.0 || elapsed() < o.seconds)) {
         p.dispatch(effEditIdle);
         while (XPending(d) > 0) {
             XEvent e;
@@ -496,14 +543,15 @@ int onScreen(const Options& o, const std::string& target)
         std::this_thread::sleep_until(next);
     }
     audio.stop();
-    std::signal(SIGINT, previousInt);
 
     int status = 0;
-    if (!o.show) {
+    if (StopSignals::stopped()) {
+        status = 2;
+    } else if (!o.show) {
         XSync(d, False);
         if (writeWhole(target, o.output, [&](std::FILE* file) { return writePicture(d, w, width, height, file); })) {
-            std::printf("%s: editor %dx%d written to %s after %.1f s of audio\n", p.effectName().c_str(), width, height,
-                        o.output.c_str(), o.seconds);
+            std::printf("%s: editor %dx%d written to %s after %.1f s of audio at %.0f Hz\n", p.effectName().c_str(),
+                        width, height, o.output.c_str(), o.seconds, lib.rate());
         } else {
             status = 2;
         }
@@ -543,6 +591,8 @@ int cmdEditor(const Options& o)
             return 1;
         }
     }
+    if (!o.input.empty() && !o.output.empty() && !checkNotSameFile(o.input, o.output))
+        return 1;
     if (!o.input.empty() && !checkInputPath(o.input))
         return 2;
 #ifdef VSTHOST_X11

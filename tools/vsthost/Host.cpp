@@ -338,6 +338,19 @@ bool checkInputChannels(const std::string& input, int channels, Plugin& p)
     return false;
 }
 
+bool checkNotSameFile(const std::string& input, const std::string& output)
+{
+    struct stat in
+    {
+    }, out{};
+    if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0 || in.st_dev != out.st_dev ||
+        in.st_ino != out.st_ino)
+        return true;
+    std::fprintf(stderr, "vsthost: %s and %s are the same file: the output would replace its own input\n",
+                 input.c_str(), output.c_str());
+    return false;
+}
+
 bool checkInputPath(const std::string& path)
 {
     struct stat st
@@ -370,11 +383,11 @@ SoundFile::~SoundFile()
 namespace {
 
 // What a WAV or AIFF file's header says of its length against what the file holds, from libsndfile's account of the
-// header ("data : 352800 (should be 49920)"): whole, cut short, or never written, as by a program that wrote to a
-// pipe and could not go back to it (the length left at 0, or at a placeholder of 2 GB and more).
-enum class HeaderLength { Whole, CutShort, Unwritten };
+// header ("data : 352800 (should be 49920)"): whole, cut short, never written, as by a program that wrote to a pipe
+// and could not go back to it (the length left at a placeholder of 2 GB and more), or giving no audio at all (0).
+enum class HeaderLength { Whole, CutShort, Unwritten, Empty };
 
-HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, long long* held)
+HeaderLength headerLength(SNDFILE* file, long long* declared, long long* held)
 {
     std::vector<char> log(16384, 0);
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
@@ -390,8 +403,10 @@ HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, lon
         const int n = std::sscanf(line.c_str(), "%lld (should be %lld)", declared, held);
         if (n < 1)
             return HeaderLength::Whole;
-        if (*declared >= 0x7FFFF000LL || (*declared == 0 && !seekable))
+        if (*declared >= 0x7FFFF000LL)
             return HeaderLength::Unwritten;
+        if (*declared == 0)
+            return HeaderLength::Empty;
         return n == 2 && *declared > *held ? HeaderLength::CutShort : HeaderLength::Whole;
     }
     return HeaderLength::Whole;
@@ -400,22 +415,15 @@ HeaderLength headerLength(SNDFILE* file, bool seekable, long long* declared, lon
 // libsndfile's FLAC decoder reads only from a file it can seek: from a pipe it loses sync after the bytes libsndfile
 // read to recognise the stream. A FLAC stream in a pipe is therefore copied whole into a file of our own, removed
 // from its folder as it is made, and read from there. The pipe is looked into with tee(2), which leaves what it
-// shows in the pipe, so that any other stream is read from the pipe as it comes. Returns the copy's descriptor, -1
-// when `path` is no pipe holding FLAC, or -2 after printing why the copy failed.
-int copiedFlacStream(const std::string& path)
+// shows in the pipe, so that any other stream is read from the pipe as it comes. A pipe is opened once only: a named
+// one opened again finds its writer gone (it has written all and closed: the open waits for ever) or kills it with
+// SIGPIPE (it was still writing when we closed). Returns the copy's descriptor, `pipeFd` itself when it holds no
+// FLAC, or -2 after printing why the copy failed (`pipeFd` closed).
+int copiedFlacStream(const std::string& path, int pipeFd)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
-        return -1;
-    const int pipeFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int look[2] = {-1, -1};
-    if (pipeFd < 0 || ::pipe2(look, O_CLOEXEC) != 0) {
-        if (pipeFd >= 0)
-            ::close(pipeFd);
-        return -1;
-    }
+    if (::pipe2(look, O_CLOEXEC) != 0)
+        return pipeFd;
     // The first four bytes, waited for a little while a writer is slow to give them.
     char head[4] = {};
     ssize_t seen = 0;
@@ -429,10 +437,8 @@ int copiedFlacStream(const std::string& path)
     }
     ::close(look[0]);
     ::close(look[1]);
-    if (seen < 4 || std::memcmp(head, "fLaC", 4) != 0) {
-        ::close(pipeFd);
-        return -1;
-    }
+    if (seen < 4 || std::memcmp(head, "fLaC", 4) != 0)
+        return pipeFd;
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
     int copy = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -487,17 +493,28 @@ bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_cou
 {
     if (!checkInputPath(path))
         return false;
-    const int copy = copiedFlacStream(path);
-    if (copy == -2)
-        return false;
-    in->file = copy >= 0 ? sf_open_fd(copy, SFM_READ, info, SF_TRUE) : sf_open(path.c_str(), SFM_READ, info);
+    struct stat st
+    {
+    };
+    int fd = -1;
+    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "vsthost: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        fd = copiedFlacStream(path, fd);
+        if (fd == -2)
+            return false;
+    }
+    in->file = fd >= 0 ? sf_open_fd(fd, SFM_READ, info, SF_TRUE) : sf_open(path.c_str(), SFM_READ, info);
     if (in->file == nullptr) {
         std::fprintf(stderr, "vsthost: cannot read %s: it is not a sound file libsndfile reads (%s)\n", path.c_str(),
                      sf_strerror(nullptr));
         return false;
     }
     long long declared = 0, held = 0;
-    const HeaderLength header = headerLength(in->file, info->seekable != 0, &declared, &held);
+    const HeaderLength header = headerLength(in->file, &declared, &held);
     if (header == HeaderLength::CutShort) {
         std::fprintf(stderr,
                      "vsthost: reading %s failed: it is cut short: its header gives %lld bytes of audio, the "
@@ -505,10 +522,22 @@ bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_cou
                      path.c_str(), declared, held);
         return false;
     }
+    // A header's rate is held to the limits of --rate: a file that says 1 Hz is as unusable as --rate 1.
+    if (info->samplerate < kMinRate || info->samplerate > kMaxRate) {
+        std::fprintf(stderr,
+                     "vsthost: cannot use %s: its header gives a rate of %d Hz; vsthost runs at %.0f..%.0f Hz\n",
+                     path.c_str(), info->samplerate, kMinRate, kMaxRate);
+        return false;
+    }
     // libsndfile gives the greatest count there is for a length it cannot know.
     *frames = header == HeaderLength::Unwritten || info->frames == SF_COUNT_MAX ? -1 : info->frames;
-    if (*frames == 0) {
-        std::fprintf(stderr, "vsthost: %s holds no audio\n", path.c_str());
+    // libsndfile, as sox, reads nothing of a WAV or AIFF file whose header gives 0 bytes of audio, whatever follows
+    // the header: a header never finished is read to its end only when its lengths were left at their greatest.
+    if (*frames == 0 || (header == HeaderLength::Empty && *frames < 0)) {
+        std::fprintf(stderr, "vsthost: %s holds no audio%s\n", path.c_str(),
+                     header == HeaderLength::Empty
+                         ? ": its header gives 0 bytes of audio, and nothing after the header is read"
+                         : "");
         return false;
     }
     return true;

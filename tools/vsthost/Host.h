@@ -121,6 +121,10 @@ private:
 // plug-in), or a plug-in that gives no output; prints why.
 bool checkInputChannels(const std::string& input, int channels, corvan::host::Plugin& p);
 
+// Refuses an output that is the input file itself, by its name, a hard link or a symbolic link (as cp does); prints
+// why. Either missing is no such case.
+bool checkNotSameFile(const std::string& input, const std::string& output);
+
 // An input file that does not exist, is a folder or cannot be read is refused in plain words.
 bool checkInputPath(const std::string& path);
 

@@ -469,12 +469,20 @@ bool chooseOutput(const std::string& path, const std::optional<SampleFormat>& as
         *format = SampleFormat::Float;
         return true;
     }
-    if (ext.empty() || ext == "wav" || ext == "wave") {
+    if (ext == "wav" || ext == "wave") {
         *kind = Kind::Wav;
         *format = asked.value_or(SampleFormat::Float);
         return true;
     }
-    std::fprintf(stderr, "vsthost: cannot write %s: vsthost writes .wav, .flac and .ogg files\n", path.c_str());
+    if (path == "-")
+        std::fprintf(stderr, "vsthost: cannot write -: vsthost writes into a file, not to standard output; give OUT a "
+                             "name that ends in .wav, .flac or .ogg\n");
+    else if (ext.empty())
+        std::fprintf(stderr,
+                     "vsthost: cannot write %s: its name gives no kind of file; end it in .wav, .flac or .ogg\n",
+                     path.c_str());
+    else
+        std::fprintf(stderr, "vsthost: cannot write %s: vsthost writes .wav, .flac and .ogg files\n", path.c_str());
     return false;
 }
 
@@ -508,6 +516,50 @@ std::vector<Timed> schedule(const Options& o, double rate)
     return midi;
 }
 
+// A plug-in may take MIDI and still ignore it while a switch of its own is off (Quillon's "MIDI KB"): notes sent then
+// change nothing, and without a word the run looks like a failure of the notes. The host cannot know every plug-in's
+// switches; a parameter whose name begins with "MIDI" and which shows "Off" after the run's settings is taken as one.
+void warnIfNotesUnheard(const Options& o, Plugin& p)
+{
+    if (o.notes.empty() && o.bends.empty())
+        return;
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    for (int i = 0; i < p.numParams(); ++i) {
+        std::string name = p.paramName(i), shown = p.paramDisplay(i);
+        name.erase(name.find_last_not_of(' ') + 1);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        if (lower(name).rfind("midi", 0) == 0 && lower(shown) == "off") {
+            std::fprintf(stderr,
+                         "vsthost: warning: %s's %s is %s: --note and --bend have no effect until it is on (--set "
+                         "\"%s=VALUE\"; vsthost info lists its values)\n",
+                         p.effectName().c_str(), name.c_str(), shown.c_str(), name.c_str());
+            return;
+        }
+    }
+}
+
+// A note or bend that starts at or after the input's end is never heard in the output: the run goes on, and says so.
+void warnOfEventsAfterTheEnd(const Options& o, long long frames, double rate)
+{
+    const double end = static_cast<double>(frames) / rate;
+    for (const NoteSpec& n : o.notes)
+        if (std::llround(n.start * rate) >= frames)
+            std::fprintf(stderr,
+                         "vsthost: warning: the note %d at %g s starts after the input ends (%.3f s): it is not "
+                         "heard\n",
+                         n.note, n.start, end);
+    for (const BendSpec& b : o.bends)
+        if (std::llround(b.start * rate) >= frames)
+            std::fprintf(stderr,
+                         "vsthost: warning: the bend at %g s comes after the input ends (%.3f s): it is not "
+                         "heard\n",
+                         b.start, end);
+}
+
 // Loads and starts the plug-in for the run and applies its settings; prints why and returns null when it cannot.
 std::unique_ptr<Plugin> preparePlugin(const Options& o, const Library& lib, int channels, int* status)
 {
@@ -528,6 +580,7 @@ std::unique_ptr<Plugin> preparePlugin(const Options& o, const Library& lib, int 
                      p.effectName().c_str());
         return nullptr;
     }
+    warnIfNotesUnheard(o, p);
     warnIfRateRefused(lib, p.effectName());
     *status = 0;
     return plugin;
@@ -658,18 +711,21 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
     return true;
 }
 
+// The speed is given twice: over the plug-in's own calls, the figure `bench` gives, and over the whole run, which
+// reading, converting and writing the files take part in.
 void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind kind, SampleFormat format,
-            bool latencyKept)
+            bool latencyKept, double secondsInAll)
 {
     const int latency = p.effect()->initialDelay;
     std::printf("%s: %lld frames at %.0f Hz, in rms %.1f dBFS peak %.1f dBFS, out rms %.1f dBFS peak %.1f dBFS, "
-                "latency %d%s, %.0fx real time",
+                "latency %d%s, %.0fx real time in the plug-in's calls, %.0fx over the whole run",
                 p.effectName().c_str(), r.frames, rate, r.in.rmsDb(), r.in.peakDb(), r.out.rmsDb(), r.out.peakDb(),
                 latency,
                 latency <= 0  ? ""
                 : latencyKept ? " (kept)"
                               : " (compensated)",
-                r.secondsInPlugin > 0 ? static_cast<double>(r.frames) / rate / r.secondsInPlugin : 0.0);
+                r.secondsInPlugin > 0 ? static_cast<double>(r.frames) / rate / r.secondsInPlugin : 0.0,
+                secondsInAll > 0 ? static_cast<double>(r.frames) / rate / secondsInAll : 0.0);
     if (rate != fileRate)
         std::printf(", converted from %.0f Hz", fileRate);
     if (r.out.nonFinite > 0)
@@ -686,18 +742,20 @@ void report(Plugin& p, const RunResult& r, double rate, double fileRate, Kind ki
 
 int cmdProcess(const Options& o)
 {
-    // What OUT's name asks for is part of the command line: a mistake there is told before any file is read.
+    const auto started = std::chrono::steady_clock::now();
+    // Where OUT goes (a folder, a device, a pipe are said to be so, whatever their names), then what its name asks
+    // for, which is part of the command line: both are told before any file is read.
+    std::string target;
+    if (!checkOutputPath(o.output, &target))
+        return 2;
     Kind kind = Kind::Wav;
     SampleFormat format = SampleFormat::Float;
-    if (!chooseOutput(o.output, o.format, &kind, &format))
+    if (!chooseOutput(o.output, o.format, &kind, &format) || !checkNotSameFile(o.input, o.output))
         return 1;
     SF_INFO inInfo{};
     SoundFile in;
     sf_count_t frames = 0;
     if (!openSoundFile(o.input, &in, &inInfo, &frames))
-        return 2;
-    std::string target;
-    if (!checkOutputPath(o.output, &target))
         return 2;
 
     // A file holds a whole number of frames a second: the plug-in runs at the rate the result says.
@@ -745,7 +803,9 @@ int cmdProcess(const Options& o)
     }
     if (!part.commit(o.output))
         return 2;
-    report(p, result, rate, fileRate, kind, format, o.keepLatency);
+    warnOfEventsAfterTheEnd(o, result.frames, rate);
+    report(p, result, rate, fileRate, kind, format, o.keepLatency,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return result.out.nonFinite > 0 ? 3 : 0;
 }
 

@@ -1,7 +1,13 @@
 #include "VstLoader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -122,6 +128,71 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
 
 using EntryProc = AEffect* (*)(audioMasterCallback);
 
+// Whether [offset, offset + size) lies within a file of `fileSize` bytes, without overflow.
+bool within(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize)
+{
+    return offset <= fileSize && size <= fileSize - offset;
+}
+
+// What is wrong with a library file before the dynamic loader maps it, or "" when nothing this check sees. The
+// loader maps a library's segments as they are listed and reads them as memory: a file cut short (a copy or a
+// download that stopped) faults inside the loader with SIGBUS, out of any host's reach. So the file is opened once
+// and its headers read through that descriptor: the program headers, every segment and, when listed, the section
+// headers and every section that has bytes in the file, must lie within its size. Anything that is not a 64-bit ELF
+// file is left to the loader, which refuses it with a message of its own without reading past its end.
+std::string checkLibraryFile(const std::string& path)
+{
+    // Not blocking: a pipe named as a library must not hold the run waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return ""; // the loader says why, in its own words
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder, not a library";
+    if (!S_ISREG(st.st_mode))
+        return "it is not a file";
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    auto readAt = [&](void* to, std::size_t bytes, std::uint64_t at) {
+        return within(at, bytes, size) && ::pread(fd, to, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes);
+    };
+    Elf64_Ehdr h{};
+    if (!readAt(&h, sizeof h, 0) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0 || h.e_ident[EI_CLASS] != ELFCLASS64)
+        return "";
+    const std::string cut = "it is cut short: the file holds " + std::to_string(size) + " bytes, ";
+    if (h.e_phentsize != sizeof(Elf64_Phdr) ||
+        !within(h.e_phoff, static_cast<std::uint64_t>(h.e_phnum) * sizeof(Elf64_Phdr), size))
+        return cut + "less than its program headers take";
+    for (unsigned i = 0; i < h.e_phnum; ++i) {
+        Elf64_Phdr ph{};
+        if (!readAt(&ph, sizeof ph, h.e_phoff + i * sizeof ph))
+            return cut + "less than its program headers take";
+        if (ph.p_filesz > 0 && !within(ph.p_offset, ph.p_filesz, size))
+            return cut + "and a segment ends at byte " + std::to_string(ph.p_offset + ph.p_filesz);
+    }
+    if (h.e_shnum == 0)
+        return "";
+    if (h.e_shentsize != sizeof(Elf64_Shdr) ||
+        !within(h.e_shoff, static_cast<std::uint64_t>(h.e_shnum) * sizeof(Elf64_Shdr), size))
+        return cut + "less than its section headers take";
+    for (unsigned i = 0; i < h.e_shnum; ++i) {
+        Elf64_Shdr sh{};
+        if (!readAt(&sh, sizeof sh, h.e_shoff + i * sizeof sh))
+            return cut + "less than its section headers take";
+        if (sh.sh_type != SHT_NOBITS && sh.sh_size > 0 && !within(sh.sh_offset, sh.sh_size, size))
+            return cut + "and a section ends at byte " + std::to_string(sh.sh_offset + sh.sh_size);
+    }
+    return "";
+}
+
 } // namespace
 
 std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* error, VstIntPtr hostVersion,
@@ -135,6 +206,10 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* err
             *error = message;
         return nullptr;
     };
+    // The library is loaded by its name, not through the descriptor the check read: a library loaded from
+    // /proc/self/fd/N takes that folder as its own ($ORIGIN, dladdr), and would not find what it keeps beside it.
+    if (const std::string why = checkLibraryFile(path); !why.empty())
+        return fail("cannot load " + path + ": " + why);
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
         const char* why = dlerror();

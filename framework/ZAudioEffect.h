@@ -71,8 +71,9 @@ struct ZAudioCall
 // may run, and the audio thread applies the log at the start of its next block (a backlog beyond the log's ring
 // keeps the latest command per target, so a block never has more than a bounded amount to apply and is never
 // silent for it). Suspend, resume and the block size and rate changes hold the core: they wait for a block in
-// flight to end, and blocks meanwhile are silent. The audio thread never waits: a state-changing call it makes
-// between blocks is handed over to the model (applied at once, with at most one older call, when the lock is free;
+// flight to end, and blocks meanwhile are silent. Every thread that has run blocks is an audio thread (hosts run
+// blocks on a pool of threads). An audio thread never waits: a state-changing call it makes between blocks is
+// handed over to the model (applied at once, with at most one older call, when the lock is free;
 // otherwise by the lock's holder or the next block), and reads answer it meanwhile; calls that need no model state
 // take no lock. No call into the host is made under the lock or from the audio thread; what the host must hear
 // (updateDisplay, values the plug-in changed by itself) waits for the next call on another thread or the editor's

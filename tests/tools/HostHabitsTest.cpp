@@ -723,6 +723,53 @@ TEST_P(HostThreadsPool, BlocksOnAnyWorkerSoundAsOnOneThread)
         }
 }
 
+// Ardour's export suspends, changes the rate and the block size and resumes on a thread that ran blocks: there the
+// calls still hold the core and take effect, and the output is, bit for bit, that of the same calls on one thread.
+TEST_P(HostThreadsPool, ReconfigurationOnAWorkerTakesEffectAsOnOneThread)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " reconfiguration on a worker", watchdogSeconds());
+    constexpr long kCycles = 80;
+    constexpr long kExport = 40; // the cycle whose worker reconfigures before its block
+    // Runs the cycles on `workers` threads, or on this one when 0; each block's output, every channel.
+    auto render = [&](int workers, WorkerPool::Order order) {
+        std::vector<float> out;
+        auto p = loadOrFail(lib);
+        if (!p)
+            return out;
+        p->start(48000.0f, 256);
+        AEffect* e = p->effect();
+        Buffers small(e, 256), large(e, 1024);
+        long frame = 0;
+        auto cycle = [&](int, long n) {
+            if (n == kExport) {
+                e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+                e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+                e->dispatcher(e, effSetBlockSize, 0, 1024, nullptr, 0.0f);
+                e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+            }
+            Buffers& b = n < kExport ? small : large;
+            const int frames = n < kExport ? 256 : 1024;
+            b.fill(frame);
+            e->processReplacing(e, b.ins.data(), b.outs.data(), frames);
+            frame += frames;
+            for (const auto& v : b.out)
+                out.insert(out.end(), v.begin(), v.end());
+        };
+        if (workers == 0)
+            for (long n = 0; n < kCycles; ++n)
+                cycle(0, n);
+        else
+            WorkerPool(workers, order, kCycles, 3u).run(cycle);
+        return out;
+    };
+    const std::vector<float> alone = render(0, WorkerPool::Order::kInTurn);
+    ASSERT_FALSE(alone.empty());
+    for (int workers : {2, 8})
+        for (WorkerPool::Order order : {WorkerPool::Order::kInTurn, WorkerPool::Order::kAtRandom})
+            EXPECT_TRUE(render(workers, order) == alone) << workers << " workers " << orderName(order);
+}
+
 INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsPool, testing::ValuesIn(kLibraries), LibraryName());
 
 } // namespace

@@ -71,8 +71,9 @@ struct ZAudioCall
 // may run, and the audio thread applies the log at the start of its next block (a backlog beyond the log's ring
 // keeps the latest command per target, so a block never has more than a bounded amount to apply and is never
 // silent for it). Suspend, resume and the block size and rate changes hold the core: they wait for a block in
-// flight to end, and blocks meanwhile are silent. The audio thread never waits: a state-changing call it makes
-// between blocks is handed over to the model (applied at once, with at most one older call, when the lock is free;
+// flight to end, and blocks meanwhile are silent. Every thread that has run blocks is an audio thread (hosts run
+// blocks on a pool of threads). An audio thread never waits: a state-changing call it makes between blocks is
+// handed over to the model (applied at once, with at most one older call, when the lock is free;
 // otherwise by the lock's holder or the next block), and reads answer it meanwhile; calls that need no model state
 // take no lock. No call into the host is made under the lock or from the audio thread; what the host must hear
 // (updateDisplay, values the plug-in changed by itself) waits for the next call on another thread or the editor's
@@ -101,8 +102,8 @@ public:
     virtual void serviceEditor();
     // True on the thread inside processReplacing / process / processEvents.
     bool insideBlock() const;
-    // True on the thread that runs the blocks, between blocks too, once any other thread has called as well (a host
-    // that makes every call from one thread has no audio thread apart from its others).
+    // True on every thread that has run blocks, between blocks too, once any other thread has called or run blocks as
+    // well (a host that makes every call from one thread has no audio thread apart from its others).
     bool onBlockThread() const;
     // True on the thread that drives the editor (the one that made, is opening or last idled it); false on every
     // thread while none is known.
@@ -284,8 +285,12 @@ private:
     // Under the model lock: blocks are silent from here until releaseCore, and the core takes the log at once.
     void holdCore();
     void releaseCore();
-    // Audio thread, before claiming a block: notes the thread that runs blocks.
+    // Audio thread, before claiming a block: notes the thread among those that run blocks.
     void noteBlockThread();
+    // Puts a thread that runs blocks into the table, once.
+    void rememberBlockThread(std::thread::id self);
+    // Whether this thread has run blocks (or may have: see blockThreadsOverflow).
+    bool ranBlocks(std::thread::id self) const;
     // Any host call: notes whether more than one thread calls.
     void noteCaller();
     // A call that reads (or, on the audio thread between blocks, one that has no other way): under the model lock,
@@ -311,12 +316,19 @@ private:
     static constexpr std::uint32_t kInBlock = 1; // the audio thread is inside a block
     static constexpr std::uint32_t kHeld = 2;    // suspended or reconfiguring: blocks are silent
     std::atomic<std::uint32_t> runState{kHeld};
-    // The thread inside a block (none between blocks), the thread that ran the latest block, the first thread that
-    // made a host call, and whether another thread has called since.
+    // The thread inside a block (none between blocks), the first thread that made a host call, and whether another
+    // thread has called or run blocks since.
     std::atomic<std::thread::id> blockOwner{};
-    std::atomic<std::thread::id> blockThread{};
     std::atomic<std::thread::id> firstCaller{};
     std::atomic<bool> manyCallers{false};
+    // Every thread that has run blocks (hosts run an instance's blocks on a pool of threads, in any order): an
+    // insert-only open-addressed table of plain words, so that a pool thread's first block allocates nothing and a
+    // look-up is a probe or two. A thread stays in it for the effect's life. Should more threads than slots run
+    // blocks, the overflow flag makes every thread not in the table count as one that ran blocks (it never waits and
+    // never calls the host), except the editor's.
+    static constexpr std::size_t kBlockThreadSlots = 128;
+    std::atomic<std::thread::id> blockThreads[kBlockThreadSlots]{};
+    std::atomic<bool> blockThreadsOverflow{false};
     // From a resume until the first block after it, another thread than the resuming one may be the audio thread
     // playing automation ahead of its first block: it hears nothing from us until then.
     std::atomic<std::thread::id> resumeThread{};

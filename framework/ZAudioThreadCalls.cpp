@@ -62,11 +62,20 @@ void ZAudioEffect::queueAudioCall(std::int32_t kind, int index, float value)
     // More calls than the ring holds while the lock stays busy: from here until the model has taken them, each
     // parameter keeps only its latest value and the calls keep the order of their latest values, after everything
     // in the ring. The audio thread still never waits, and memory stays one word per parameter.
-    audioOverflow.store(true, std::memory_order_release);
+    //
+    // The entry goes in before the flag is raised, and the lock's holder clears the flag with an exchange before
+    // its last look (applyHandedOverCalls), so no entry is ever left behind with the flag down: the flag may have
+    // been seen raised above and cleared since. If this store of the flag comes before the holder's exchange in the
+    // flag's order, the exchange reads it or a later raise of this thread's (release, acquire), and the entry
+    // stored before it is visible to the holder's last look, which takes it. If it comes after, the flag stays
+    // raised with the entry in place, and the next holder takes it once the ring is empty. Raising the flag first
+    // left a gap: a holder that emptied the overflow and cleared the flag between the raise and the entry's store
+    // left the entry for the next overflow, with reads answering it meanwhile as if the model had it.
     if (kind == kAudioCallParameter)
         overflowSeq[static_cast<std::size_t>(index)].store(seq, std::memory_order_release);
     else
         overflowProgramSeq.store(seq, std::memory_order_release);
+    audioOverflow.store(true, std::memory_order_release);
 }
 
 int ZAudioEffect::applyHandedOverCalls(int limit)
@@ -90,8 +99,9 @@ int ZAudioEffect::applyHandedOverCalls(int limit)
             continue;
         }
         // Empty: the ring takes the calls again. What the audio thread put here before it saw the flag cleared is
-        // still older than anything it puts in the ring afterwards.
-        audioOverflow.store(false, std::memory_order_seq_cst);
+        // still older than anything it puts in the ring afterwards, and the look after the exchange takes it (see
+        // queueAudioCall).
+        audioOverflow.exchange(false, std::memory_order_acq_rel);
         while (applyOldestOverflowCall())
             ++applied;
         break;

@@ -1,10 +1,23 @@
 // The model lock and the core's hold: one caller at a time runs the plug-in's logic; what the logic hands the core
 // goes into the core log while blocks may run, or to the core at once while none can. Also which thread is which:
-// the one inside a block, the one that runs the blocks, and whether others call too.
+// the one inside a block, those that run blocks, and whether others call too.
 #include "ZAudioEffect.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <thread>
+
+namespace {
+
+// The slot a thread's search in the block-thread table starts from: the id's hash spread over the table.
+std::size_t firstSlot(std::thread::id id, std::size_t slots)
+{
+    const std::uint64_t h = static_cast<std::uint64_t>(std::hash<std::thread::id>{}(id)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) % slots;
+}
+
+} // namespace
 
 bool ZAudioEffect::insideBlock() const
 {
@@ -12,13 +25,30 @@ bool ZAudioEffect::insideBlock() const
     return blockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
+bool ZAudioEffect::ranBlocks(std::thread::id self) const
+{
+    // A thread only ever looks for itself, and only it puts itself in: relaxed loads see its own insert. Slots are
+    // never emptied, so the first empty slot on the way ends the search.
+    const std::size_t start = firstSlot(self, kBlockThreadSlots);
+    for (std::size_t k = 0; k < kBlockThreadSlots; ++k) {
+        const std::thread::id id = blockThreads[(start + k) % kBlockThreadSlots].load(std::memory_order_relaxed);
+        if (id == self)
+            return true;
+        if (id == std::thread::id{})
+            return false;
+    }
+    // A full table: a thread it could not take may run blocks; every thread outside it is taken for one, so that
+    // none of them waits or calls the host. The editor's thread is the host's GUI thread and still hears.
+    return blockThreadsOverflow.load(std::memory_order_relaxed) && !onEditorThread();
+}
+
 bool ZAudioEffect::onBlockThread() const
 {
     const std::thread::id self = std::this_thread::get_id();
-    if (blockThread.load(std::memory_order_relaxed) != self)
+    if (!ranBlocks(self))
         return false;
-    // Whichever thread called first, a thread besides this one has called: this is the host's audio thread, also
-    // when its own calls came before its first block.
+    // Whichever thread called first, a thread besides this one has called or run blocks: this is one of the host's
+    // audio threads, also when its own calls came before its first block.
     const std::thread::id first = firstCaller.load(std::memory_order_relaxed);
     return manyCallers.load(std::memory_order_relaxed) || (first != std::thread::id{} && first != self);
 }
@@ -36,11 +66,29 @@ void ZAudioEffect::noteCaller()
         manyCallers.store(true, std::memory_order_relaxed);
 }
 
+void ZAudioEffect::rememberBlockThread(std::thread::id self)
+{
+    const std::size_t start = firstSlot(self, kBlockThreadSlots);
+    for (std::size_t k = 0; k < kBlockThreadSlots; ++k) {
+        std::atomic<std::thread::id>& slot = blockThreads[(start + k) % kBlockThreadSlots];
+        std::thread::id id = slot.load(std::memory_order_relaxed);
+        if (id == self)
+            return;
+        // Two new threads may race for a slot (a host that runs blocks of one instance at once on two threads):
+        // the loser goes on to the next.
+        if (id == std::thread::id{} && slot.compare_exchange_strong(id, self, std::memory_order_relaxed))
+            return;
+    }
+    if (!blockThreadsOverflow.load(std::memory_order_relaxed))
+        blockThreadsOverflow.store(true, std::memory_order_relaxed);
+}
+
 void ZAudioEffect::noteBlockThread()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    if (blockThread.load(std::memory_order_relaxed) != self)
-        blockThread.store(self, std::memory_order_relaxed);
+    // Each thread that runs blocks goes into the table at its first block; after that this is a probe or two.
+    rememberBlockThread(std::this_thread::get_id());
+    // A second thread that runs blocks makes the host one of many threads, as a second caller does.
+    noteCaller();
     if (awaitingFirstBlock.load(std::memory_order_relaxed))
         awaitingFirstBlock.store(false, std::memory_order_relaxed);
     applyHandedOverCallsBeforeBlock();

@@ -15,9 +15,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -459,5 +462,314 @@ TEST_P(HostThreadsFirstBlock, AFreshThreadsFirstBlockAllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsFirstBlock, testing::ValuesIn(kLibraries), LibraryName());
+
+// ---- a pool of threads running the blocks ----
+
+// A host's process graph (Ardour's): `workers` threads take the cycles of one instance, in turn or at random, each
+// playing the cycle's automation right before the block it runs; the host's own ordering hands each cycle on. The
+// first cycles go to each worker once, as the engine's cycles before the transport rolls reach every thread.
+class WorkerPool
+{
+public:
+    enum class Order { kInTurn, kAtRandom };
+
+    WorkerPool(int workers, Order order, long cycles, std::uint32_t seed)
+        : count(workers), taker(static_cast<std::size_t>(cycles))
+    {
+        Lcg g{seed};
+        for (long n = 0; n < cycles; ++n)
+            taker[static_cast<std::size_t>(n)] = order == Order::kInTurn || n < workers
+                                                     ? static_cast<int>(n % workers)
+                                                     : static_cast<int>(g.below(workers));
+    }
+
+    // `cycle(worker, n)` runs cycle n on the given worker; each worker readies itself as an audio thread first.
+
+    void run(const std::function<void(int worker, long cycle)>& cycle)
+    {
+        next = 0;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < count; ++w)
+            threads.emplace_back([&, w]() {
+                readyAudioThread();
+                const long cycles = static_cast<long>(taker.size());
+                for (long n; (n = next.load(std::memory_order_acquire)) < cycles;) {
+                    if (taker[static_cast<std::size_t>(n)] != w) {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    cycle(w, n);
+                    next.store(n + 1, std::memory_order_release);
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+
+    int count;
+
+private:
+    std::vector<int> taker;
+    std::atomic<long> next{0};
+};
+
+const char* orderName(WorkerPool::Order o)
+{
+    return o == WorkerPool::Order::kInTurn ? "in turn" : "at random";
+}
+
+class HostThreadsPool : public testing::TestWithParam<const char*>
+{
+};
+
+// Every thread that runs blocks is an audio thread. 1, 2, 4 and 8 workers take 256-frame cycles in turn and at
+// random and play automation (any value and the ends, which move partners) right before the block, while the GUI
+// thread loads programs and whole banks back to back: no worker's call waits (no voluntary context switch) or
+// allocates, and no call reaches the host on a worker. Then a known round of automation on the workers while the GUI
+// thread keeps the lock busy with reads: the model ends as the same calls made one at a time leave it, and what the
+// plug-in moved by itself reaches the host on the GUI thread.
+TEST_P(HostThreadsPool, AutomationOnEveryWorkerTakesTheAudioThreadsPath)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " pool of workers", watchdogSeconds());
+    constexpr int kBlock = 256;
+    long noticesOfTheKnownRounds = 0;
+    for (int workers : {1, 2, 4, 8})
+        for (WorkerPool::Order order : {WorkerPool::Order::kInTurn, WorkerPool::Order::kAtRandom}) {
+            const std::string what = std::to_string(workers) + " workers " + orderName(order);
+            auto p = loadOrFail(lib);
+            auto serial = loadOrFail(lib);
+            ASSERT_TRUE(p && serial);
+            p->start(48000.0f, kBlock);
+            serial->start(48000.0f, kBlock);
+            AEffect* e = p->effect();
+            // Which thread each callback comes on: a worker, or another of the host's.
+            std::vector<std::atomic<std::thread::id>> workerIds(static_cast<std::size_t>(workers));
+            std::atomic<long> onWorkers{0};
+            std::atomic<long> automateOnWorkers{0};
+            std::atomic<VstInt32> lastOnWorker{-1};
+            std::atomic<long> automateElsewhere{0};
+            std::atomic<long> displayElsewhere{0};
+            p->host().inside = [&](VstInt32 opcode, VstInt32) {
+                const std::thread::id self = std::this_thread::get_id();
+                for (auto& id : workerIds)
+                    if (id.load() == self) {
+                        onWorkers.fetch_add(1);
+                        automateOnWorkers.fetch_add(opcode == audioMasterAutomate ? 1 : 0);
+                        lastOnWorker.store(opcode);
+                        return;
+                    }
+                if (opcode == audioMasterAutomate)
+                    automateElsewhere.fetch_add(1);
+                else if (opcode == audioMasterUpdateDisplay)
+                    displayElsewhere.fetch_add(1);
+            };
+            std::vector<std::unique_ptr<Buffers>> buffers;
+            for (int w = 0; w < workers; ++w)
+                buffers.push_back(std::make_unique<Buffers>(e, kBlock));
+            long setsThatWaited = 0;
+            long sets = 0;
+            long cyclesThatWaited = 0;
+            long allocations = 0;
+            std::vector<std::pair<int, float>> made;
+            made.reserve(1024);
+            // One cycle: the worker's automation, each value read back with its text, then the block; a worker's
+            // first cycle is its block alone.
+            auto cycle = [&](int w, long n, std::uint32_t seed, bool record) {
+                workerIds[static_cast<std::size_t>(w)] = std::this_thread::get_id();
+                const bool counted = n >= workers;
+                Lcg g{seed + static_cast<std::uint32_t>(n) * 2654435761u};
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+                gWatchedAllocations = 0;
+                gWatchedThread = counted ? pthread_self() : 0;
+#endif
+                const long before = voluntarySwitches();
+                char text[64];
+                for (int k = 0; counted && k < 2; ++k) {
+                    const int i = g.below(e->numParams);
+                    const int kind = g.below(3);
+                    const float v = kind == 0 ? static_cast<float>(g.below(2)) : static_cast<float>(g.unit());
+                    const long beforeSet = voluntarySwitches();
+                    e->setParameter(e, i, v);
+                    setsThatWaited += voluntarySwitches() > beforeSet ? 1 : 0;
+                    ++sets;
+                    (void)e->getParameter(e, i);
+                    e->dispatcher(e, effGetParamDisplay, i, 0, text, 0.0f);
+                    if (record)
+                        made.emplace_back(i, v);
+                }
+                Buffers& b = *buffers[static_cast<std::size_t>(w)];
+                b.fill(n * kBlock);
+                e->processReplacing(e, b.ins.data(), b.outs.data(), kBlock);
+                if (counted)
+                    cyclesThatWaited += voluntarySwitches() > before ? 1 : 0;
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+                gWatchedThread = 0;
+                allocations += gWatchedAllocations.load();
+#endif
+            };
+
+            // The GUI thread loads programs and banks, or, once told, only reads.
+            std::atomic<bool> stop{false};
+            std::atomic<bool> reading{false};
+            std::atomic<bool> readingSeen{false};
+            std::atomic<long> loads{0};
+            std::thread gui([&]() {
+                Lcg g{static_cast<std::uint32_t>(workers) * 13u};
+                char text[64] = "Bank";
+                while (!stop.load(std::memory_order_relaxed)) {
+                    if (reading.load()) {
+                        readingSeen = true;
+                        e->dispatcher(e, effGetParamDisplay, g.below(e->numParams), 0, text, 0.0f);
+                        e->dispatcher(e, effGetProgramName, 0, 0, text, 0.0f);
+                        continue;
+                    }
+                    if (g.below(2) == 0) {
+                        e->dispatcher(e, effSetProgram, 0, g.below(e->numPrograms), nullptr, 0.0f);
+                    } else {
+                        for (int prog = 0; prog < e->numPrograms && !reading.load(); ++prog) {
+                            e->dispatcher(e, effSetProgram, 0, prog, nullptr, 0.0f);
+                            std::snprintf(text, sizeof(text), "Bank %d", prog);
+                            e->dispatcher(e, effSetProgramName, 0, 0, text, 0.0f);
+                            for (int i = 0; i < e->numParams; ++i)
+                                e->setParameter(e, i, static_cast<float>(g.unit()));
+                        }
+                    }
+                    loads.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+            WorkerPool(workers, order, workers + 600, 7u).run([&](int w, long n) { cycle(w, n, 101u, false); });
+
+            // The known round starts where the second instance stands: the values written back in index order.
+            reading = true;
+            while (!readingSeen.load())
+                std::this_thread::yield();
+            serial->setProgram(p->program());
+            for (int i = 0; i < p->numParams(); ++i)
+                serial->setParameter(i, p->getParameter(i));
+            automateElsewhere = 0;
+            displayElsewhere = 0;
+            WorkerPool(workers, order, workers + 200, 9u).run([&](int w, long n) { cycle(w, n, 202u, true); });
+            stop = true;
+            gui.join();
+            // The GUI thread's next call brings what still waits for the host.
+            (void)p->paramDisplay(0);
+            p->host().inside = nullptr;
+            for (const auto& [i, v] : made)
+                serial->setParameter(i, v);
+            std::string firstWrong;
+            for (int i = 0; i < p->numParams() && firstWrong.empty(); ++i)
+                if (p->getParameter(i) != serial->getParameter(i) || p->paramDisplay(i) != serial->paramDisplay(i))
+                    firstWrong = "parameter " + std::to_string(i) + ": " + p->paramDisplay(i) + " instead of " +
+                                 serial->paramDisplay(i);
+
+            std::printf("%-17s %-19s worker setParameter calls that waited %ld of %ld, cycles that waited %ld, "
+                        "allocations %ld; callbacks on workers %ld (%ld automate); known round: %ld automate and %ld "
+                        "display on the GUI thread; %ld GUI loads\n",
+                        lib.c_str(), what.c_str(), setsThatWaited, sets, cyclesThatWaited, allocations,
+                        onWorkers.load(), automateOnWorkers.load(), automateElsewhere.load(), displayElsewhere.load(),
+                        loads.load());
+#ifdef CORVAN_COUNTS_ALLOCATIONS
+            // The sanitizers' runtimes take locks and allocate: there the counts are shown only.
+            EXPECT_EQ(cyclesThatWaited, 0) << what;
+            EXPECT_EQ(allocations, 0) << what;
+#endif
+            EXPECT_EQ(onWorkers.load(), 0) << what << ", the last was opcode " << lastOnWorker.load();
+            EXPECT_TRUE(firstWrong.empty()) << what << ": " << firstWrong;
+            EXPECT_GT(loads.load(), 0) << what;
+            noticesOfTheKnownRounds += automateElsewhere.load() + displayElsewhere.load();
+        }
+    // Automation at the ends moves partners or renames records in every plug-in: the host hears, off the workers.
+    EXPECT_GT(noticesOfTheKnownRounds, 0);
+}
+
+// Blocks on any worker in any order, with the automation before each block on the worker that runs it: the output
+// is, bit for bit, that of the same calls and blocks on one thread.
+TEST_P(HostThreadsPool, BlocksOnAnyWorkerSoundAsOnOneThread)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " blocks on a pool", watchdogSeconds());
+    constexpr int kBlock = 256;
+    constexpr long kBlocks = 120;
+    auto reference = loadOrFail(lib);
+    ASSERT_TRUE(reference);
+    const std::vector<Change> script = scriptFor(reference->numParams(), reference->numPrograms(), 2, kBlocks, 23u);
+    const RenderResult alone = renderThrough(*reference, 48000.0f, kBlock, 2, kBlocks * kBlock, script, true);
+    for (int workers : {1, 2, 4, 8})
+        for (WorkerPool::Order order : {WorkerPool::Order::kInTurn, WorkerPool::Order::kAtRandom}) {
+            auto p = loadOrFail(lib);
+            ASSERT_TRUE(p);
+            p->open();
+            p->setSampleRate(48000.0f);
+            p->setBlockSize(kBlock);
+            p->setProgram(2);
+            p->resume();
+            AEffect* e = p->effect();
+            std::vector<std::vector<float>> out(static_cast<std::size_t>(e->numOutputs));
+            Buffers b(e, kBlock);
+            std::size_t next = 0;
+            WorkerPool(workers, order, kBlocks, 5u).run([&](int, long n) {
+                for (; next < script.size() && script[next].block <= n; ++next)
+                    if (script[next].param < 0)
+                        e->dispatcher(e, effSetProgram, 0, static_cast<VstIntPtr>(script[next].value), nullptr, 0.0f);
+                    else
+                        e->setParameter(e, script[next].param, script[next].value);
+                b.fill(n * kBlock);
+                e->processReplacing(e, b.ins.data(), b.outs.data(), kBlock);
+                for (std::size_t c = 0; c < out.size(); ++c)
+                    out[c].insert(out[c].end(), b.out[c].begin(), b.out[c].end());
+            });
+            EXPECT_TRUE(out == alone.output) << workers << " workers " << orderName(order);
+        }
+}
+
+// Ardour's export suspends, changes the rate and the block size and resumes on a thread that ran blocks: there the
+// calls still hold the core and take effect, and the output is, bit for bit, that of the same calls on one thread.
+TEST_P(HostThreadsPool, ReconfigurationOnAWorkerTakesEffectAsOnOneThread)
+{
+    const std::string lib = GetParam();
+    Watchdog watchdog(lib + " reconfiguration on a worker", watchdogSeconds());
+    constexpr long kCycles = 80;
+    constexpr long kExport = 40; // the cycle whose worker reconfigures before its block
+    // Runs the cycles on `workers` threads, or on this one when 0; each block's output, every channel.
+    auto render = [&](int workers, WorkerPool::Order order) {
+        std::vector<float> out;
+        auto p = loadOrFail(lib);
+        if (!p)
+            return out;
+        p->start(48000.0f, 256);
+        AEffect* e = p->effect();
+        Buffers small(e, 256), large(e, 1024);
+        long frame = 0;
+        auto cycle = [&](int, long n) {
+            if (n == kExport) {
+                e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+                e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+                e->dispatcher(e, effSetBlockSize, 0, 1024, nullptr, 0.0f);
+                e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+            }
+            Buffers& b = n < kExport ? small : large;
+            const int frames = n < kExport ? 256 : 1024;
+            b.fill(frame);
+            e->processReplacing(e, b.ins.data(), b.outs.data(), frames);
+            frame += frames;
+            for (const auto& v : b.out)
+                out.insert(out.end(), v.begin(), v.end());
+        };
+        if (workers == 0)
+            for (long n = 0; n < kCycles; ++n)
+                cycle(0, n);
+        else
+            WorkerPool(workers, order, kCycles, 3u).run(cycle);
+        return out;
+    };
+    const std::vector<float> alone = render(0, WorkerPool::Order::kInTurn);
+    ASSERT_FALSE(alone.empty());
+    for (int workers : {2, 8})
+        for (WorkerPool::Order order : {WorkerPool::Order::kInTurn, WorkerPool::Order::kAtRandom})
+            EXPECT_TRUE(render(workers, order) == alone) << workers << " workers " << orderName(order);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, HostThreadsPool, testing::ValuesIn(kLibraries), LibraryName());
 
 } // namespace

@@ -120,6 +120,15 @@ void ZCoreLog::coalesce(const ZCoreCommand& command, ZCommandEffect effect)
         return;
     const int r = numTargets + t;
     Target& x = slot(t);
+    if (x.present && !x.restarts && effect == ZCommandEffect::kStores) {
+        // The common case of a flood: a plain value after a plain value.
+        x.command = command;
+        if (t != tail) {
+            unlink(t);
+            append(t);
+        }
+        return;
+    }
     if (effect == ZCommandEffect::kRestarts) {
         // This one restarts as well: an earlier restart of the target leaves nothing behind that it does not.
         unlink(r);

@@ -247,8 +247,12 @@ protected:
     // the model lock is free and on a thread other than the audio thread (else at the next such call or the editor's
     // idle). Changes of one parameter before it is told are told once. Any thread; never calls the host under a lock.
     void tellHostParameter(int index);
-    // A host's change under the model lock: the plug-in's logic, then the host hears when the value kept differs.
+    // A host's change under the model lock: the plug-in's logic, then the host hears when the setting kept differs.
     void setParameterFromHost(VstInt32 index, float value);
+    // Whether the parameter holds another setting than the host's value stands for: a clamp, a limit, a step the
+    // host's value does not map to. A value kept as the same plain value, or as the plug-in's own normalised form of
+    // it, is the host's setting. Under the model lock.
+    bool keepsOtherSettingThan(int index, float hostValue);
     // Tells the host what waits for it (automation of values the plug-in moved, updateDisplay). A thread that holds
     // no lock of ours, not the audio thread; a host that calls back from inside is heard, and a delivery running
     // further up the stack (or on another thread) takes what the callback adds.

@@ -203,10 +203,9 @@ void ZAudioEffect::hostSetParameter(VstInt32 index, float value)
 void ZAudioEffect::setParameterFromHost(VstInt32 index, float value)
 {
     setParameter(index, value);
-    // The plug-in kept another value than the one set (a limit, a clamp): the host hears the one it holds. The
+    // The plug-in kept another setting than the one set (a limit, a clamp): the host hears the one it holds. The
     // editor's gesture reports its own.
-    const ZParamInfo* p = paramAt(index);
-    if (p != nullptr && index < numParamsDeclared && p->value.load() != value && !inGestureOnThisThread())
+    if (index < numParamsDeclared && keepsOtherSettingThan(index, value) && !inGestureOnThisThread())
         tellHostParameter(index);
 }
 

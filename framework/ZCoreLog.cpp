@@ -6,7 +6,7 @@
 ZCoreLog::ZCoreLog(int params)
     : numParams(std::max(params, 0)), ring(std::make_unique<ZCoreCommand[]>(kRingCapacity)),
       numTargets(numParams + 1 + kCustomKinds),
-      targets(std::make_unique<Target[]>(static_cast<std::size_t>(numTargets)))
+      targets(std::make_unique<Target[]>(2 * static_cast<std::size_t>(numTargets)))
 {
 }
 
@@ -31,15 +31,65 @@ void ZCoreLog::lockTargets()
 void ZCoreLog::clearTargets()
 {
     for (int t = head; t >= 0;) {
-        Target& x = targets[static_cast<std::size_t>(t)];
+        Target& x = slot(t);
         t = x.next;
         x.present = false;
+        x.restarts = false;
         x.prev = x.next = -1;
     }
     head = tail = -1;
 }
 
-void ZCoreLog::push(const ZCoreCommand& command)
+void ZCoreLog::unlink(int i)
+{
+    Target& x = slot(i);
+    if (!x.present)
+        return;
+    if (x.prev >= 0)
+        slot(x.prev).next = x.next;
+    else
+        head = x.next;
+    if (x.next >= 0)
+        slot(x.next).prev = x.prev;
+    else
+        tail = x.prev;
+    x.present = false;
+    x.prev = x.next = -1;
+}
+
+void ZCoreLog::append(int i)
+{
+    Target& x = slot(i);
+    x.present = true;
+    x.prev = tail;
+    x.next = -1;
+    if (tail >= 0)
+        slot(tail).next = i;
+    else
+        head = i;
+    tail = i;
+}
+
+void ZCoreLog::replace(int inList, int by)
+{
+    Target& x = slot(inList);
+    Target& y = slot(by);
+    y.prev = x.prev;
+    y.next = x.next;
+    y.present = true;
+    if (x.prev >= 0)
+        slot(x.prev).next = by;
+    else
+        head = by;
+    if (x.next >= 0)
+        slot(x.next).prev = by;
+    else
+        tail = by;
+    x.present = false;
+    x.prev = x.next = -1;
+}
+
+void ZCoreLog::push(const ZCoreCommand& command, ZCommandEffect effect)
 {
     if (coalescing && !producerHoldsTargets) {
         lockTargets();
@@ -60,34 +110,41 @@ void ZCoreLog::push(const ZCoreCommand& command)
             producerHoldsTargets = true;
         }
     }
-    coalesce(command);
+    coalesce(command, effect);
 }
 
-void ZCoreLog::coalesce(const ZCoreCommand& command)
+void ZCoreLog::coalesce(const ZCoreCommand& command, ZCommandEffect effect)
 {
     const int t = targetOf(command);
-    if (t < 0)
+    if (t < 0 || effect == ZCommandEffect::kNothing)
         return;
-    Target& x = targets[static_cast<std::size_t>(t)];
-    x.command = command;
-    if (x.present) {
-        if (t == tail)
-            return;
-        // Moves to the end: the targets keep the order of their latest commands.
-        if (x.prev >= 0)
-            targets[static_cast<std::size_t>(x.prev)].next = x.next;
-        else
-            head = x.next;
-        targets[static_cast<std::size_t>(x.next)].prev = x.prev;
+    const int r = numTargets + t;
+    Target& x = slot(t);
+    if (x.present && !x.restarts && effect == ZCommandEffect::kStores) {
+        // The common case of a flood: a plain value after a plain value.
+        x.command = command;
+        if (t != tail) {
+            unlink(t);
+            append(t);
+        }
+        return;
     }
-    x.present = true;
-    x.prev = tail;
-    x.next = -1;
-    if (tail >= 0)
-        targets[static_cast<std::size_t>(tail)].next = t;
-    else
-        head = t;
-    tail = t;
+    if (effect == ZCommandEffect::kRestarts) {
+        // This one restarts as well: an earlier restart of the target leaves nothing behind that it does not.
+        unlink(r);
+        unlink(t);
+    } else if (x.present && x.restarts) {
+        // The restart stays where it was made, among the other targets' commands; the plain value comes after.
+        slot(r).command = x.command;
+        slot(r).restarts = true;
+        replace(t, r);
+    } else {
+        unlink(t);
+    }
+    // The targets keep the order of their latest commands.
+    x.command = command;
+    x.restarts = effect == ZCommandEffect::kRestarts;
+    append(t);
 }
 
 void ZCoreLog::commit()

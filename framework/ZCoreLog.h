@@ -14,8 +14,11 @@
 // A ring keeps every command in call order. Once a backlog outgrows it (a host that goes on changing values while
 // no blocks run, or floods the plug-in while they do), each target (a parameter, the program, one of the plug-in's
 // own command kinds) keeps only its latest command, and the targets reach the core in the order of their latest
-// commands, after everything in the ring: the core ends where the whole sequence leaves it. Nothing is allocated
-// after construction, and a block never has more than the ring and one command per target to apply.
+// commands, after everything in the ring. A command that also restarts what the blocks built (ZCommandEffect) keeps
+// a place of its own while later commands of its target store plain values, and one that changes nothing leaves
+// its target's earlier command in place: the core ends where the whole sequence leaves it. Nothing is allocated
+// after construction, and a block never has more than the ring and two commands per target to apply (the second
+// only for a target whose latest restart came before its latest command).
 class ZCoreLog
 {
 public:
@@ -28,7 +31,7 @@ public:
     ZCoreLog& operator=(const ZCoreLog&) = delete;
 
     // Producer. A command stays the producer's until commit, which ends a call.
-    void push(const ZCoreCommand& command);
+    void push(const ZCoreCommand& command, ZCommandEffect effect = ZCommandEffect::kStores);
     void commit();
 
     // Consumer, the audio thread at a block's start: everything committed, except the coalesced part while the
@@ -42,17 +45,24 @@ public:
     }
 
 private:
+    // Slots 0 .. numTargets - 1 hold each target's latest command, slot numTargets + t target t's latest restart
+    // while a later command of t stores a plain value.
     struct Target
     {
         ZCoreCommand command;
         int prev = -1;
         int next = -1;
         bool present = false;
+        bool restarts = false; // the command restarts what the blocks built
     };
 
     template <class Apply> void take(Apply& apply, bool wait);
     int targetOf(const ZCoreCommand& command) const;
-    void coalesce(const ZCoreCommand& command);
+    void coalesce(const ZCoreCommand& command, ZCommandEffect effect);
+    Target& slot(int i) { return targets[static_cast<std::size_t>(i)]; }
+    void unlink(int i);
+    void append(int i);
+    void replace(int inList, int by);
     void lockTargets();
     bool tryLockTargets() { return !targetsBusy.exchange(true, std::memory_order_acquire); }
     void unlockTargets() { targetsBusy.store(false, std::memory_order_release); }
@@ -64,7 +74,7 @@ private:
     std::atomic<std::uint32_t> committed{0}; // producer publishes, consumer reads
     std::uint32_t writePos = 0;              // producer
 
-    // The coalesced targets, in the order of their latest commands (a list through `targets`). Whoever holds
+    // The coalesced slots, in the order of their commands (a list through `targets`). Whoever holds
     // `targetsBusy` owns them: the producer from its first coalesced command of a call until the call's commit,
     // the consumer while it applies them.
     const int numTargets;
@@ -91,8 +101,8 @@ template <class Apply> void ZCoreLog::take(Apply& apply, bool wait)
     }
     if (!haveTargets)
         return;
-    for (int t = head; t >= 0; t = targets[static_cast<std::size_t>(t)].next)
-        apply(targets[static_cast<std::size_t>(t)].command);
+    for (int t = head; t >= 0; t = slot(t).next)
+        apply(slot(t).command);
     clearTargets();
     unlockTargets();
 }

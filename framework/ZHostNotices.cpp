@@ -14,6 +14,24 @@ void ZAudioEffect::tellHostParameter(int index)
         deliverHostNotices();
 }
 
+bool ZAudioEffect::keepsOtherSettingThan(int index, float hostValue)
+{
+    const ZParamInfo* p = paramAt(index);
+    if (p == nullptr)
+        return false;
+    const float kept = p->value.load();
+    if (kept == hostValue)
+        return false;
+    // Outside the range (or no number) the plug-in could only have limited it.
+    if (!(hostValue >= 0.0f && hostValue <= 1.0f))
+        return true;
+    // A plug-in that keeps the plain value it works with, normalised again, holds the host's setting in a float that
+    // differs from the host's in its last bits; told back, it would write over the host's own automation with every
+    // point (Ardour records what it is told).
+    const float asked = toPlain(index, hostValue);
+    return toPlain(index, kept) != asked && kept != toNormalized(index, asked);
+}
+
 bool ZAudioEffect::hostNoticesWaiting() const
 {
     return hostDisplay.load(std::memory_order_acquire) || hostAutomate.any();

@@ -154,7 +154,7 @@ void ZAudioEffect::sendCoreCommand(const ZCoreCommand& command)
         core->applyCommand(command);
         return;
     }
-    coreLog.push(command);
+    coreLog.push(command, core->commandEffect(command));
     // Outside a host or editor call (the plug-in's own code called directly) each command stands alone.
     if (callDepth == 0)
         coreLog.commit();

@@ -18,6 +18,11 @@ void ZPluginCore::applyCommand(const ZCoreCommand& command)
         selectProgram(command.index);
 }
 
+ZCommandEffect ZPluginCore::commandEffect(const ZCoreCommand&) const
+{
+    return ZCommandEffect::kStores;
+}
+
 void ZPluginCore::setBlockSize(int n)
 {
     if (n <= 0)

@@ -22,6 +22,15 @@ enum : std::int32_t {
     kCoreCustom = 16,
 };
 
+// What applying a command does beside storing its value, for a log that keeps only each target's latest command
+// once a flood outgrows it.
+enum class ZCommandEffect : std::uint8_t {
+    kStores,   // leaves the core as its own value alone says: a later command of the same target undoes all of it
+    kRestarts, // also restarts what the blocks built up (a hold, a smoother), which a later command of the same
+               // target may not: the latest such command is kept beside the target's latest one
+    kNothing,  // changes nothing (a value the core ignores): the target's earlier command stands
+};
+
 // The largest input sample the cores take as audio, some 200 dB above full scale.
 inline constexpr float kMaxInputSample = 1e10f;
 
@@ -63,6 +72,8 @@ public:
     // One command of the plug-in's logic: parameters and programs go to the calls above, codes of the plug-in's own
     // to its override. Same threads as setParameter.
     virtual void applyCommand(const ZCoreCommand& command);
+    // What applying the command does, from the command alone: the thread that queues it asks while a block may run.
+    virtual ZCommandEffect commandEffect(const ZCoreCommand& command) const;
     // The replacing block routine. Audio thread, must not allocate.
     virtual void processBlock(float** inputs, float** outputs, int frames) = 0;
     // Dispatcher thread.

@@ -159,6 +159,27 @@ void PitchCorrector::applyCommand(const ZCoreCommand& command)
         ZPluginCore::applyCommand(command);
 }
 
+ZCommandEffect PitchCorrector::commandEffect(const ZCoreCommand& command) const
+{
+    using namespace quillon;
+    if (command.kind != kCoreParameter)
+        return ZCommandEffect::kStores;
+    // As setParameter and the target's setters take the value.
+    const float plain = command.value;
+    switch (command.index) {
+    case kPitCorrect:
+        return plain == 0.0f || plain == 100.0f ? ZCommandEffect::kRestarts : ZCommandEffect::kStores;
+    case kPitDetect:
+        return ZCommandEffect::kRestarts;
+    case kMTuneIn:
+        return plain > 0.0f ? ZCommandEffect::kStores : ZCommandEffect::kNothing;
+    case kSceneMidi:
+        return plain != 0.0f ? ZCommandEffect::kStores : ZCommandEffect::kNothing;
+    default:
+        return ZCommandEffect::kStores;
+    }
+}
+
 void PitchCorrector::setMidiControlMode(int mode)
 {
     if (mNoteSelection != nullptr)

@@ -52,6 +52,9 @@ public:
     // The plug-in's commands: kKeyNotesCommand (extra: the key-and-scale answer as a pitch-class mask) and
     // kMidiModeCommand (index: the mode) reach the target alone, not the shared note selection.
     void applyCommand(const ZCoreCommand& command) override;
+    // "PitCorrect" at 0 or 100 restarts the pitch hold and every "PitDetect" the pitch smoothers; "Scene MIDI" off
+    // and a tuning that is no frequency change nothing. Every other command only stores.
+    ZCommandEffect commandEffect(const ZCoreCommand& command) const override;
     static constexpr std::int32_t kKeyNotesCommand = kCoreCustom;
     static constexpr std::int32_t kMidiModeCommand = kCoreCustom + 1;
     // Audio thread; allocates nothing.

@@ -81,7 +81,38 @@ void coreProcessReplacing(benchmark::State& state)
     run(state, true);
 }
 
+// The block that follows `changes` host changes made while no block ran, against an ordinary block (`changes` 0):
+// "PitCorrect" at 0 (a restart of the pitch hold) and at 37 in turn, with "FormantShift" between them, so that a
+// flood keeps a restart beside the latest value. Whatever the number of changes, the block has a bounded log.
+void firstBlockAfterChanges(benchmark::State& state)
+{
+    const auto changes = static_cast<long>(state.range(0));
+    constexpr int kFrames = 256;
+    TemplatePlugin plugin(benchHost);
+    plugin.setSampleRate(48000.0f);
+    plugin.setBlockSize(kFrames);
+    plugin.resume();
+    const std::vector<float> input = voice(48000.0, kFrames);
+    std::vector<float> output(kFrames);
+    float* in[1] = {const_cast<float*>(input.data())};
+    float* out[1] = {output.data()};
+    plugin.processReplacing(in, out, kFrames);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (long k = 0; k < changes; ++k) {
+            if (k % 2 == 0)
+                plugin.hostSetParameter(kFormantShift, static_cast<float>(k % 1000) / 1000.0f);
+            else
+                plugin.hostSetParameter(kPitCorrect, k % 4 == 1 ? 0.0f : 0.37f);
+        }
+        state.ResumeTiming();
+        plugin.processReplacing(in, out, kFrames);
+        benchmark::DoNotOptimize(output.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(firstBlockAfterChanges)->Arg(0)->Arg(1000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(processReplacing)->ArgsProduct({{44100, 48000, 96000}, {32, 512}});
 BENCHMARK(coreProcessReplacing)->ArgsProduct({{48000}, {32, 512}});

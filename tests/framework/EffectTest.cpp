@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -614,6 +615,57 @@ TEST_F(HostEdgeTest, AnyNumberOfChangesBetweenTwoBlocksLeaveTheCoreWhereTheCalls
     calls(reference);
     runBlock();
     EXPECT_EQ(core().received, coalescedBeyondTheRing(reference.testCore()->received));
+}
+
+// What a core hears of commands pushed past the log's ring between two blocks, when some of them restart what the
+// blocks built or change nothing: each target's latest command, a restart kept where it was made while a later
+// command of its target stores a plain value, and a command that changes nothing dropped for the one before it.
+// Targets 0 and 1 are parameters; "r" restarts, "-" changes nothing, "s" only stores.
+TEST(CoreLogFloodTest, ARestartSurvivesTheFloodAndACommandThatChangesNothingLeavesTheOneBefore)
+{
+    struct Case
+    {
+        const char* name;
+        const char* pushed;   // target, effect and value per command, e.g. "0r1 1s2 0s3"
+        const char* expected; // target and value per command as the core hears them beyond the ring
+    };
+    const Case cases[] = {
+        {"a restart then a plain value", "0r1 0s2", "01 02"},
+        {"the restart keeps its place among the others", "0r1 1s2 0s3", "01 12 03"},
+        {"a later restart takes the earlier one's part", "0r1 0s2 1s3 0r4 0s5", "13 04 05"},
+        {"a restart that is the latest command comes once", "0s1 0r2", "02"},
+        {"plain values alone keep only the latest", "0s1 1s2 0s3", "12 03"},
+        {"a command that changes nothing leaves the one before", "0s1 1s2 0-3", "01 12"},
+        {"alone, it leaves nothing", "0-1", ""},
+        {"after a restart, it leaves the restart as the latest", "0r1 1s2 0-3", "01 12"},
+    };
+    for (const Case& c : cases) {
+        ZCoreLog log(2);
+        // The ring fills with another parameter's values.
+        ZCoreCommand filler{kCoreParameter, 1, -1.0f, 0};
+        for (std::uint32_t i = 0; i < ZCoreLog::kRingCapacity; ++i)
+            log.push(filler);
+        for (const char* p = c.pushed; *p != 0;) {
+            const int target = p[0] - '0';
+            const ZCommandEffect effect = p[1] == 'r'   ? ZCommandEffect::kRestarts
+                                          : p[1] == '-' ? ZCommandEffect::kNothing
+                                                        : ZCommandEffect::kStores;
+            log.push({kCoreParameter, target, static_cast<float>(p[2] - '0'), 0}, effect);
+            p += p[3] == ' ' ? 4 : 3;
+        }
+        log.commit();
+        std::string heard;
+        std::size_t applied = 0;
+        log.takeForBlock([&](const ZCoreCommand& command) {
+            if (++applied <= ZCoreLog::kRingCapacity)
+                return;
+            char one[16];
+            std::snprintf(one, sizeof(one), "%s%d%d", heard.empty() ? "" : " ", static_cast<int>(command.index),
+                          static_cast<int>(command.value));
+            heard += one;
+        });
+        EXPECT_EQ(heard, c.expected) << c.name;
+    }
 }
 
 // A block that finds the effect suspended (a host that does not wait for it) leaves the core alone and is silent.

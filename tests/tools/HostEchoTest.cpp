@@ -192,6 +192,8 @@ TEST_P(HostEcho, SavingEveryParameterAndWritingThemBackInIndexOrderGivesTheSameS
 
 // Hosts keep a copy of every value and save that: whatever the plug-in moves by itself (a partner, a scene's
 // selector, a value it limits) must reach the copy, or the host saves and plays back what the plug-in does not hold.
+// A value the plug-in keeps as the same setting in a float of its own is not told back; the host's copy, played
+// back, leaves the plug-in holding what it holds.
 TEST_P(HostEcho, AHostsOwnCopyOfTheValuesFollowsWhatThePluginMovesByItself)
 {
     EchoHost h(GetParam(), false);
@@ -204,9 +206,15 @@ TEST_P(HostEcho, AHostsOwnCopyOfTheValuesFollowsWhatThePluginMovesByItself)
         // Whole items and ends as well as any value: partners and limits move at the ends of the ranges.
         const int kind = g.below(3);
         h.set(index, kind == 0 ? g.unit() : kind == 1 ? static_cast<float>(g.below(2)) : g.below(8) / 7.0f);
-        for (int i = 0; i < e->numParams; ++i)
-            ASSERT_EQ(h.known()[static_cast<std::size_t>(i)], h.get(i))
-                << "parameter " << i << " after setting " << index << " (change " << k << ")";
+        for (int i = 0; i < e->numParams; ++i) {
+            const float known = h.known()[static_cast<std::size_t>(i)];
+            const float held = h.get(i);
+            if (known == held)
+                continue;
+            h.set(i, known);
+            ASSERT_EQ(h.get(i), held) << "parameter " << i << " after setting " << index << " (change " << k
+                                      << "): the host's copy " << known << " stands for another setting";
+        }
     }
 }
 

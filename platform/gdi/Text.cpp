@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,15 @@ FaceCache& faces()
     return cache;
 }
 
+// FreeType's library and faces are not safe to use from two threads at once, and a host may idle each editor (and
+// run its popups) on a thread of its own: every use of the faces, from the first lookup to the last glyph drawn,
+// holds this. Only editors' threads draw text; the audio thread never does.
+std::mutex& faceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 struct Metrics
 {
     int ascent = 0;
@@ -214,6 +224,7 @@ int lengthOf(LPCSTR text, int length)
 
 std::string textFaceName(bool bold)
 {
+    const std::lock_guard<std::mutex> hold(faceLock());
     const FT_Face face = faces().face(bold);
     if (face == nullptr)
         return {};
@@ -248,6 +259,7 @@ HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientati
         f->pixelSize = -height;
     } else if (height > 0) {
         // A positive height is the cell (ascent + descent); the em is smaller by the face's proportions.
+        const std::lock_guard<std::mutex> hold(faceLock());
         FT_Face face = faces().face(f->bold);
         if (face != nullptr && face->ascender - face->descender > 0)
             f->pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * face->units_per_EM /
@@ -262,6 +274,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size)
 {
     if (dc == nullptr || size == nullptr)
         return FALSE;
+    const std::lock_guard<std::mutex> hold(faceLock());
     Metrics m;
     FT_Face face = prepare(dc->font != nullptr ? dc->font : defaultFont(), m);
     if (face == nullptr)
@@ -277,6 +290,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
         return FALSE;
     const int n = lengthOf(text, length);
     DrawLog::add("TextOut " + std::to_string(x) + "," + std::to_string(y) + " \"" + std::string(text, n) + "\"");
+    const std::lock_guard<std::mutex> hold(faceLock());
     Metrics m;
     FT_Face face = prepare(dc->font != nullptr ? dc->font : defaultFont(), m);
     if (face == nullptr)
@@ -290,6 +304,7 @@ int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format)
     if (dc == nullptr || text == nullptr || rect == nullptr)
         return 0;
     const int n = lengthOf(text, length);
+    const std::lock_guard<std::mutex> hold(faceLock());
     Metrics m;
     FT_Face face = prepare(dc->font != nullptr ? dc->font : defaultFont(), m);
     if (face == nullptr)

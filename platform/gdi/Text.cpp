@@ -4,6 +4,7 @@
 #include "GdiInternal.h"
 #include "Surface.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -67,6 +68,19 @@ bool match(FcConfig* config, const char* family, bool bold, bool sameFamily, Fac
     return ok;
 }
 
+// fontconfig keeps defaults of its own (the languages, the program's name) that only FcFini frees, and FcFini would
+// take the host's configuration with it. Loaded with this library alone, fontconfig would go with each unload and
+// leave those behind every time: it stays loaded instead, so a host that loads and unloads the library again and
+// again keeps one set of them, not one per load.
+void keepFontconfigLoaded()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&FcFontMatch), &info) == 0 || info.dli_fname == nullptr)
+        return;
+    if (void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose(self);
+}
+
 struct FaceCache
 {
     FT_Library library = nullptr;
@@ -94,6 +108,7 @@ struct FaceCache
     {
         if (!tried) {
             tried = true;
+            keepFontconfigLoaded();
             // A configuration of our own, given back once the files are known: the host's fontconfig state is
             // the host's, and nothing of ours stays behind in it.
             FcConfig* config = FcInitLoadConfigAndFonts();

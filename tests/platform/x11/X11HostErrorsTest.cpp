@@ -15,10 +15,14 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -373,7 +377,8 @@ TEST_F(X11HostErrors, TwoEditorsOfOneLibraryOnTwoHostThreadsWithTheirBoxes)
     hostErrorAfterUnload();
 }
 
-// The bytes the process holds on the heap.
+// The bytes the process holds on the heap. The C library's count takes the chunks its per-thread caches keep for
+// reuse as held, which hides a few kB either way: it is exact only with those caches off.
 std::size_t heapInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -382,6 +387,36 @@ std::size_t heapInUse()
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 #endif
+}
+
+constexpr const char* kNoCaches = "glibc.malloc.tcache_count=0";
+
+bool heapCountExact()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables != nullptr && std::strstr(tunables, kNoCaches) != nullptr;
+#endif
+}
+
+// Runs this one test again in a process of its own with the C library's caches off; its exit status.
+int runWithoutCaches()
+{
+    const std::string filter = std::string("--gtest_filter=") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("GLIBC_TUNABLES", kNoCaches, 1);
+        ::execl("/proc/self/exe", "x11_host_errors_test", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // One cycle as a host makes it: load, an editor with its About box open and answered, close, effClose, unload.
@@ -424,16 +459,21 @@ void loadShowAndUnload(const char* name, Display* person)
     EXPECT_TRUE(library.gone());
 }
 
-// A library loaded, shown with a box, and unloaded again and again keeps nothing: after a first cycle (which may
+// A library loaded, shown with a box, and unloaded again and again keeps nothing: after two first cycles (which may
 // leave what Xlib and the C library keep for the process), further cycles do not grow the heap.
 TEST_F(X11HostErrors, LoadAndUnloadCyclesLeaveNoMemoryBehind)
 {
+    if (!heapCountExact()) {
+        EXPECT_EQ(runWithoutCaches(), 0) << "the cycles, counted with the C library's caches off";
+        return;
+    }
     Display* person = connect();
     ASSERT_NE(person, nullptr);
     HostConnection personsOwn(person);
     for (const char* name : {"OstrandStripline", "Larkspur", "Brassica", "Quillon"}) {
         SCOPED_TRACE(name);
-        loadShowAndUnload(name, person);
+        for (int i = 0; i < 2; ++i)
+            loadShowAndUnload(name, person);
         constexpr int kCycles = 4;
         const std::size_t before = heapInUse();
         for (int i = 0; i < kCycles; ++i)
@@ -442,6 +482,7 @@ TEST_F(X11HostErrors, LoadAndUnloadCyclesLeaveNoMemoryBehind)
         const long grown = static_cast<long>(after) - static_cast<long>(before);
         RecordProperty(std::string(name) + "_grown_bytes", std::to_string(grown));
         std::printf("%s: %ld bytes more after %d cycles\n", name, grown, kCycles);
+        // One cycle used to keep about 3.5 kB.
         EXPECT_LE(grown, 256L) << "bytes kept by " << kCycles << " load and unload cycles";
     }
     gHost.remove(person);

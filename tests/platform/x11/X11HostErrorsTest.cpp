@@ -28,11 +28,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count of the bytes in use (GCC ships no header for it).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -377,28 +372,21 @@ TEST_F(X11HostErrors, TwoEditorsOfOneLibraryOnTwoHostThreadsWithTheirBoxes)
     hostErrorAfterUnload();
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The bytes the process holds on the heap. The C library's count takes the chunks its per-thread caches keep for
 // reuse as held, which hides a few kB either way: it is exact only with those caches off.
 std::size_t heapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
-#endif
 }
 
 constexpr const char* kNoCaches = "glibc.malloc.tcache_count=0";
 
 bool heapCountExact()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     return tunables != nullptr && std::strstr(tunables, kNoCaches) != nullptr;
-#endif
 }
 
 // Runs this one test again in a process of its own with the C library's caches off; its exit status.
@@ -418,6 +406,7 @@ int runWithoutCaches()
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+#endif
 
 // One cycle as a host makes it: load, an editor with its About box open and answered, close, effClose, unload.
 void loadShowAndUnload(const char* name, Display* person)
@@ -463,6 +452,18 @@ void loadShowAndUnload(const char* name, Display* person)
 // leave what Xlib and the C library keep for the process), further cycles do not grow the heap.
 TEST_F(X11HostErrors, LoadAndUnloadCyclesLeaveNoMemoryBehind)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's heap is its own, and its count of bytes in use grows by about 1 kB per load of an instrumented
+    // library while no block stays live (its heap profile shows none): here its leak check at exit is the measure.
+    Display* person = connect();
+    ASSERT_NE(person, nullptr);
+    HostConnection personsOwn(person);
+    for (const char* name : {"OstrandStripline", "Larkspur", "Brassica", "Quillon"})
+        for (int i = 0; i < 2; ++i)
+            loadShowAndUnload(name, person);
+    gHost.remove(person);
+    XCloseDisplay(person);
+#else
     if (!heapCountExact()) {
         EXPECT_EQ(runWithoutCaches(), 0) << "the cycles, counted with the C library's caches off";
         return;
@@ -487,6 +488,7 @@ TEST_F(X11HostErrors, LoadAndUnloadCyclesLeaveNoMemoryBehind)
     }
     gHost.remove(person);
     XCloseDisplay(person);
+#endif
 }
 
 } // namespace

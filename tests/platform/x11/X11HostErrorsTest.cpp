@@ -483,7 +483,6 @@ TEST_F(X11HostErrors, LoadAndUnloadCyclesLeaveNoMemoryBehind)
         const long grown = static_cast<long>(after) - static_cast<long>(before);
         RecordProperty(std::string(name) + "_grown_bytes", std::to_string(grown));
         std::printf("%s: %ld bytes more after %d cycles\n", name, grown, kCycles);
-        // One cycle used to keep about 3.5 kB.
         EXPECT_LE(grown, 256L) << "bytes kept by " << kCycles << " load and unload cycles";
     }
     gHost.remove(person);

@@ -6,7 +6,8 @@
 class MEffectPluginEditor;
 
 // Set by the last construction of MEffectPluginEdit when its editor could not be created; the entry reads it.
-extern bool gEditorCreateFailed;
+// Each thread's own: a host may create instances on several threads at once.
+extern thread_local bool gEditorCreateFailed;
 
 class MEffectPluginEdit : public MEffectPlugin
 {

@@ -7,7 +7,8 @@
 class LarkspurPluginEditor;
 
 // Set by the constructor when the editor could not be created; the entry point then gives the host no effect.
-extern bool gEditorCreateFailed;
+// Each thread's own: a host may create instances on several threads at once.
+extern thread_local bool gEditorCreateFailed;
 
 class LarkspurPluginEdit : public LarkspurPlugin
 {

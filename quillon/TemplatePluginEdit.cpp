@@ -5,7 +5,7 @@
 
 #include <new>
 
-bool gEditorCreateFailed = false;
+thread_local bool gEditorCreateFailed = false;
 
 namespace {
 

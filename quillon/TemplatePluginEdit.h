@@ -3,8 +3,9 @@
 
 #include "TemplatePlugin.h"
 
-// Set when the last edit class constructed could not make its editor; the entry point then gives no effect.
-extern bool gEditorCreateFailed;
+// Set when the last edit class constructed on this thread could not make its editor; the entry point then gives no
+// effect. Each thread's own: a host may create instances on several threads at once.
+extern thread_local bool gEditorCreateFailed;
 
 class TemplatePluginEdit : public TemplatePlugin
 {

@@ -6,7 +6,7 @@
 
 #include <new>
 
-bool gEditorCreateFailed = false;
+thread_local bool gEditorCreateFailed = false;
 
 StriplinePluginEdit::StriplinePluginEdit(audioMasterCallback host) : StriplinePlugin(host)
 {

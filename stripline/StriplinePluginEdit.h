@@ -8,7 +8,8 @@ class CSceneMgr;
 class CChannelMgr;
 
 // Set while constructing an edit object when its editor could not be made; the entry then gives the host nothing.
-extern bool gEditorCreateFailed;
+// Each thread's own: a host may create instances on several threads at once.
+extern thread_local bool gEditorCreateFailed;
 
 class StriplinePluginEdit : public StriplinePlugin
 {

@@ -3,15 +3,25 @@
 #include "Desktop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace platform::gdi {
 
 namespace {
+
+// Editors drawn on several threads (a host may give each editor a thread of its own) share these: they change under
+// this lock. Only editors' threads draw; the audio thread never does.
+std::mutex& gdiLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::map<HWND, Surface*>& windowSurfaces()
 {
@@ -21,7 +31,7 @@ std::map<HWND, Surface*>& windowSurfaces()
 
 struct LogState
 {
-    bool enabled = false;
+    std::atomic<bool> enabled{false};
     std::vector<std::string> lines;
 };
 
@@ -75,20 +85,27 @@ void Surface::setPixel(int x, int y, std::uint32_t p)
 
 void attachWindowSurface(HWND window, Surface* surface)
 {
-    windowSurfaces()[window] = surface;
+    {
+        const std::lock_guard hold(gdiLock());
+        windowSurfaces()[window] = surface;
+    }
     if (platform::Window* w = platform::desktop().window(window))
         w->surface = surface;
 }
 
 void detachWindowSurface(HWND window)
 {
-    windowSurfaces().erase(window);
+    {
+        const std::lock_guard hold(gdiLock());
+        windowSurfaces().erase(window);
+    }
     if (platform::Window* w = platform::desktop().window(window))
         w->surface = nullptr;
 }
 
 Surface* windowSurface(HWND window)
 {
+    const std::lock_guard hold(gdiLock());
     auto it = windowSurfaces().find(window);
     return it != windowSurfaces().end() ? it->second : nullptr;
 }
@@ -122,6 +139,7 @@ bool DrawLog::enabled()
 
 void DrawLog::clear()
 {
+    const std::lock_guard hold(gdiLock());
     logState().lines.clear();
 }
 
@@ -132,13 +150,16 @@ const std::vector<std::string>& DrawLog::lines()
 
 void DrawLog::add(std::string line)
 {
-    if (logState().enabled)
-        logState().lines.push_back(std::move(line));
+    if (!logState().enabled)
+        return;
+    const std::lock_guard hold(gdiLock());
+    logState().lines.push_back(std::move(line));
 }
 
 std::vector<std::string> DrawLog::matching(const std::string& prefix)
 {
     std::vector<std::string> out;
+    const std::lock_guard hold(gdiLock());
     for (const auto& l : logState().lines)
         if (l.compare(0, prefix.size(), prefix) == 0)
             out.push_back(l);

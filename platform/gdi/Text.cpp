@@ -4,6 +4,7 @@
 #include "GdiInternal.h"
 #include "Surface.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,19 @@ bool match(FcConfig* config, const char* family, bool bold, bool sameFamily, Fac
     return ok;
 }
 
+// fontconfig keeps defaults of its own (the languages, the program's name) that only FcFini frees, and FcFini would
+// take the host's configuration with it. Loaded with this library alone, fontconfig would go with each unload and
+// leave those behind every time: it stays loaded instead, so a host that loads and unloads the library again and
+// again keeps one set of them, not one per load.
+void keepFontconfigLoaded()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&FcFontMatch), &info) == 0 || info.dli_fname == nullptr)
+        return;
+    if (void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose(self);
+}
+
 struct FaceCache
 {
     FT_Library library = nullptr;
@@ -93,6 +108,7 @@ struct FaceCache
     {
         if (!tried) {
             tried = true;
+            keepFontconfigLoaded();
             // A configuration of our own, given back once the files are known: the host's fontconfig state is
             // the host's, and nothing of ours stays behind in it.
             FcConfig* config = FcInitLoadConfigAndFonts();
@@ -120,6 +136,15 @@ FaceCache& faces()
 {
     static FaceCache cache;
     return cache;
+}
+
+// FreeType's library and faces are not safe to use from two threads at once, and a host may idle each editor (and
+// run its popups) on a thread of its own: every use of the faces, from the first lookup to the last glyph drawn,
+// holds this. Only editors' threads draw text; the audio thread never does.
+std::mutex& faceLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 struct Metrics
@@ -214,6 +239,7 @@ int lengthOf(LPCSTR text, int length)
 
 std::string textFaceName(bool bold)
 {
+    const std::lock_guard<std::mutex> hold(faceLock());
     const FT_Face face = faces().face(bold);
     if (face == nullptr)
         return {};
@@ -248,6 +274,7 @@ HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientati
         f->pixelSize = -height;
     } else if (height > 0) {
         // A positive height is the cell (ascent + descent); the em is smaller by the face's proportions.
+        const std::lock_guard<std::mutex> hold(faceLock());
         FT_Face face = faces().face(f->bold);
         if (face != nullptr && face->ascender - face->descender > 0)
             f->pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * face->units_per_EM /
@@ -262,6 +289,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size)
 {
     if (dc == nullptr || size == nullptr)
         return FALSE;
+    const std::lock_guard<std::mutex> hold(faceLock());
     Metrics m;
     FT_Face face = prepare(dc->font != nullptr ? dc->font : defaultFont(), m);
     if (face == nullptr)
@@ -277,6 +305,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
         return FALSE;
     const int n = lengthOf(text, length);
     DrawLog::add("TextOut " + std::to_string(x) + "," + std::to_string(y) + " \"" + std::string(text, n) + "\"");
+    const std::lock_guard<std::mutex> hold(faceLock());
     Metrics m;
     FT_Face face = prepare(dc->font != nullptr ? dc->font : defaultFont(), m);
     if (face == nullptr)
@@ -290,6 +319,7 @@ int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format)
     if (dc == nullptr || text == nullptr || rect == nullptr)
         return 0;
     const int n = lengthOf(text, length);
+    const std::lock_guard<std::mutex> hold(faceLock());
     Metrics m;
     FT_Face face = prepare(dc->font != nullptr ? dc->font : defaultFont(), m);
     if (face == nullptr)

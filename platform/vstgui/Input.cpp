@@ -10,6 +10,10 @@ namespace {
 // the buttons read as released.
 constexpr int kMaxPollsWithoutStep = 10000;
 
+// The press tracked on this thread, with its position as last read. Initial-exec, as the modal task's word: read on
+// a task's stack, it must never make the thread's dynamic block.
+thread_local Input::LiveState tLive __attribute__((tls_model("initial-exec")));
+
 } // namespace
 
 Input& Input::get()
@@ -83,12 +87,41 @@ void Input::applyFront()
     }
 }
 
+int Input::x() const
+{
+    return tLive.live != nullptr ? tLive.x : mX;
+}
+
+int Input::y() const
+{
+    return tLive.live != nullptr ? tLive.y : mY;
+}
+
+bool Input::live() const
+{
+    return tLive.live != nullptr;
+}
+
+Input::LiveState Input::liveState() const
+{
+    return tLive;
+}
+
+void Input::setLiveState(const LiveState& s)
+{
+    tLive.live = s.live;
+    if (s.live != nullptr) {
+        tLive.x = s.x;
+        tLive.y = s.y;
+    }
+}
+
 void Input::setLive(LivePointer* live, int x, int y)
 {
-    mLive = live;
+    tLive.live = live;
     if (live != nullptr) {
-        mX = x;
-        mY = y;
+        tLive.x = x;
+        tLive.y = y;
     } else {
         platform::desktop().setModifierKeys(0);
     }
@@ -96,14 +129,14 @@ void Input::setLive(LivePointer* live, int x, int y)
 
 void Input::refresh()
 {
-    if (mLive != nullptr)
+    if (tLive.live != nullptr)
         buttons();
 }
 
 int Input::buttons()
 {
-    if (mLive != nullptr) {
-        const int bits = mLive->read(&mX, &mY);
+    if (tLive.live != nullptr) {
+        const int bits = tLive.live->read(&tLive.x, &tLive.y);
         // The held modifier keys are the desktop's while the loop runs, for GetKeyState.
         platform::desktop().setModifierKeys(static_cast<unsigned>(bits & (kShift | kControl | kAlt)));
         return bits;
@@ -119,8 +152,8 @@ int Input::buttons()
 
 void Input::step()
 {
-    if (mLive != nullptr) {
-        mLive->pass();
+    if (tLive.live != nullptr) {
+        tLive.live->pass();
         return;
     }
     mPollsWithoutStep = 0;

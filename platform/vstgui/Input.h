@@ -65,8 +65,8 @@ public:
     bool scriptActive() const { return !mSteps.empty(); }
     // The current step's buttons and modifiers; 0 once the script has run out.
     int buttons();
-    int x() const { return mX; }
-    int y() const { return mY; }
+    int x() const;
+    int y() const;
     // One idle pass: the next step becomes current and its time passes.
     void step();
     // Steps consumed since the script was set (a test can see how long a loop ran).
@@ -74,9 +74,10 @@ public:
     void clear();
 
     // While a press on a window on screen is tracked, the buttons, position and modifiers are the live ones of
-    // that window's pointer instead of the script's; the press's position is current at the start.
+    // that window's pointer instead of the script's; the press's position is current at the start. Each thread
+    // tracks its own press: a host may run each editor on a thread of its own.
     void setLive(LivePointer* live, int x = 0, int y = 0);
-    bool live() const { return mLive != nullptr; }
+    bool live() const;
     // The live pointer and position as they stand, to put aside while code that waits (a popup's handler) is not
     // running and back when it runs again.
     struct LiveState
@@ -85,15 +86,8 @@ public:
         int x = 0;
         int y = 0;
     };
-    LiveState liveState() const { return {mLive, mX, mY}; }
-    void setLiveState(const LiveState& s)
-    {
-        mLive = s.live;
-        if (s.live != nullptr) {
-            mX = s.x;
-            mY = s.y;
-        }
-    }
+    LiveState liveState() const;
+    void setLiveState(const LiveState& s);
     // Reads the live position now (a loop may ask where the mouse is before it asks for the buttons).
     void refresh();
 
@@ -106,7 +100,6 @@ private:
     int mTaken = 0;
     int mPollsWithoutStep = 0;
     bool mHeldModifiers = false; // the script holds modifier keys on the desktop
-    LivePointer* mLive = nullptr;
 };
 
 // Builds a drag: press at `from`, then `steps` moves in equal parts to `to`, all with the given buttons; the

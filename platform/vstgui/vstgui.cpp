@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <utility>
 
@@ -14,6 +15,9 @@ using platform::gdi::Surface;
 using platform::vstgui::Input;
 
 namespace {
+
+// Registered and looked up from any editor's thread.
+std::mutex gBitmapLock;
 
 std::map<long, Surface>& bitmapStore()
 {
@@ -62,16 +66,19 @@ HINSTANCE resourceModule()
 
 void registerBitmap(long resourceId, const gdi::Surface& pixels)
 {
+    const std::lock_guard hold(gBitmapLock);
     bitmapStore()[resourceId] = pixels;
 }
 
 void unregisterBitmap(long resourceId)
 {
+    const std::lock_guard hold(gBitmapLock);
     bitmapStore().erase(resourceId);
 }
 
 const gdi::Surface* findBitmap(long resourceId)
 {
+    const std::lock_guard hold(gBitmapLock);
     auto it = bitmapStore().find(resourceId);
     return it != bitmapStore().end() ? &it->second : nullptr;
 }

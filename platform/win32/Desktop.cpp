@@ -17,8 +17,102 @@ Desktop::Desktop() : mUi(std::make_unique<ScriptedUserInterface>()), mProcessId(
 
 Desktop::~Desktop() = default;
 
+UserInterface& Desktop::ui()
+{
+    const std::lock_guard hold(mLock);
+    const auto self = std::this_thread::get_id();
+    for (auto it = mActiveUi.rbegin(); it != mActiveUi.rend(); ++it)
+        if (it->first == self)
+            return *it->second;
+    return mScreenUi.empty() ? *mUi : *mScreenUi.back();
+}
+
+void Desktop::addScreenInterface(UserInterface* ui)
+{
+    const std::lock_guard hold(mLock);
+    ui->setRecording(mScreenRecords);
+    mScreenUi.push_back(ui);
+}
+
+void Desktop::setScreenRecords(bool on)
+{
+    const std::lock_guard hold(mLock);
+    mScreenRecords = on;
+    for (UserInterface* ui : mScreenUi)
+        ui->setRecording(on);
+}
+
+void Desktop::removeScreenInterface(UserInterface* ui)
+{
+    const std::lock_guard hold(mLock);
+    std::erase(mScreenUi, ui);
+    std::erase_if(mActiveUi, [ui](const auto& entry) { return entry.second == ui; });
+}
+
+namespace {
+
+// Takes the innermost entry of this thread for `what` off a stack of entries.
+template <typename T> void leaveInnermost(std::vector<std::pair<std::thread::id, T>>& stack, T what)
+{
+    const auto self = std::this_thread::get_id();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->first == self && it->second == what) {
+            stack.erase(std::next(it).base());
+            return;
+        }
+}
+
+} // namespace
+
+void Desktop::enterScreenInterface(UserInterface* ui)
+{
+    const std::lock_guard hold(mLock);
+    mActiveUi.emplace_back(std::this_thread::get_id(), ui);
+}
+
+void Desktop::leaveScreenInterface(UserInterface* ui)
+{
+    const std::lock_guard hold(mLock);
+    leaveInnermost(mActiveUi, ui);
+}
+
+void Desktop::enterActiveWindow(HWND window)
+{
+    const std::lock_guard hold(mLock);
+    mActiveWindows.emplace_back(std::this_thread::get_id(), window);
+}
+
+void Desktop::leaveActiveWindow(HWND window)
+{
+    const std::lock_guard hold(mLock);
+    leaveInnermost(mActiveWindows, window);
+}
+
+HWND Desktop::enteredActiveWindow() const
+{
+    const std::lock_guard hold(mLock);
+    const auto self = std::this_thread::get_id();
+    for (auto it = mActiveWindows.rbegin(); it != mActiveWindows.rend(); ++it)
+        if (it->first == self)
+            return it->second;
+    return nullptr;
+}
+
+std::vector<HWND> Desktop::zOrder() const
+{
+    const std::lock_guard hold(mLock);
+    return mZOrder;
+}
+
+std::size_t Desktop::menuCount() const
+{
+    const std::lock_guard hold(mLock);
+    return mMenus.size();
+}
+
 void Desktop::reset()
 {
+    const std::lock_guard hold(mLock);
     mWindows.clear();
     mZOrder.clear();
     mUi = std::make_unique<ScriptedUserInterface>();
@@ -41,6 +135,7 @@ void Desktop::reset()
 
 DWORD Desktop::tickCount() const
 {
+    const std::lock_guard hold(mLock);
     if (mClockDriven)
         return mDrivenMs;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -50,12 +145,14 @@ DWORD Desktop::tickCount() const
 
 void Desktop::driveClock(DWORD ms)
 {
+    const std::lock_guard hold(mLock);
     mClockDriven = true;
     mDrivenMs = ms;
 }
 
 void Desktop::advanceClock(DWORD ms)
 {
+    const std::lock_guard hold(mLock);
     if (!mClockDriven)
         driveClock(tickCount());
     mDrivenMs += ms;
@@ -63,6 +160,7 @@ void Desktop::advanceClock(DWORD ms)
 
 void Desktop::useRealClock()
 {
+    const std::lock_guard hold(mLock);
     mClockDriven = false;
 }
 
@@ -86,6 +184,7 @@ bool validKey(int vk)
 
 void Desktop::setKeyDown(int virtualKey, bool down)
 {
+    const std::lock_guard hold(mLock);
     if (!validKey(virtualKey))
         return;
     if (down && !mKeyDown[virtualKey])
@@ -95,6 +194,7 @@ void Desktop::setKeyDown(int virtualKey, bool down)
 
 bool Desktop::keyDown(int virtualKey) const
 {
+    const std::lock_guard hold(mLock);
     if (!validKey(virtualKey))
         return false;
     if (mKeyDown[virtualKey])
@@ -110,11 +210,13 @@ bool Desktop::keyDown(int virtualKey) const
 
 bool Desktop::keyToggled(int virtualKey) const
 {
+    const std::lock_guard hold(mLock);
     return validKey(virtualKey) && mKeyToggled[virtualKey];
 }
 
 void Desktop::setModifierKeys(unsigned vstguiModifiers)
 {
+    const std::lock_guard hold(mLock);
     const std::pair<unsigned, int> bits[] = {{8u, VK_SHIFT}, {16u, VK_CONTROL}, {32u, VK_MENU}};
     for (const auto& [bit, generic] : bits) {
         const bool down = (vstguiModifiers & bit) != 0;
@@ -132,12 +234,14 @@ void Desktop::setModifierKeys(unsigned vstguiModifiers)
 
 void Desktop::releaseAllKeys()
 {
+    const std::lock_guard hold(mLock);
     mKeyDown.fill(false);
     mKeyToggled.fill(false);
 }
 
 HCURSOR Desktop::cursorHandle(HINSTANCE module, int id)
 {
+    const std::lock_guard hold(mLock);
     for (const auto& [handle, info] : mCursors)
         if (info.module == module && info.id == id)
             return reinterpret_cast<HCURSOR>(handle);
@@ -149,6 +253,7 @@ HCURSOR Desktop::cursorHandle(HINSTANCE module, int id)
 
 const CursorInfo* Desktop::cursorInfo(HCURSOR cursor) const
 {
+    const std::lock_guard hold(mLock);
     const auto it = mCursors.find(reinterpret_cast<std::uintptr_t>(cursor));
     return it == mCursors.end() ? nullptr : &it->second;
 }
@@ -182,6 +287,7 @@ const char* Desktop::systemCursorName(int id)
 
 HMENU Desktop::createMenu()
 {
+    const std::lock_guard hold(mLock);
     const auto key = mNextMenu;
     mNextMenu += 0x10;
     auto m = std::make_unique<Menu>();
@@ -192,12 +298,14 @@ HMENU Desktop::createMenu()
 
 Menu* Desktop::menu(HMENU handle)
 {
+    const std::lock_guard hold(mLock);
     const auto it = mMenus.find(reinterpret_cast<std::uintptr_t>(handle));
     return it == mMenus.end() ? nullptr : it->second.get();
 }
 
 void Desktop::destroyMenu(HMENU handle)
 {
+    const std::lock_guard hold(mLock);
     const auto it = mMenus.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == mMenus.end())
         return;
@@ -210,12 +318,14 @@ void Desktop::destroyMenu(HMENU handle)
 
 void Desktop::setUserInterface(std::unique_ptr<UserInterface> ui)
 {
+    const std::lock_guard hold(mLock);
     mScripted = ui == nullptr;
     mUi = ui ? std::move(ui) : std::make_unique<ScriptedUserInterface>();
 }
 
 ScriptedUserInterface* Desktop::script()
 {
+    const std::lock_guard hold(mLock);
     // No dynamic_cast: type identity is not shared between the copies of this layer in a process.
     return mScripted ? static_cast<ScriptedUserInterface*>(mUi.get()) : nullptr;
 }
@@ -257,12 +367,14 @@ HWND Desktop::addWindow(const std::string& title, RECT rect, bool visible, DWORD
 
 Window* Desktop::window(HWND handle)
 {
+    const std::lock_guard hold(mLock);
     const auto it = mWindows.find(reinterpret_cast<std::uintptr_t>(handle));
     return it == mWindows.end() ? nullptr : it->second.get();
 }
 
 HWND Desktop::createWindow(Window w)
 {
+    const std::lock_guard hold(mLock);
     const auto key = mNextHandle;
     mNextHandle += 0x10;
     w.handle = reinterpret_cast<HWND>(key);
@@ -279,6 +391,7 @@ HWND Desktop::createWindow(Window w)
 
 void Desktop::destroyWindow(HWND handle)
 {
+    const std::lock_guard hold(mLock);
     Window* w = window(handle);
     if (w == nullptr)
         return;
@@ -300,6 +413,7 @@ void Desktop::destroyWindow(HWND handle)
 
 void Desktop::raise(HWND handle)
 {
+    const std::lock_guard hold(mLock);
     Window* w = window(handle);
     if (w == nullptr || w->parent != nullptr)
         return;
@@ -314,6 +428,7 @@ void Desktop::raise(HWND handle)
 
 void Desktop::setTopmost(HWND handle, bool topmost)
 {
+    const std::lock_guard hold(mLock);
     Window* w = window(handle);
     if (w == nullptr || w->parent != nullptr)
         return;
@@ -342,7 +457,16 @@ std::string Desktop::describe(const Window& w)
 
 namespace {
 
-Desktop* resolveDesktop()
+// A desktop of the library's own, when the program shares none: it goes with the library, so a host that loads and
+// unloads the library keeps nothing of it. Made on the first call, inside the first resource registration at the
+// latest, so every registration (made later) is undone before it goes.
+struct OwnDesktop
+{
+    Desktop* desktop = nullptr;
+    ~OwnDesktop() { delete desktop; }
+};
+
+Desktop* resolveDesktop(OwnDesktop& own)
 {
     // A program that shares its desktop exports the provider; the lookup finds the program's symbol, never a
     // library's, because libraries built on this layer export nothing of it.
@@ -350,25 +474,25 @@ Desktop* resolveDesktop()
     if (auto provider = reinterpret_cast<Provider>(::dlsym(RTLD_DEFAULT, "corvan_platform_desktop")))
         if (Desktop* shared = provider())
             return shared;
-    // Kept for the life of the process: libraries' resource registrations may outlive any static order.
-    auto* own = new Desktop;
-    own->setLanguage(Desktop::languageFromEnvironment());
+    own.desktop = new Desktop;
+    own.desktop->setLanguage(Desktop::languageFromEnvironment());
     std::string file;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
         file = std::string(xdg) + "/corvan/registry";
     else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         file = std::string(home) + "/.config/corvan/registry";
     if (!file.empty())
-        own->registry().useFile(file);
-    own->drives().map('C', "/");
-    return own;
+        own.desktop->registry().useFile(file);
+    own.desktop->drives().map('C', "/");
+    return own.desktop;
 }
 
 } // namespace
 
 Desktop& desktop()
 {
-    static Desktop* const instance = resolveDesktop();
+    static OwnDesktop own;
+    static Desktop* const instance = resolveDesktop(own);
     return *instance;
 }
 

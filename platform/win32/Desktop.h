@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -93,55 +96,24 @@ public:
     // registered resource modules stay (they belong to loaded libraries).
     void reset();
 
-    UserInterface& ui()
-    {
-        if (!mActiveUi.empty())
-            return *mActiveUi.back();
-        return mScreenUi.empty() ? *mUi : *mScreenUi.back();
-    }
+    UserInterface& ui();
     // While an editor shows on screen, the person answers on screen: the driver of the editor whose call runs now
-    // is asked (entered and left around the editor's idle), else the newest. The editor that gave it takes it back
-    // (in any order) before it goes.
-    void addScreenInterface(UserInterface* ui)
-    {
-        ui->setRecording(mScreenRecords);
-        mScreenUi.push_back(ui);
-    }
+    // on this thread is asked (entered and left around the editor's idle), else the newest. The editor that gave it
+    // takes it back (in any order) before it goes. A host may run each editor on a thread of its own: what runs now
+    // is each thread's own.
+    void addScreenInterface(UserInterface* ui);
     // Whether the on-screen drivers keep a record of what they showed: only for a test or a tool that reads it
     // back, never by default.
-    void setScreenRecords(bool on)
-    {
-        mScreenRecords = on;
-        for (UserInterface* ui : mScreenUi)
-            ui->setRecording(on);
-    }
-    void removeScreenInterface(UserInterface* ui)
-    {
-        std::erase(mScreenUi, ui);
-        std::erase(mActiveUi, ui);
-    }
-    void enterScreenInterface(UserInterface* ui) { mActiveUi.push_back(ui); }
-    void leaveScreenInterface(UserInterface* ui)
-    {
-        for (auto it = mActiveUi.rbegin(); it != mActiveUi.rend(); ++it)
-            if (*it == ui) {
-                mActiveUi.erase(std::next(it).base());
-                return;
-            }
-    }
-    // The window of the editor whose call runs now, innermost last (entered and left around the editor's calls on
-    // screen, in any order): the active window, which owns the boxes that editor opens. A box of one editor owned by
-    // another's window would go when that other editor closes.
-    void enterActiveWindow(HWND window) { mActiveWindows.push_back(window); }
-    void leaveActiveWindow(HWND window)
-    {
-        for (auto it = mActiveWindows.rbegin(); it != mActiveWindows.rend(); ++it)
-            if (*it == window) {
-                mActiveWindows.erase(std::next(it).base());
-                return;
-            }
-    }
-    HWND enteredActiveWindow() const { return mActiveWindows.empty() ? nullptr : mActiveWindows.back(); }
+    void setScreenRecords(bool on);
+    void removeScreenInterface(UserInterface* ui);
+    void enterScreenInterface(UserInterface* ui);
+    void leaveScreenInterface(UserInterface* ui);
+    // The window of the editor whose call runs now on this thread, innermost last (entered and left around the
+    // editor's calls on screen, in any order): the active window, which owns the boxes that editor opens. A box of
+    // one editor owned by another's window would go when that other editor closes.
+    void enterActiveWindow(HWND window);
+    void leaveActiveWindow(HWND window);
+    HWND enteredActiveWindow() const;
     // The desktop keeps the driver; a null driver restores the scripted one.
     void setUserInterface(std::unique_ptr<UserInterface> ui);
     // The scripted driver, or null when another one is in place.
@@ -169,7 +141,7 @@ public:
     HWND createWindow(Window w);
     void destroyWindow(HWND handle);
     // Top-level windows, topmost first.
-    const std::vector<HWND>& zOrder() const { return mZOrder; }
+    std::vector<HWND> zOrder() const;
     void raise(HWND handle);
     void setTopmost(HWND handle, bool topmost);
     std::string describe(HWND handle);
@@ -184,7 +156,11 @@ public:
     void driveClock(DWORD ms);
     void advanceClock(DWORD ms);
     void useRealClock();
-    bool clockDriven() const { return mClockDriven; }
+    bool clockDriven() const
+    {
+        const std::lock_guard hold(mLock);
+        return mClockDriven;
+    }
 
     // ---- keys behind GetKeyState ----
     void setKeyDown(int virtualKey, bool down);
@@ -195,15 +171,31 @@ public:
     void releaseAllKeys();
 
     // ---- keyboard focus ----
-    HWND focus() const { return mFocus; }
-    void setFocus(HWND window) { mFocus = window; }
+    HWND focus() const
+    {
+        const std::lock_guard hold(mLock);
+        return mFocus;
+    }
+    void setFocus(HWND window)
+    {
+        const std::lock_guard hold(mLock);
+        mFocus = window;
+    }
 
     // ---- cursors ----
     // The handle of a cursor, made the first time it is asked for.
     HCURSOR cursorHandle(HINSTANCE module, int id);
     const CursorInfo* cursorInfo(HCURSOR cursor) const;
-    HCURSOR cursor() const { return mCursor; }
-    void setCursor(HCURSOR cursor) { mCursor = cursor; }
+    HCURSOR cursor() const
+    {
+        const std::lock_guard hold(mLock);
+        return mCursor;
+    }
+    void setCursor(HCURSOR cursor)
+    {
+        const std::lock_guard hold(mLock);
+        mCursor = cursor;
+    }
     // "arrow", "none", "cursor 100 of Stripline.dll"...
     std::string describeCursor(HCURSOR cursor) const;
     // The name of a system cursor (IDC_...), null for an id that is none.
@@ -214,7 +206,7 @@ public:
     Menu* menu(HMENU handle);
     // Destroys the menu and the submenus it holds.
     void destroyMenu(HMENU handle);
-    std::size_t menuCount() const { return mMenus.size(); }
+    std::size_t menuCount() const;
 
     // ---- the current folder as the last file dialog left it ("D:\Scenes", or a local path); empty when no dialog
     // changed it. The process's working folder changes with it.
@@ -222,10 +214,14 @@ public:
     void setCurrentFolder(std::string folder) { mCurrentFolder = std::move(folder); }
 
 private:
+    // Editors idled on several threads share the desktop: its windows, menus, keys, clock and drivers are changed
+    // under this (recursive: a window destroyed takes the windows it owns with it).
+    mutable std::recursive_mutex mLock;
     std::unique_ptr<UserInterface> mUi;
     std::vector<UserInterface*> mScreenUi;
-    std::vector<UserInterface*> mActiveUi; // the editors whose calls run now, innermost last
-    std::vector<HWND> mActiveWindows;      // their windows, likewise
+    // The editors whose calls run now, innermost last, each with the thread it runs on.
+    std::vector<std::pair<std::thread::id, UserInterface*>> mActiveUi;
+    std::vector<std::pair<std::thread::id, HWND>> mActiveWindows; // their windows, likewise
     bool mScreenRecords = false;
     bool mScripted = true;
     Registry mRegistry;

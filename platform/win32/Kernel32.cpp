@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct Search
     std::vector<Entry> entries;
     std::size_t next = 0;
 };
+
+// File searches are made from any editor's thread.
+std::mutex gSearchLock;
 
 std::map<std::uintptr_t, std::unique_ptr<Search>>& searches()
 {
@@ -119,6 +123,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     }
     fill(search->entries[0], data);
     search->next = 1;
+    const std::lock_guard hold(gSearchLock);
     static std::uintptr_t nextHandle = 0x5000;
     nextHandle += 4;
     searches()[nextHandle] = std::move(search);
@@ -127,6 +132,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
 {
+    const std::lock_guard hold(gSearchLock);
     const auto it = searches().find(reinterpret_cast<std::uintptr_t>(find));
     if (it == searches().end() || data == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -143,5 +149,6 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
 
 BOOL FindClose(HANDLE find)
 {
+    const std::lock_guard hold(gSearchLock);
     return searches().erase(reinterpret_cast<std::uintptr_t>(find)) != 0 ? TRUE : FALSE;
 }

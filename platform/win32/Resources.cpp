@@ -20,6 +20,7 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 
 HINSTANCE ResourceStore::add(const ResourceModule* module)
 {
+    const std::lock_guard hold(mLock);
     const auto handle = mNextHandle;
     mNextHandle += 0x10000;
     mModules[handle] = module;
@@ -28,11 +29,13 @@ HINSTANCE ResourceStore::add(const ResourceModule* module)
 
 void ResourceStore::remove(HINSTANCE instance)
 {
+    const std::lock_guard hold(mLock);
     mModules.erase(reinterpret_cast<std::uintptr_t>(instance));
 }
 
 HINSTANCE ResourceStore::find(const char* fileName) const
 {
+    const std::lock_guard hold(mLock);
     if (fileName == nullptr)
         return nullptr;
     // The most recently loaded module wins, as a later load of the same name would.
@@ -44,6 +47,7 @@ HINSTANCE ResourceStore::find(const char* fileName) const
 
 const ResourceModule* ResourceStore::module(HINSTANCE instance) const
 {
+    const std::lock_guard hold(mLock);
     const auto it = mModules.find(reinterpret_cast<std::uintptr_t>(instance));
     return it == mModules.end() ? nullptr : it->second;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -97,6 +98,8 @@ public:
     const CursorResource* cursor(HINSTANCE instance, int id) const;
 
 private:
+    // Libraries come and go on any thread of the host while editors of others look resources up.
+    mutable std::mutex mLock;
     std::map<std::uintptr_t, const ResourceModule*> mModules;
     std::uintptr_t mNextHandle = 0x400000;
 };

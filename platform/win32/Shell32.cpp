@@ -3,6 +3,7 @@
 #include "Win32.h"
 
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -16,6 +17,9 @@ struct ITEMIDLIST
 };
 
 namespace {
+
+// Items are handed out and freed on any editor's thread.
+std::mutex gItemLock;
 
 std::set<const ITEMIDLIST*>& liveItems()
 {
@@ -58,7 +62,10 @@ PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* info)
         return nullptr;
     }
     auto* item = new ITEMIDLIST{answer->hasPath, answer->path};
-    liveItems().insert(item);
+    {
+        const std::lock_guard hold(gItemLock);
+        liveItems().insert(item);
+    }
     d.ui().record("browse chose " +
                   (answer->hasPath ? quoteText(answer->path) : std::string("an item without a path")));
     if (info->pszDisplayName != nullptr) {
@@ -73,6 +80,7 @@ BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE item, LPSTR path)
     if (path == nullptr)
         return FALSE;
     path[0] = '\0';
+    const std::lock_guard hold(gItemLock);
     if (item == nullptr || liveItems().count(item) == 0 || !item->hasPath)
         return FALSE;
     // The caller's buffer holds MAX_PATH characters; a longer path cannot be given.
@@ -85,6 +93,7 @@ BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE item, LPSTR path)
 void CoTaskMemFree(void* memory)
 {
     auto* item = static_cast<ITEMIDLIST*>(memory);
+    const std::lock_guard hold(gItemLock);
     if (liveItems().erase(item) != 0)
         delete item;
 }

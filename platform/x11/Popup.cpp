@@ -25,8 +25,9 @@ constexpr int kRepaintMs = 50;
 // ends its loop after this time.
 constexpr int kUnmapGraceMs = 300;
 
-// Modal loops run on the editors' thread only.
-Clock::time_point sLastRepaint{};
+// Modal loops run on their editor's thread, and a host may give each editor a thread of its own: each thread's
+// popups repaint by their own clock. Initial-exec, as the modal task's word: it is read on a task's stack.
+thread_local Clock::time_point sLastRepaint __attribute__((tls_model("initial-exec"))){};
 
 int msSince(Clock::time_point t)
 {

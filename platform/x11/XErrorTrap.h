@@ -26,15 +26,20 @@ void closeConnection(Display* display);
 Connection* connectionOf(Display* display);
 // The connection can no longer reach the server.
 bool connectionLost(Display* display);
-// Looks whether the server has hung up before Xlib is asked anything: with an Xlib too old for a per-connection exit
-// handler, any Xlib call that meets the broken link ends the process, so the link is marked lost here first.
+// Looks whether the server has hung up before Xlib is asked anything: any Xlib call that meets the broken link asks
+// the process's I/O error handler (the host's, which may end the process), and with an Xlib too old for a
+// per-connection exit handler Xlib ends the process itself; so the link is marked lost here first.
 // Returns whether it is lost.
 bool checkLink(Display* display);
 
-// While one of our calls runs, X errors and a lost link on our connections are ours: errors are counted on their
-// own connection, a lost link only marks it lost (the host goes on). Every other display's errors and failures go
-// to the handlers that were in place, so a host thread making X calls at the same time sees all of its own. The
-// handlers are ours only while a trap is alive: every trap syncs before it gives the previous ones back.
+// Every X error on a connection of ours is counted on it by hooks of that connection, never by the process's
+// handler, which is the host's: we neither read nor set it, so a host thread trapping its own errors meanwhile sees
+// all of them and none of ours. A trap answers whether an error came in since it was set; an error with no trap
+// alive is dropped.
+// A lost link only marks the connection lost (the host goes on). Xlib has no per-connection hook that comes before
+// the process's I/O error handler, and Xlib's own and the toolkits' end the process; so while a trap is alive
+// (anywhere in the process) the I/O error handler is ours, and hands every other connection's failure to the one
+// it found. Every trap syncs before it gives that one back.
 class ErrorTrap
 {
 public:
@@ -52,8 +57,8 @@ private:
 };
 
 // Code of ours that gives the thread back to the host while traps of its own are alive (a popup's loop waiting for
-// the host's next idle) hands the host its handlers meanwhile: `releaseTraps` (after the errors of `display` are
-// in) answers how many traps it put aside, `retakeTraps` sets them up again.
+// the host's next idle) hands the host its I/O error handler meanwhile: `releaseTraps` (after the errors of
+// `display` are in) answers how many traps of this thread it put aside, `retakeTraps` sets them up again.
 int releaseTraps(Display* display);
 void retakeTraps(int depth);
 

@@ -527,36 +527,74 @@ TEST(X11TextInput, TypedTextIsCutAndErasedByWholeCharactersAndShownAsLatin1)
         EXPECT_EQ(drawableText(c.utf8), c.latin1) << c.utf8;
 }
 
-// Xlib's error handler is the process's, and a host may trap errors on another thread while one of our traps is
-// alive (Ardour idles editors on a thread of their own beside GTK's). Its trap then saves ours and puts it back
-// after we gave ours up; our next trap must not take its own handler for the host's, or every host error after it
-// goes round in it for ever.
-TEST_F(X11Input, AHostTrapMadeWhileOursIsAliveKeepsTheHostsErrorsTheHosts)
+// Our connection's errors are counted on it, whether Xlib meets them while it waits for a reply (XSync, a request
+// that answers) or while it reads events (XPending); a trap sees those made while it is alive, and none reaches the
+// process's handler, which stays the host's: the host's own errors all reach it, and nothing of ours replaces it.
+TEST_F(X11Input, OurConnectionsErrorsAreOursAndTheHostsHandlerSeesOnlyItsOwn)
 {
     static int hostErrors = 0;
+    hostErrors = 0;
     const XErrorHandler hostHandler = [](Display*, XErrorEvent*) {
         ++hostErrors;
         return 0;
     };
-    const XErrorHandler hostTrap = [](Display*, XErrorEvent*) { return 0; };
     const XErrorHandler before = XSetErrorHandler(hostHandler);
     Display* ours = platform::x11::openConnection();
     Display* hosts = XOpenDisplay(nullptr);
     ASSERT_TRUE(ours && hosts);
-
-    auto trap = std::make_unique<platform::x11::ErrorTrap>(ours);
-    const XErrorHandler saved = XSetErrorHandler(hostTrap); // the host's trap, on its own thread
-    trap.reset();
-    EXPECT_EQ(XSetErrorHandler(hostTrap), hostTrap) << "the host's trap was left in place";
-    XSetErrorHandler(saved); // the host's trap ends: our handler is back, with no trap of ours alive
-
-    XMapWindow(hosts, 0x1fffff0); // names no window
-    XSync(hosts, False);
-    EXPECT_EQ(hostErrors, 1) << "our handler hands the host's error on";
+    constexpr ::Window kNoWindow = 0x1fffff0;
+    struct Case
     {
-        platform::x11::ErrorTrap again(ours);
+        const char* what;
+        bool trapped;
+        void (*fail)(Display*, int counted); // given what our connection counted before
+    };
+    const Case cases[] = {
+        {"a request synced in a trap", true, [](Display* d, int) { XMapWindow(d, kNoWindow); }},
+        {"a request that answers, in a trap", true,
+         [](Display* d, int) {
+             XWindowAttributes wa{};
+             XGetWindowAttributes(d, kNoWindow, &wa);
+         }},
+        {"a request synced outside any trap", false,
+         [](Display* d, int) {
+             XMapWindow(d, kNoWindow);
+             XSync(d, False);
+         }},
+        {"an error read with the events, outside any trap", false,
+         [](Display* d, int counted) {
+             XMapWindow(d, kNoWindow);
+             XFlush(d);
+             // The error comes in with the events: Xlib reads it inside XPending, not in a wait for a reply.
+             for (int i = 0; i < 200 && platform::x11::connectionOf(d)->errors.load() == counted; ++i) {
+                 XPending(d);
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::x11::Connection* connection = platform::x11::connectionOf(ours);
+        ASSERT_NE(connection, nullptr);
+        const int counted = connection->errors.load();
+        if (c.trapped) {
+            platform::x11::ErrorTrap trap(ours);
+            EXPECT_FALSE(trap.failed());
+            c.fail(ours, counted);
+            EXPECT_TRUE(trap.failed()) << "the trap saw its error";
+        } else {
+            c.fail(ours, counted);
+        }
+        EXPECT_GT(connection->errors.load(), counted) << "counted on our connection";
+        EXPECT_EQ(hostErrors, 0) << "none reached the host's handler";
+        platform::x11::ErrorTrap clean(ours);
+        XNoOp(ours);
+        EXPECT_FALSE(clean.failed()) << "a later trap starts clean";
     }
-    EXPECT_EQ(XSetErrorHandler(before), hostHandler) << "the host's handler, not ours, is in place again";
+    XMapWindow(hosts, kNoWindow);
+    XSync(hosts, False);
+    EXPECT_EQ(hostErrors, 1) << "the host's own error reached its handler";
+    EXPECT_EQ(XSetErrorHandler(before), hostHandler) << "the host's handler stayed in place";
     XCloseDisplay(hosts);
     platform::x11::closeConnection(ours);
 }

@@ -25,6 +25,13 @@ constexpr int kRepaintMs = 50;
 // ends its loop after this time.
 constexpr int kUnmapGraceMs = 300;
 
+// A popup that the host's window has covered is raised again at once, and looked at once more this long after (a
+// window manager may restack in steps); a manager or host that keeps covering it gets this many raises in a row,
+// then none until a while has passed or the person clicks the editor: no fight over the stacking.
+constexpr int kRecheckMs = 150;
+constexpr int kMaxRaises = 4;
+constexpr int kRaisesAgainMs = 2000;
+
 // Modal loops run on the editors' thread only.
 Clock::time_point sLastRepaint{};
 
@@ -51,6 +58,23 @@ bool hasWmState(Display* d, ::Window w, Atom wmState, long* state = nullptr)
     if (data != nullptr)
         XFree(data);
     return true;
+}
+
+// The window just below the root that holds `w`: the window manager's frame around it, or `w` itself.
+::Window belowRoot(Display* d, ::Window w)
+{
+    for (int depth = 0; depth < 64 && w != 0; ++depth) {
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, w, &root, &up, &children, &n) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (up == root || up == 0)
+            return w;
+        w = up;
+    }
+    return 0;
 }
 
 // Before the next try of a wait: inside the editor's modal task the host has the thread until its next idle;
@@ -200,12 +224,20 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
     }
     takeFocus();
     mOk = !connectionLost(d);
+    if (mOk && mHostTop != 0) {
+        owner.watchHost(mHostTop, true);
+        mWatching = true;
+        mSeenHostChanges = owner.hostChanges();
+        mSeenAsks = owner.asksWhileModal();
+    }
 }
 
 Popup::~Popup()
 {
     if (mWindow == 0)
         return;
+    if (mWatching)
+        mOwner.watchHost(mHostTop, false);
     ErrorTrap trap(mDisplay);
     if (mKind == PopupKind::Menu)
         XUngrabPointer(mDisplay, CurrentTime);
@@ -254,6 +286,7 @@ Wake Popup::next(XEvent* e, int timeoutMs)
         const Wake w = waitModal(mOwner, mWindow, e, wait);
         if (w == Wake::Ended || hostWithdrawn())
             return Wake::Ended;
+        keepAbove();
         if (mUnmappedAt != Clock::time_point{} && msSince(mUnmappedAt) >= kUnmapGraceMs) {
             // Unmapped and not iconified: taken away by someone else.
             ErrorTrap trap(mDisplay);
@@ -312,6 +345,117 @@ Wake Popup::next(XEvent* e, int timeoutMs)
             return Wake::Event;
         }
     }
+}
+
+void Popup::keepAbove()
+{
+    if (!mWatching || !mOk || mGone || !mMapped || mHiddenWithHost || mOwner.closed())
+        return;
+    const int asks = mOwner.asksWhileModal();
+    if (asks != mSeenAsks) {
+        mSeenAsks = asks;
+        // A click or a key in the editor while its box waits is the person looking for the box: it comes up with
+        // the keys, as a toolkit's modal dialog does. (A menu holds the pointer; a click in the editor ends typing.)
+        if (mKind == PopupKind::Box) {
+            mRaises = 0;
+            bringUp(true, mOwner.lastAskTime());
+            mRecheckAt = Clock::now() + std::chrono::milliseconds(kRecheckMs);
+            return;
+        }
+    }
+    const int changes = mOwner.hostChanges();
+    const bool due = mRecheckAt != Clock::time_point{} && Clock::now() >= mRecheckAt;
+    if (changes == mSeenHostChanges && !due)
+        return;
+    mSeenHostChanges = changes;
+    mRecheckAt = Clock::time_point{};
+    // The host shown or activated has the keys: they come to the box (or the menu) that waits over it, as the
+    // manager gives a modal dialog the keys of the window it belongs to. A field ends its typing when the keys go
+    // elsewhere, and is only raised.
+    const bool keys = mKind != PopupKind::Field && hostActive();
+    if (!keys && aboveHost()) {
+        mRaises = 0;
+        return;
+    }
+    if (mRaises >= kMaxRaises && msSince(mRaisedAt) < kRaisesAgainMs)
+        return;
+    if (mRaises >= kMaxRaises)
+        mRaises = 0;
+    ++mRaises;
+    mRaisedAt = Clock::now();
+    bringUp(keys, CurrentTime);
+    mRecheckAt = Clock::now() + std::chrono::milliseconds(kRecheckMs);
+}
+
+// Whether the popup stands above the host's window: the windows just below the root (the manager's frames) in the
+// root's stacking order, bottom first.
+bool Popup::aboveHost()
+{
+    ErrorTrap trap(mDisplay);
+    const ::Window own = belowRoot(mDisplay, mWindow);
+    const ::Window host = belowRoot(mDisplay, mHostTop);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (own == 0 || host == 0 || own == host ||
+        XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &n) == 0)
+        return true;
+    int ownAt = -1, hostAt = -1;
+    for (unsigned i = 0; i < n; ++i) {
+        if (children[i] == own)
+            ownAt = static_cast<int>(i);
+        if (children[i] == host)
+            hostAt = static_cast<int>(i);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return ownAt < 0 || hostAt < 0 || ownAt > hostAt || trap.failed();
+}
+
+// Whether the host's window has the keys now (the manager activated it): the focus is in it, or on its frame.
+bool Popup::hostActive()
+{
+    ErrorTrap trap(mDisplay);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    for (int depth = 0; depth < 64 && focus != 0 && focus != PointerRoot; ++depth) {
+        if (focus == mHostTop)
+            return true;
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(mDisplay, focus, &root, &up, &children, &n) == 0)
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        if (up == root)
+            return focus == belowRoot(mDisplay, mHostTop);
+        focus = up;
+    }
+    return false;
+}
+
+// Raises the popup; with the keys, a box is also made the active window, as a pager asks it (the person's own
+// choice: no focus-stealing rule of the manager holds it back), and takes the focus. Nothing is grabbed.
+void Popup::bringUp(bool withKeys, unsigned long when)
+{
+    {
+        ErrorTrap trap(mDisplay);
+        XRaiseWindow(mDisplay, mWindow);
+        if (withKeys && mKind == PopupKind::Box) {
+            XEvent m{};
+            m.xclient.type = ClientMessage;
+            m.xclient.window = mWindow;
+            m.xclient.message_type = XInternAtom(mDisplay, "_NET_ACTIVE_WINDOW", False);
+            m.xclient.format = 32;
+            m.xclient.data.l[0] = 2;
+            m.xclient.data.l[1] = static_cast<long>(when);
+            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &m);
+        }
+    }
+    if (withKeys)
+        takeFocus();
+    XFlush(mDisplay);
 }
 
 // A host that closes its plug-in window by hiding it (Ardour does) keeps the editor and may go on idling it: a popup

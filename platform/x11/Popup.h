@@ -65,6 +65,12 @@ public:
 
 private:
     void takeFocus();
+    // Keeps the popup above the host's window: after the host or the window manager raised, showed or activated
+    // it, and (a box) after a click or a key in the editor, which brings the box up with the keys.
+    void keepAbove();
+    bool aboveHost();
+    bool hostActive();
+    void bringUp(bool withKeys, unsigned long when);
     // True once the host's top-level has been withdrawn (closed or hidden, not iconified) for the grace time. A menu
     // or field (no window manager hides those) is hidden meanwhile while the host is iconified, and shows again,
     // with the keys (and a menu with the pointer), when it is restored.
@@ -90,6 +96,12 @@ private:
     ::Window mHostTop = 0;
     std::chrono::steady_clock::time_point mHostCheckedAt{};
     std::chrono::steady_clock::time_point mHostGoneAt{};
+    int mSeenHostChanges = 0;
+    int mSeenAsks = 0;
+    int mRaises = 0; // in a row, without the popup found above its host since
+    std::chrono::steady_clock::time_point mRaisedAt{};
+    std::chrono::steady_clock::time_point mRecheckAt{};
+    bool mWatching = false;
     ::Window mSavedFocus = 0;
     int mSavedRevert = RevertToParent;
 };

@@ -229,6 +229,8 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
         mWatching = true;
         mSeenHostChanges = owner.hostChanges();
         mSeenAsks = owner.asksWhileModal();
+        ErrorTrap frameTrap(d);
+        mHostFrame = belowRoot(d, mHostTop);
     }
 }
 
@@ -372,8 +374,9 @@ void Popup::keepAbove()
     // The host shown or activated has the keys: they come to the box (or the menu) that waits over it, as the
     // manager gives a modal dialog the keys of the window it belongs to. A field ends its typing when the keys go
     // elsewhere, and is only raised.
+    const bool above = aboveHost();
     const bool keys = mKind != PopupKind::Field && hostActive();
-    if (!keys && aboveHost()) {
+    if (above && !keys) {
         mRaises = 0;
         return;
     }
@@ -394,6 +397,13 @@ bool Popup::aboveHost()
     ErrorTrap trap(mDisplay);
     const ::Window own = belowRoot(mDisplay, mWindow);
     const ::Window host = belowRoot(mDisplay, mHostTop);
+    if (mKind == PopupKind::Box && host != 0 && mHostFrame != 0 && host != mHostFrame) {
+        // The manager framed the host's window anew (the host hid it and showed it again) and may have forgotten
+        // that the box belongs to it; told again, it keeps the box above it by itself.
+        XSetTransientForHint(mDisplay, mWindow, mHostTop);
+    }
+    if (host != 0)
+        mHostFrame = host;
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (own == 0 || host == 0 || own == host ||

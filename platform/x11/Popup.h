@@ -102,6 +102,7 @@ private:
     std::chrono::steady_clock::time_point mRaisedAt{};
     std::chrono::steady_clock::time_point mRecheckAt{};
     bool mWatching = false;
+    ::Window mHostFrame = 0; // the window just below the root that holds the host's window, when last looked
     ::Window mSavedFocus = 0;
     int mSavedRevert = RevertToParent;
 };

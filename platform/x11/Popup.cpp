@@ -444,14 +444,39 @@ bool Popup::hostActive()
     return false;
 }
 
-// Raises the popup; with the keys, a box is also made the active window, as a pager asks it (the person's own
-// choice: no focus-stealing rule of the manager holds it back), and takes the focus. Nothing is grabbed.
+// Whether a window manager runs that activates windows on request (EWMH's _NET_ACTIVE_WINDOW).
+bool Popup::managerActivates()
+{
+    if (mManagerActivates >= 0)
+        return mManagerActivates == 1;
+    ErrorTrap trap(mDisplay);
+    const Atom active = XInternAtom(mDisplay, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    mManagerActivates = 0;
+    if (XGetWindowProperty(mDisplay, DefaultRootWindow(mDisplay), XInternAtom(mDisplay, "_NET_SUPPORTED", False), 0,
+                           1024, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        for (unsigned long i = 0; i < count; ++i)
+            if (reinterpret_cast<unsigned long*>(data)[i] == active)
+                mManagerActivates = 1;
+    if (data != nullptr)
+        XFree(data);
+    return mManagerActivates == 1;
+}
+
+// Raises the popup; with the keys, a box is made the active window by the window manager, asked as a pager asks
+// (the person's own choice: no focus-stealing rule holds it back), or takes the focus itself where no manager does
+// that or a first request did not do it. Nothing is grabbed.
 void Popup::bringUp(bool withKeys, unsigned long when)
 {
+    bool asked = false;
     {
         ErrorTrap trap(mDisplay);
         XRaiseWindow(mDisplay, mWindow);
-        if (withKeys && mKind == PopupKind::Box) {
+        if (withKeys && mKind == PopupKind::Box && managerActivates()) {
             XEvent m{};
             m.xclient.type = ClientMessage;
             m.xclient.window = mWindow;
@@ -461,9 +486,12 @@ void Popup::bringUp(bool withKeys, unsigned long when)
             m.xclient.data.l[1] = static_cast<long>(when);
             XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
                        &m);
+            asked = true;
         }
     }
-    if (withKeys)
+    // The manager's answer comes in its own time: focus set here meanwhile could come back after the person has
+    // gone elsewhere.
+    if (withKeys && (!asked || mRaises > 1))
         takeFocus();
     XFlush(mDisplay);
 }

@@ -70,6 +70,7 @@ private:
     void keepAbove();
     bool aboveHost();
     bool hostActive();
+    bool managerActivates();
     void bringUp(bool withKeys, unsigned long when);
     // True once the host's top-level has been withdrawn (closed or hidden, not iconified) for the grace time. A menu
     // or field (no window manager hides those) is hidden meanwhile while the host is iconified, and shows again,
@@ -102,7 +103,8 @@ private:
     std::chrono::steady_clock::time_point mRaisedAt{};
     std::chrono::steady_clock::time_point mRecheckAt{};
     bool mWatching = false;
-    ::Window mHostFrame = 0; // the window just below the root that holds the host's window, when last looked
+    int mManagerActivates = -1; // not known yet
+    ::Window mHostFrame = 0;    // the window just below the root that holds the host's window, when last looked
     ::Window mSavedFocus = 0;
     int mSavedRevert = RevertToParent;
 };

@@ -698,6 +698,14 @@ void activate(Display* h, Window top)
     XSendEvent(h, DefaultRootWindow(h), False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
 }
 
+bool hasKeys(Display* d, Window w)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return w != 0 && focus == w;
+}
+
 // What hosts do to show an editor's window again while its box or menu waits.
 struct HostShows
 {
@@ -731,7 +739,8 @@ TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickInTheEditorBringsItU
             ASSERT_TRUE(e.plugin && e.host);
             const Window top = e.host->topLevel();
             Window box = 0;
-            bool reshown = false, aboveAgain = false, othersKeys = false, upWithKeys = false, closed = false;
+            bool reshown = false, aboveAgain = false, keysAgain = false, othersKeys = false, upWithKeys = false,
+                 closed = false;
             const int rescues =
                 play([&] { e.idle(); },
                      [&](Display* d) {
@@ -750,24 +759,16 @@ TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickInTheEditorBringsItU
                              return XGetWindowAttributes(d, top, &wa) != 0 && wa.map_state == IsViewable &&
                                     (active == top || active == box);
                          });
-                         aboveAgain = waitUntil([&] {
-                             Window focus = 0;
-                             int revert = 0;
-                             XGetInputFocus(d, &focus, &revert);
-                             return focus == box && stackedAbove(d, box, top);
-                         });
+                         waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
+                         aboveAgain = stackedAbove(d, box, top);
+                         keysAgain = hasKeys(d, box);
                          // Another application takes the keys, and the person comes back with a click on the editor
                          // beside the box.
                          XSetInputFocus(other.display(), other.window(), RevertToParent, CurrentTime);
                          XSync(other.display(), False);
                          othersKeys = waitForFocus(d, other.window());
                          clickAt(d, *e.host, 4, 4);
-                         upWithKeys = waitUntil([&] {
-                             Window focus = 0;
-                             int revert = 0;
-                             XGetInputFocus(d, &focus, &revert);
-                             return focus == box && stackedAbove(d, box, top);
-                         });
+                         upWithKeys = waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
                          key(d, XK_Escape, true);
                          key(d, XK_Escape, false);
                          closed = waitUntil([&] {
@@ -777,7 +778,8 @@ TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickInTheEditorBringsItU
                      });
             ASSERT_NE(box, 0u) << "the About box showed";
             EXPECT_TRUE(reshown) << "the host's window showed again";
-            EXPECT_TRUE(aboveAgain) << "the box shows above the editor again, with the keys";
+            EXPECT_TRUE(aboveAgain) << "the box shows above the editor again";
+            EXPECT_TRUE(keysAgain) << "with the keys";
             EXPECT_TRUE(othersKeys);
             EXPECT_TRUE(upWithKeys) << "the click in the editor brought the box up with the keys";
             EXPECT_TRUE(closed) << "Esc closed the box";
@@ -814,12 +816,9 @@ TEST_F(X11Desktop, AMenuThatWaitsStaysAboveItsEditorWithTheKeys)
                                      bool hostFocused = false;
                                      aboveAgain = waitUntil([&] {
                                          hostFocused = hostFocused || XCheckTypedWindowEvent(h, top, FocusIn, &ev);
-                                         Window focus = 0;
-                                         int revert = 0;
-                                         XGetInputFocus(d, &focus, &revert);
                                          XWindowAttributes wa{};
                                          return hostFocused && XGetWindowAttributes(d, top, &wa) != 0 &&
-                                                wa.map_state == IsViewable && focus == menu &&
+                                                wa.map_state == IsViewable && hasKeys(d, menu) &&
                                                 stackedAbove(d, menu, top);
                                      });
                                      key(d, XK_Escape, true);

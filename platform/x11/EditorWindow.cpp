@@ -494,6 +494,12 @@ unsigned long EditorWindow::lastAskTime() const
     return mImpl->lastAsk;
 }
 
+void EditorWindow::ask()
+{
+    ++mImpl->modalAsks;
+    mImpl->lastAsk = CurrentTime;
+}
+
 void EditorWindow::watchHost(std::uintptr_t top, bool on)
 {
     Impl& m = *mImpl;

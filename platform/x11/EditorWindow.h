@@ -76,8 +76,10 @@ public:
     int pressesWhileModal() const;
     // Presses and keys on the editor's window that modal loops have dropped so far (either brings a waiting box up).
     int asksWhileModal() const;
-    // The time of the last of those, the server's.
+    // The time of the last of those, the server's (0 when unknown).
     unsigned long lastAskTime() const;
+    // Counts a key that reached the editor another way (the host's key call) as one of those.
+    void ask();
 
     // While a popup of ours waits, the host's top-level window `top`, the window manager's frame around it and the
     // desktop's active window and stacking are watched on our own connection (event selection only: nothing of

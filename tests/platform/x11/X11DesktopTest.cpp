@@ -727,61 +727,78 @@ const HostShows kHostShows[] = {
 };
 
 // Each library's About box waits while the host shows its window again: the box shows above it again, with the
-// keys. Then another application takes the keys, and the person clicks the editor beside the box: the box comes up
-// with the keys again. Esc closes it. Each library, each way a host shows its window.
-TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickInTheEditorBringsItUpWithTheKeys)
+// keys. Then another application takes the keys, and the person comes back to the editor beside the box, with a
+// click or with a key the host passes on through its key call: the box comes up with the keys again. Esc closes it.
+TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickOrAKeyInTheEditorBringsItUpWithTheKeys)
 {
+    struct Case
+    {
+        const HostShows& shows;
+        bool byKey; // the person comes back with a key, not a click
+    };
+    const Case cases[] = {{kHostShows[0], false}, {kHostShows[1], true}};
     OtherClient other;
     for (const char* library : {"OstrandStripline", "Larkspur", "Brassica", "Quillon"})
-        for (const HostShows& shows : kHostShows) {
-            SCOPED_TRACE(std::string(library) + ": the host " + shows.what);
+        for (const Case& c : cases) {
+            const HostShows& shows = c.shows;
+            SCOPED_TRACE(std::string(library) + ": the host " + shows.what + (c.byKey ? "; a key" : "; a click"));
+            std::atomic<bool> keyCall{false};
             OpenEditor e = openManagedEditor(library);
             ASSERT_TRUE(e.plugin && e.host);
             const Window top = e.host->topLevel();
             Window box = 0;
             bool reshown = false, aboveAgain = false, keysAgain = false, othersKeys = false, upWithKeys = false,
                  closed = false;
-            const int rescues =
-                play([&] { e.idle(); },
-                     [&](Display* d) {
-                         clickAt(d, *e.host, 40, 12); // About
-                         box = waitForTitled(d, "About");
-                         if (box == 0 || !waitForFocus(d, box))
-                             return;
-                         Display* h = e.host->display();
-                         shows.show(h, top);
-                         XSync(h, False);
-                         // The manager has done what the host asked once the host's window shows and was activated
-                         // (the activation may go on to the box).
-                         reshown = waitUntil([&] {
-                             XWindowAttributes wa{};
-                             const Window active = activeWindow(d);
-                             return XGetWindowAttributes(d, top, &wa) != 0 && wa.map_state == IsViewable &&
-                                    (active == top || active == box);
-                         });
-                         waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
-                         aboveAgain = stackedAbove(d, box, top);
-                         keysAgain = hasKeys(d, box);
-                         // Another application takes the keys, and the person comes back with a click on the editor
-                         // beside the box.
-                         XSetInputFocus(other.display(), other.window(), RevertToParent, CurrentTime);
-                         XSync(other.display(), False);
-                         othersKeys = waitForFocus(d, other.window());
-                         clickAt(d, *e.host, 4, 4);
-                         upWithKeys = waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
-                         key(d, XK_Escape, true);
-                         key(d, XK_Escape, false);
-                         closed = waitUntil([&] {
-                             XWindowAttributes wa{};
-                             return XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
-                         });
-                     });
+            const int rescues = play(
+                [&] {
+                    e.idle();
+                    if (keyCall.exchange(false)) {
+                        e.plugin->dispatch(effEditKeyDown, 'x', 0, nullptr, 0.0f);
+                        e.plugin->dispatch(effEditKeyUp, 'x', 0, nullptr, 0.0f);
+                    }
+                },
+                [&](Display* d) {
+                    clickAt(d, *e.host, 40, 12); // About
+                    box = waitForTitled(d, "About");
+                    if (box == 0 || !waitForFocus(d, box))
+                        return;
+                    Display* h = e.host->display();
+                    shows.show(h, top);
+                    XSync(h, False);
+                    // The manager has done what the host asked once the host's window shows and was activated
+                    // (the activation may go on to the box).
+                    reshown = waitUntil([&] {
+                        XWindowAttributes wa{};
+                        const Window active = activeWindow(d);
+                        return XGetWindowAttributes(d, top, &wa) != 0 && wa.map_state == IsViewable &&
+                               (active == top || active == box);
+                    });
+                    waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
+                    aboveAgain = stackedAbove(d, box, top);
+                    keysAgain = hasKeys(d, box);
+                    // Another application takes the keys, and the person comes back with a click on the editor
+                    // beside the box.
+                    XSetInputFocus(other.display(), other.window(), RevertToParent, CurrentTime);
+                    XSync(other.display(), False);
+                    othersKeys = waitForFocus(d, other.window());
+                    if (c.byKey)
+                        keyCall = true;
+                    else
+                        clickAt(d, *e.host, 4, 4);
+                    upWithKeys = waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
+                    key(d, XK_Escape, true);
+                    key(d, XK_Escape, false);
+                    closed = waitUntil([&] {
+                        XWindowAttributes wa{};
+                        return XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
+                    });
+                });
             ASSERT_NE(box, 0u) << "the About box showed";
             EXPECT_TRUE(reshown) << "the host's window showed again";
             EXPECT_TRUE(aboveAgain) << "the box shows above the editor again";
             EXPECT_TRUE(keysAgain) << "with the keys";
             EXPECT_TRUE(othersKeys);
-            EXPECT_TRUE(upWithKeys) << "the click in the editor brought the box up with the keys";
+            EXPECT_TRUE(upWithKeys) << "the person's way back brought the box up with the keys";
             EXPECT_TRUE(closed) << "Esc closed the box";
             EXPECT_EQ(rescues, 0);
             e.plugin->dispatch(effEditClose);

@@ -1,6 +1,7 @@
 #include "EditorWindow.h"
 
 #include "Pixels.h"
+#include "Popup.h"
 #include "XErrorTrap.h"
 #include "vst2.h"
 
@@ -218,28 +219,10 @@ struct EditorWindow::Impl
             pending.push_back(e);
     }
 
-    // The window just below the root that holds the host's top-level: the window manager's frame, or the top-level
-    // itself. A manager frames a window anew each time it is shown.
-    Window frameOf(Window top)
-    {
-        Window w = top;
-        for (int depth = 0; depth < 64 && w != 0; ++depth) {
-            Window root = 0, up = 0, *children = nullptr;
-            unsigned n = 0;
-            if (XQueryTree(display, w, &root, &up, &children, &n) == 0)
-                return 0;
-            if (children != nullptr)
-                XFree(children);
-            if (up == root || up == 0)
-                return w;
-            w = up;
-        }
-        return 0;
-    }
-
+    // The manager's frame around the host's window, which it makes anew each time the window is shown.
     void watchFrame()
     {
-        const Window frame = frameOf(watchedTop);
+        const Window frame = belowRoot(display, watchedTop);
         if (frame == watchedFrame)
             return;
         if (watchedFrame != 0 && watchedFrame != watchedTop)

@@ -60,23 +60,6 @@ bool hasWmState(Display* d, ::Window w, Atom wmState, long* state = nullptr)
     return true;
 }
 
-// The window just below the root that holds `w`: the window manager's frame around it, or `w` itself.
-::Window belowRoot(Display* d, ::Window w)
-{
-    for (int depth = 0; depth < 64 && w != 0; ++depth) {
-        ::Window root = 0, up = 0, *children = nullptr;
-        unsigned n = 0;
-        if (XQueryTree(d, w, &root, &up, &children, &n) == 0)
-            return 0;
-        if (children != nullptr)
-            XFree(children);
-        if (up == root || up == 0)
-            return w;
-        w = up;
-    }
-    return 0;
-}
-
 // Before the next try of a wait: inside the editor's modal task the host has the thread until its next idle;
 // elsewhere a short sleep.
 void pauseBeforeRetry(Display* d)
@@ -583,12 +566,29 @@ KeySym keyOf(XEvent& e, std::string* text)
     return sym;
 }
 
+// The window just below the root that holds `w`: the window manager's frame around it, or `w` itself.
+::Window belowRoot(Display* d, ::Window w)
+{
+    for (int depth = 0; depth < 64 && w != 0; ++depth) {
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, w, &root, &up, &children, &n) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (up == root || up == 0)
+            return w;
+        w = up;
+    }
+    return 0;
+}
+
 ::Window hostTopLevel(Display* d, ::Window editor)
 {
     ErrorTrap trap(d);
     const Atom wmState = XInternAtom(d, "WM_STATE", False);
     ::Window w = editor;
-    ::Window belowRoot = 0;
+    ::Window underRoot = 0;
     for (int depth = 0; depth < 64 && w != 0; ++depth) {
         if (w != editor && hasWmState(d, w, wmState))
             return w;
@@ -600,12 +600,12 @@ KeySym keyOf(XEvent& e, std::string* text)
         if (children != nullptr)
             XFree(children);
         if (parent == root || parent == 0) {
-            belowRoot = w;
+            underRoot = w;
             break;
         }
         w = parent;
     }
-    return belowRoot;
+    return underRoot;
 }
 
 void pointerOnRoot(Display* d, int* x, int* y)

@@ -117,6 +117,10 @@ KeySym keyOf(XEvent& e, std::string* text = nullptr);
 // below the root.
 ::Window hostTopLevel(Display* d, ::Window editor);
 
+// The window just below the root that holds `w`: the window manager's frame around it, or `w` itself; 0 when it
+// is gone.
+::Window belowRoot(Display* d, ::Window w);
+
 // The pointer, and the editor window's centre, in root coordinates.
 void pointerOnRoot(Display* d, int* x, int* y);
 void centreOf(Display* d, ::Window w, int* x, int* y);

@@ -6,6 +6,13 @@
 // is open, and lets go if it cannot keep it. While a loop runs the editor's window keeps its picture, and every loop
 // ends, as cancelled, when its window is destroyed or unmapped by someone else, when the editor's window goes, or
 // when the connection to the server is lost. No wait on the server is without a limit.
+//
+// While it waits, a popup stays above the host's window whatever the host or the window manager raises: a window
+// manager forgets that a box belongs to a window the host hid and showed again, and puts that window above it. The
+// host's window, its frame and the desktop's active window are watched (event selection on our own connection), a
+// popup found under the host's window is raised again, and when the host's window was activated the keys come to
+// the box or menu over it, as a toolkit's modal dialog takes them. A click or a key in the editor brings its box up
+// with the keys.
 #pragma once
 
 #include "EditorWindow.h"

@@ -212,6 +212,8 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
         mWatching = true;
         mSeenHostChanges = owner.hostChanges();
         mSeenAsks = owner.asksWhileModal();
+        // What the host raised before the watch began is seen at the first pass.
+        mRecheckAt = Clock::now();
         ErrorTrap frameTrap(d);
         mHostFrame = belowRoot(d, mHostTop);
     }

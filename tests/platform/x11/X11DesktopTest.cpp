@@ -776,10 +776,12 @@ TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickOrAKeyInTheEditorBri
                     waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
                     aboveAgain = stackedAbove(d, box, top);
                     keysAgain = hasKeys(d, box);
-                    // Another application takes the keys, and the person comes back with a click on the editor
-                    // beside the box.
-                    XSetInputFocus(other.display(), other.window(), RevertToParent, CurrentTime);
-                    XSync(other.display(), False);
+                    // The person clicks another application, which the manager gives the keys (after whatever it
+                    // was asked before), and comes back to the editor beside the box.
+                    int ox = 0, oy = 0;
+                    Window child = 0;
+                    XTranslateCoordinates(d, other.window(), DefaultRootWindow(d), 100, 75, &ox, &oy, &child);
+                    click(d, ox, oy);
                     othersKeys = waitForFocus(d, other.window());
                     if (c.byKey)
                         keyCall = true;

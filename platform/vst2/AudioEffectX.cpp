@@ -253,6 +253,7 @@ bool AEffEditor::keyCall(bool down, VstKeyCode& key)
         }
     if (!down)
         return onKeyUp(key) > 0 || wasTaken;
+    keyPressArrives();
     const bool used = onKeyDown(key) > 0;
     if (used) {
         if (mTakenKeyCount == kMaxTakenKeys) {

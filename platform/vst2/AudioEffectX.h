@@ -53,6 +53,10 @@ public:
     bool keyCall(bool down, VstKeyCode& key);
 
 protected:
+    // Every key press that comes through keyCall, before onKeyDown hears it (an editor on screen whose box waits
+    // brings the box up).
+    virtual void keyPressArrives() {}
+
     AudioEffect* effect;
     void* systemWindow = nullptr;
 

@@ -126,6 +126,13 @@ public:
                 frame->endPressGesture();
     }
 
+    // A key press while a popup of the editor waits: the popup's next pass brings a box up with the keys.
+    void keyPress()
+    {
+        if (mTask.waiting())
+            mScreen->ask();
+    }
+
     // The host closes the editor or the plug-in: every loop of ours ends, and a popup's waiting loop is run to its
     // end, with the handler that opened it, while the frame is still there.
     void unwind(bool finish)
@@ -260,6 +267,14 @@ void AEffGUIEditor::idle()
 VstInt32 AEffGUIEditor::onKeyDown(VstKeyCode& /*keyCode*/)
 {
     return -1;
+}
+
+void AEffGUIEditor::keyPressArrives()
+{
+#ifdef CORVAN_HAVE_X11
+    if (mScreen != nullptr)
+        mScreen->keyPress();
+#endif
 }
 
 VstInt32 AEffGUIEditor::onKeyUp(VstKeyCode& /*keyCode*/)

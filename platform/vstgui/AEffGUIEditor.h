@@ -32,6 +32,7 @@ public:
     // Any thread: only sets the update flag.
     virtual void postUpdate() { mUpdateFlag.store(true, std::memory_order_release); }
     VstInt32 onKeyDown(VstKeyCode& keyCode) override;
+    void keyPressArrives() override;
     VstInt32 onKeyUp(VstKeyCode& keyCode) override;
     bool setKnobMode(VstInt32 mode) override;
     bool onWheel(float distance) override;

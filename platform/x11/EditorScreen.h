@@ -56,6 +56,8 @@ public:
     // Takes down what ended (a dialog's window), then copies what changed of the picture to the window.
     void present(bool whole);
     std::uintptr_t window() const { return mWindow->window(); }
+    // A key or a click meant for the editor while a popup of its waits (the host's key call).
+    void ask() { mWindow->ask(); }
     // The host closes the editor: every loop of ours (a control's, a popup's) ends at its next pass.
     void end() { mWindow->end(); }
 

@@ -1,6 +1,7 @@
 #include "EditorWindow.h"
 
 #include "Pixels.h"
+#include "Popup.h"
 #include "XErrorTrap.h"
 #include "vst2.h"
 
@@ -153,6 +154,17 @@ struct EditorWindow::Impl
     std::vector<std::uint32_t> shown; // what the window last got
     std::deque<XEvent> pending;       // input not yet given to the client
     int modalPresses = 0;
+    int modalAsks = 0;
+    Time lastAsk = CurrentTime;
+    // The host's windows watched while a popup of ours waits.
+    int watchers = 0;
+    Window watchedTop = 0;
+    Window watchedFrame = 0;
+    int hostChanges = 0;
+    Atom activeWindow = 0;
+    Atom stacking = 0;
+    Atom wmState = 0;
+    Atom netWmState = 0;
     std::array<TakenKey, 256> takenKeys{};
     PixelFormat format;
 
@@ -192,6 +204,8 @@ struct EditorWindow::Impl
             XRefreshKeyboardMapping(&m);
             return;
         }
+        if (watchers > 0 && noteHost(e))
+            return;
         if (e.xany.window != window)
             return;
         if (e.type == Expose || e.type == MapNotify)
@@ -203,6 +217,85 @@ struct EditorWindow::Impl
         else if (keepInput && (e.type == ButtonPress || e.type == KeyPress || e.type == KeyRelease) &&
                  pending.size() < kMaxPending)
             pending.push_back(e);
+    }
+
+    // The manager's frame around the host's window, which it makes anew each time the window is shown.
+    void watchFrame()
+    {
+        const Window frame = belowRoot(display, watchedTop);
+        if (frame == watchedFrame)
+            return;
+        if (watchedFrame != 0 && watchedFrame != watchedTop)
+            XSelectInput(display, watchedFrame, NoEventMask);
+        watchedFrame = frame;
+        // Its restacking: the manager raises the frame, not the window in it.
+        if (watchedFrame != 0 && watchedFrame != watchedTop)
+            XSelectInput(display, watchedFrame, StructureNotifyMask);
+    }
+
+    void watch(Window top)
+    {
+        ErrorTrap trap(display);
+        watchedTop = top;
+        activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+        wmState = XInternAtom(display, "WM_STATE", False);
+        netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+        XSelectInput(display, top, StructureNotifyMask | FocusChangeMask | PropertyChangeMask | VisibilityChangeMask);
+        XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+        watchFrame();
+        XFlush(display);
+    }
+
+    void unwatch()
+    {
+        ErrorTrap trap(display);
+        if (watchedFrame != 0 && watchedFrame != watchedTop)
+            XSelectInput(display, watchedFrame, NoEventMask);
+        XSelectInput(display, watchedTop, NoEventMask);
+        XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+        XFlush(display);
+        watchedTop = watchedFrame = 0;
+    }
+
+    // An event of the watched windows: counted when it may have put the host above our popup. True when it was
+    // one of theirs.
+    bool noteHost(const XEvent& e)
+    {
+        const Window w = e.xany.window;
+        if (w == DefaultRootWindow(display)) {
+            if (e.type == PropertyNotify && (e.xproperty.atom == activeWindow || e.xproperty.atom == stacking))
+                ++hostChanges;
+            return true;
+        }
+        if (w == watchedFrame && w != watchedTop) {
+            if (e.type == ConfigureNotify || e.type == MapNotify)
+                ++hostChanges;
+            return true;
+        }
+        if (w != watchedTop || w == window)
+            return false;
+        switch (e.type) {
+        case MapNotify:
+        case ReparentNotify: {
+            ErrorTrap trap(display);
+            watchFrame();
+            ++hostChanges;
+            break;
+        }
+        case ConfigureNotify:
+        case VisibilityNotify:
+        case FocusIn:
+            ++hostChanges;
+            break;
+        case PropertyNotify:
+            if (e.xproperty.atom == wmState || e.xproperty.atom == netWmState)
+                ++hostChanges;
+            break;
+        default:
+            break;
+        }
+        return true;
     }
 
     // A key the editor did not use goes to the host's window, as if we had not been there: hosts keep their
@@ -361,6 +454,10 @@ void EditorWindow::serveDuringModal(const void* xevent)
     mImpl->take(e, false);
     if (e.xany.window == mImpl->window && e.type == ButtonPress)
         ++mImpl->modalPresses;
+    if (e.xany.window == mImpl->window && (e.type == ButtonPress || e.type == KeyPress)) {
+        ++mImpl->modalAsks;
+        mImpl->lastAsk = e.type == ButtonPress ? e.xbutton.time : e.xkey.time;
+    }
     if (e.xany.window == mImpl->window && e.type == Expose && e.xexpose.count == 0)
         repaint();
 }
@@ -368,6 +465,38 @@ void EditorWindow::serveDuringModal(const void* xevent)
 int EditorWindow::pressesWhileModal() const
 {
     return mImpl->modalPresses;
+}
+
+int EditorWindow::asksWhileModal() const
+{
+    return mImpl->modalAsks;
+}
+
+unsigned long EditorWindow::lastAskTime() const
+{
+    return mImpl->lastAsk;
+}
+
+void EditorWindow::ask()
+{
+    ++mImpl->modalAsks;
+    mImpl->lastAsk = CurrentTime;
+}
+
+void EditorWindow::watchHost(std::uintptr_t top, bool on)
+{
+    Impl& m = *mImpl;
+    if (top == 0 || connectionLost(m.display))
+        return;
+    if (on && m.watchers++ == 0)
+        m.watch(static_cast<Window>(top));
+    else if (!on && m.watchers > 0 && --m.watchers == 0)
+        m.unwatch();
+}
+
+int EditorWindow::hostChanges() const
+{
+    return mImpl->hostChanges;
 }
 
 void EditorWindow::repaint()

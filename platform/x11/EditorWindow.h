@@ -74,6 +74,20 @@ public:
     void repaint();
     // Presses on the editor's window that modal loops have dropped so far (a click there ends typing).
     int pressesWhileModal() const;
+    // Presses and keys on the editor's window that modal loops have dropped so far (either brings a waiting box up).
+    int asksWhileModal() const;
+    // The time of the last of those, the server's (0 when unknown).
+    unsigned long lastAskTime() const;
+    // Counts a key that reached the editor another way (the host's key call) as one of those.
+    void ask();
+
+    // While a popup of ours waits, the host's top-level window `top`, the window manager's frame around it and the
+    // desktop's active window and stacking are watched on our own connection (event selection only: nothing of
+    // theirs changes), so the popup can stay above the window it belongs to whatever the host or the manager
+    // raises. Counted: nested popups watch together, and the last one's end lets go of it all.
+    void watchHost(std::uintptr_t top, bool on);
+    // How often the watched windows changed (shown, restacked, activated, focused) so far.
+    int hostChanges() const;
 
     struct Impl;
 

@@ -25,6 +25,13 @@ constexpr int kRepaintMs = 50;
 // ends its loop after this time.
 constexpr int kUnmapGraceMs = 300;
 
+// A popup that the host's window has covered is raised again at once, and looked at once more this long after (a
+// window manager may restack in steps); a manager or host that keeps covering it gets this many raises in a row,
+// then none until a while has passed or the person clicks the editor: no fight over the stacking.
+constexpr int kRecheckMs = 150;
+constexpr int kMaxRaises = 4;
+constexpr int kRaisesAgainMs = 2000;
+
 // Modal loops run on their editor's thread, and a host may give each editor a thread of its own: each thread's
 // popups repaint by their own clock. Initial-exec, as the modal task's word: it is read on a task's stack.
 thread_local Clock::time_point sLastRepaint __attribute__((tls_model("initial-exec"))){};
@@ -201,12 +208,24 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
     }
     takeFocus();
     mOk = !connectionLost(d);
+    if (mOk && mHostTop != 0) {
+        owner.watchHost(mHostTop, true);
+        mWatching = true;
+        mSeenHostChanges = owner.hostChanges();
+        mSeenAsks = owner.asksWhileModal();
+        // What the host raised before the watch began is seen at the first pass.
+        mRecheckAt = Clock::now();
+        ErrorTrap frameTrap(d);
+        mHostFrame = belowRoot(d, mHostTop);
+    }
 }
 
 Popup::~Popup()
 {
     if (mWindow == 0)
         return;
+    if (mWatching)
+        mOwner.watchHost(mHostTop, false);
     ErrorTrap trap(mDisplay);
     if (mKind == PopupKind::Menu)
         XUngrabPointer(mDisplay, CurrentTime);
@@ -255,6 +274,7 @@ Wake Popup::next(XEvent* e, int timeoutMs)
         const Wake w = waitModal(mOwner, mWindow, e, wait);
         if (w == Wake::Ended || hostWithdrawn())
             return Wake::Ended;
+        keepAbove();
         if (mUnmappedAt != Clock::time_point{} && msSince(mUnmappedAt) >= kUnmapGraceMs) {
             // Unmapped and not iconified: taken away by someone else.
             ErrorTrap trap(mDisplay);
@@ -313,6 +333,153 @@ Wake Popup::next(XEvent* e, int timeoutMs)
             return Wake::Event;
         }
     }
+}
+
+void Popup::keepAbove()
+{
+    if (!mWatching || !mOk || mGone || !mMapped || mHiddenWithHost || mOwner.closed())
+        return;
+    const int asks = mOwner.asksWhileModal();
+    if (asks != mSeenAsks) {
+        mSeenAsks = asks;
+        // A click or a key in the editor while its box waits is the person looking for the box: it comes up with
+        // the keys, as a toolkit's modal dialog does. (A menu holds the pointer; a click in the editor ends typing.)
+        if (mKind == PopupKind::Box) {
+            mRaises = 0;
+            bringUp(true, mOwner.lastAskTime());
+            mRecheckAt = Clock::now() + std::chrono::milliseconds(kRecheckMs);
+            return;
+        }
+    }
+    const int changes = mOwner.hostChanges();
+    const bool due = mRecheckAt != Clock::time_point{} && Clock::now() >= mRecheckAt;
+    if (changes == mSeenHostChanges && !due)
+        return;
+    mSeenHostChanges = changes;
+    mRecheckAt = Clock::time_point{};
+    // The host shown or activated has the keys: they come to the box (or the menu) that waits over it, as the
+    // manager gives a modal dialog the keys of the window it belongs to. A field ends its typing when the keys go
+    // elsewhere, and is only raised.
+    const bool above = aboveHost();
+    const bool keys = mKind != PopupKind::Field && hostActive();
+    if (above && !keys) {
+        mRaises = 0;
+        return;
+    }
+    if (mRaises >= kMaxRaises && msSince(mRaisedAt) < kRaisesAgainMs)
+        return;
+    if (mRaises >= kMaxRaises)
+        mRaises = 0;
+    ++mRaises;
+    mRaisedAt = Clock::now();
+    bringUp(keys, CurrentTime);
+    mRecheckAt = Clock::now() + std::chrono::milliseconds(kRecheckMs);
+}
+
+// Whether the popup stands above the host's window: the windows just below the root (the manager's frames) in the
+// root's stacking order, bottom first.
+bool Popup::aboveHost()
+{
+    ErrorTrap trap(mDisplay);
+    const ::Window own = belowRoot(mDisplay, mWindow);
+    const ::Window host = belowRoot(mDisplay, mHostTop);
+    if (mKind == PopupKind::Box && host != 0 && mHostFrame != 0 && host != mHostFrame) {
+        // The manager framed the host's window anew (the host hid it and showed it again) and may have forgotten
+        // that the box belongs to it; told again, it keeps the box above it by itself.
+        XSetTransientForHint(mDisplay, mWindow, mHostTop);
+    }
+    if (host != 0)
+        mHostFrame = host;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (own == 0 || host == 0 || own == host ||
+        XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &n) == 0)
+        return true;
+    int ownAt = -1, hostAt = -1;
+    for (unsigned i = 0; i < n; ++i) {
+        if (children[i] == own)
+            ownAt = static_cast<int>(i);
+        if (children[i] == host)
+            hostAt = static_cast<int>(i);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return ownAt < 0 || hostAt < 0 || ownAt > hostAt || trap.failed();
+}
+
+// Whether the host's window has the keys now (the manager activated it): the focus is in it, or on its frame.
+bool Popup::hostActive()
+{
+    ErrorTrap trap(mDisplay);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    for (int depth = 0; depth < 64 && focus != 0 && focus != PointerRoot; ++depth) {
+        if (focus == mHostTop)
+            return true;
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(mDisplay, focus, &root, &up, &children, &n) == 0)
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        if (up == root)
+            return focus == belowRoot(mDisplay, mHostTop);
+        focus = up;
+    }
+    return false;
+}
+
+// Whether a window manager runs that activates windows on request (EWMH's _NET_ACTIVE_WINDOW).
+bool Popup::managerActivates()
+{
+    if (mManagerActivates >= 0)
+        return mManagerActivates == 1;
+    ErrorTrap trap(mDisplay);
+    const Atom active = XInternAtom(mDisplay, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    mManagerActivates = 0;
+    if (XGetWindowProperty(mDisplay, DefaultRootWindow(mDisplay), XInternAtom(mDisplay, "_NET_SUPPORTED", False), 0,
+                           1024, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        for (unsigned long i = 0; i < count; ++i)
+            if (reinterpret_cast<unsigned long*>(data)[i] == active)
+                mManagerActivates = 1;
+    if (data != nullptr)
+        XFree(data);
+    return mManagerActivates == 1;
+}
+
+// Raises the popup; with the keys, a box is made the active window by the window manager, asked as a pager asks
+// (the person's own choice: no focus-stealing rule holds it back), or takes the focus itself where no manager does
+// that or a first request did not do it. Nothing is grabbed.
+void Popup::bringUp(bool withKeys, unsigned long when)
+{
+    bool asked = false;
+    {
+        ErrorTrap trap(mDisplay);
+        XRaiseWindow(mDisplay, mWindow);
+        if (withKeys && mKind == PopupKind::Box && managerActivates()) {
+            XEvent m{};
+            m.xclient.type = ClientMessage;
+            m.xclient.window = mWindow;
+            m.xclient.message_type = XInternAtom(mDisplay, "_NET_ACTIVE_WINDOW", False);
+            m.xclient.format = 32;
+            m.xclient.data.l[0] = 2;
+            m.xclient.data.l[1] = static_cast<long>(when);
+            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &m);
+            asked = true;
+        }
+    }
+    // The manager's answer comes in its own time: focus set here meanwhile could come back after the person has
+    // gone elsewhere.
+    if (withKeys && (!asked || mRaises > 1))
+        takeFocus();
+    XFlush(mDisplay);
 }
 
 // A host that closes its plug-in window by hiding it (Ardour does) keeps the editor and may go on idling it: a popup
@@ -402,12 +569,29 @@ KeySym keyOf(XEvent& e, std::string* text)
     return sym;
 }
 
+// The window just below the root that holds `w`: the window manager's frame around it, or `w` itself.
+::Window belowRoot(Display* d, ::Window w)
+{
+    for (int depth = 0; depth < 64 && w != 0; ++depth) {
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, w, &root, &up, &children, &n) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (up == root || up == 0)
+            return w;
+        w = up;
+    }
+    return 0;
+}
+
 ::Window hostTopLevel(Display* d, ::Window editor)
 {
     ErrorTrap trap(d);
     const Atom wmState = XInternAtom(d, "WM_STATE", False);
     ::Window w = editor;
-    ::Window belowRoot = 0;
+    ::Window underRoot = 0;
     for (int depth = 0; depth < 64 && w != 0; ++depth) {
         if (w != editor && hasWmState(d, w, wmState))
             return w;
@@ -419,12 +603,12 @@ KeySym keyOf(XEvent& e, std::string* text)
         if (children != nullptr)
             XFree(children);
         if (parent == root || parent == 0) {
-            belowRoot = w;
+            underRoot = w;
             break;
         }
         w = parent;
     }
-    return belowRoot;
+    return underRoot;
 }
 
 void pointerOnRoot(Display* d, int* x, int* y)

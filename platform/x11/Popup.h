@@ -6,6 +6,13 @@
 // is open, and lets go if it cannot keep it. While a loop runs the editor's window keeps its picture, and every loop
 // ends, as cancelled, when its window is destroyed or unmapped by someone else, when the editor's window goes, or
 // when the connection to the server is lost. No wait on the server is without a limit.
+//
+// While it waits, a popup stays above the host's window whatever the host or the window manager raises: a window
+// manager forgets that a box belongs to a window the host hid and showed again, and puts that window above it. The
+// host's window, its frame and the desktop's active window are watched (event selection on our own connection), a
+// popup found under the host's window is raised again, and when the host's window was activated the keys come to
+// the box or menu over it, as a toolkit's modal dialog takes them. A click or a key in the editor brings its box up
+// with the keys.
 #pragma once
 
 #include "EditorWindow.h"
@@ -65,6 +72,13 @@ public:
 
 private:
     void takeFocus();
+    // Keeps the popup above the host's window: after the host or the window manager raised, showed or activated
+    // it, and (a box) after a click or a key in the editor, which brings the box up with the keys.
+    void keepAbove();
+    bool aboveHost();
+    bool hostActive();
+    bool managerActivates();
+    void bringUp(bool withKeys, unsigned long when);
     // True once the host's top-level has been withdrawn (closed or hidden, not iconified) for the grace time. A menu
     // or field (no window manager hides those) is hidden meanwhile while the host is iconified, and shows again,
     // with the keys (and a menu with the pointer), when it is restored.
@@ -90,6 +104,14 @@ private:
     ::Window mHostTop = 0;
     std::chrono::steady_clock::time_point mHostCheckedAt{};
     std::chrono::steady_clock::time_point mHostGoneAt{};
+    int mSeenHostChanges = 0;
+    int mSeenAsks = 0;
+    int mRaises = 0; // in a row, without the popup found above its host since
+    std::chrono::steady_clock::time_point mRaisedAt{};
+    std::chrono::steady_clock::time_point mRecheckAt{};
+    bool mWatching = false;
+    int mManagerActivates = -1; // not known yet
+    ::Window mHostFrame = 0;    // the window just below the root that holds the host's window, when last looked
     ::Window mSavedFocus = 0;
     int mSavedRevert = RevertToParent;
 };
@@ -101,6 +123,10 @@ KeySym keyOf(XEvent& e, std::string* text = nullptr);
 // manager the window just below the root is the manager's frame); without a window manager, the ancestor just
 // below the root.
 ::Window hostTopLevel(Display* d, ::Window editor);
+
+// The window just below the root that holds `w`: the window manager's frame around it, or `w` itself; 0 when it
+// is gone.
+::Window belowRoot(Display* d, ::Window w);
 
 // The pointer, and the editor window's centre, in root coordinates.
 void pointerOnRoot(Display* d, int* x, int* y);

@@ -623,6 +623,238 @@ TEST_F(X11Desktop, TheAboutBoxGoesWhenTheHostHidesItsWindowAndOpensAgainAfterwar
     e.plugin->dispatch(effEditClose);
 }
 
+// The window just below the root that holds `w` (the window manager's frame around a managed window).
+Window frameOf(Display* d, Window w)
+{
+    for (int depth = 0; depth < 64 && w != 0; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, w, &root, &parent, &children, &n) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+// Whether `upper` shows above `lower` in the root's stacking order (bottom first), frames compared.
+bool stackedAbove(Display* d, Window upper, Window lower)
+{
+    const Window a = frameOf(d, upper), b = frameOf(d, lower);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (a == 0 || b == 0 || XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n) == 0)
+        return false;
+    int at = -1, bt = -1;
+    for (unsigned i = 0; i < n; ++i) {
+        at = children[i] == a ? static_cast<int>(i) : at;
+        bt = children[i] == b ? static_cast<int>(i) : bt;
+    }
+    if (children != nullptr)
+        XFree(children);
+    return at > bt && bt >= 0;
+}
+
+// Waits (at most kWindowWait) until `done` holds.
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+Window activeWindow(Display* d)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 1)
+        active = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
+    if (data != nullptr)
+        XFree(data);
+    return active;
+}
+
+// The host asks the window manager to activate its window, as an application does (source 1).
+void activate(Display* h, Window top)
+{
+    XEvent m{};
+    m.xclient.type = ClientMessage;
+    m.xclient.window = top;
+    m.xclient.message_type = XInternAtom(h, "_NET_ACTIVE_WINDOW", False);
+    m.xclient.format = 32;
+    m.xclient.data.l[0] = 1;
+    m.xclient.data.l[1] = CurrentTime;
+    XSendEvent(h, DefaultRootWindow(h), False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
+}
+
+bool hasKeys(Display* d, Window w)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return w != 0 && focus == w;
+}
+
+// What hosts do to show an editor's window again while its box or menu waits.
+struct HostShows
+{
+    const char* what;
+    void (*show)(Display*, Window);
+};
+const HostShows kHostShows[] = {
+    {"hides its window and shows it again, raised and activated",
+     [](Display* h, Window top) {
+         XWithdrawWindow(h, top, DefaultScreen(h));
+         XMapRaised(h, top);
+         activate(h, top);
+     }},
+    {"raises its window and activates it",
+     [](Display* h, Window top) {
+         XRaiseWindow(h, top);
+         activate(h, top);
+     }},
+};
+
+// Each library's About box waits while the host shows its window again: the box shows above it again, with the
+// keys. Then another application takes the keys, and the person comes back to the editor beside the box, with a
+// click or with a key the host passes on through its key call: the box comes up with the keys again. Esc closes it.
+TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickOrAKeyInTheEditorBringsItUpWithTheKeys)
+{
+    struct Case
+    {
+        const HostShows& shows;
+        bool byKey; // the person comes back with a key, not a click
+    };
+    const Case cases[] = {{kHostShows[0], false}, {kHostShows[1], true}};
+    OtherClient other;
+    for (const char* library : {"OstrandStripline", "Larkspur", "Brassica", "Quillon"})
+        for (const Case& c : cases) {
+            const HostShows& shows = c.shows;
+            SCOPED_TRACE(std::string(library) + ": the host " + shows.what + (c.byKey ? "; a key" : "; a click"));
+            std::atomic<bool> keyCall{false};
+            OpenEditor e = openManagedEditor(library);
+            ASSERT_TRUE(e.plugin && e.host);
+            const Window top = e.host->topLevel();
+            Window box = 0;
+            bool reshown = false, aboveAgain = false, keysAgain = false, othersKeys = false, upWithKeys = false,
+                 closed = false;
+            const int rescues = play(
+                [&] {
+                    e.idle();
+                    if (keyCall.exchange(false)) {
+                        e.plugin->dispatch(effEditKeyDown, 'x', 0, nullptr, 0.0f);
+                        e.plugin->dispatch(effEditKeyUp, 'x', 0, nullptr, 0.0f);
+                    }
+                },
+                [&](Display* d) {
+                    clickAt(d, *e.host, 40, 12); // About
+                    box = waitForTitled(d, "About");
+                    if (box == 0 || !waitForFocus(d, box))
+                        return;
+                    Display* h = e.host->display();
+                    shows.show(h, top);
+                    XSync(h, False);
+                    // The manager has done what the host asked once the host's window shows and was activated
+                    // (the activation may go on to the box).
+                    reshown = waitUntil([&] {
+                        XWindowAttributes wa{};
+                        const Window active = activeWindow(d);
+                        return XGetWindowAttributes(d, top, &wa) != 0 && wa.map_state == IsViewable &&
+                               (active == top || active == box);
+                    });
+                    waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
+                    aboveAgain = stackedAbove(d, box, top);
+                    keysAgain = hasKeys(d, box);
+                    // The person clicks another application, which the manager gives the keys (after whatever it
+                    // was asked before), and comes back to the editor beside the box.
+                    int ox = 0, oy = 0;
+                    Window child = 0;
+                    XTranslateCoordinates(d, other.window(), DefaultRootWindow(d), 100, 75, &ox, &oy, &child);
+                    click(d, ox, oy);
+                    othersKeys = waitForFocus(d, other.window());
+                    if (c.byKey)
+                        keyCall = true;
+                    else
+                        clickAt(d, *e.host, 4, 4);
+                    upWithKeys = waitUntil([&] { return hasKeys(d, box) && stackedAbove(d, box, top); });
+                    key(d, XK_Escape, true);
+                    key(d, XK_Escape, false);
+                    closed = waitUntil([&] {
+                        XWindowAttributes wa{};
+                        return XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
+                    });
+                });
+            ASSERT_NE(box, 0u) << "the About box showed";
+            EXPECT_TRUE(reshown) << "the host's window showed again";
+            EXPECT_TRUE(aboveAgain) << "the box shows above the editor again";
+            EXPECT_TRUE(keysAgain) << "with the keys";
+            EXPECT_TRUE(othersKeys);
+            EXPECT_TRUE(upWithKeys) << "the person's way back brought the box up with the keys";
+            EXPECT_TRUE(closed) << "Esc closed the box";
+            EXPECT_EQ(rescues, 0);
+            e.plugin->dispatch(effEditClose);
+        }
+}
+
+// Stripline's Type menu open while the host shows its window again: the menu shows above it again, keeps the keys,
+// and Esc closes it.
+TEST_F(X11Desktop, AMenuThatWaitsStaysAboveItsEditorWithTheKeys)
+{
+    for (const HostShows& shows : kHostShows) {
+        SCOPED_TRACE(std::string("the host ") + shows.what);
+        OpenEditor e = openManagedEditor("OstrandStripline");
+        ASSERT_TRUE(e.plugin && e.host);
+        const Window top = e.host->topLevel();
+        Window menu = 0;
+        bool aboveAgain = false, gone = false;
+        const int rescues = play([&] { e.idle(); },
+                                 [&](Display* d) {
+                                     clickAt(d, *e.host, 100, 355); // the Type menu
+                                     menu = waitForPopup(d);
+                                     if (menu == 0 || !waitForFocus(d, menu))
+                                         return;
+                                     Display* h = e.host->display();
+                                     XEvent ev;
+                                     while (XCheckTypedWindowEvent(h, top, FocusIn, &ev))
+                                         continue;
+                                     shows.show(h, top);
+                                     XSync(h, False);
+                                     // The manager has given the host's window the keys, and the menu took them
+                                     // back.
+                                     bool hostFocused = false;
+                                     aboveAgain = waitUntil([&] {
+                                         hostFocused = hostFocused || XCheckTypedWindowEvent(h, top, FocusIn, &ev);
+                                         XWindowAttributes wa{};
+                                         return hostFocused && XGetWindowAttributes(d, top, &wa) != 0 &&
+                                                wa.map_state == IsViewable && hasKeys(d, menu) &&
+                                                stackedAbove(d, menu, top);
+                                     });
+                                     key(d, XK_Escape, true);
+                                     key(d, XK_Escape, false);
+                                     gone = waitUntil([&] {
+                                         XWindowAttributes wa{};
+                                         return XGetWindowAttributes(d, menu, &wa) == 0 || wa.map_state != IsViewable;
+                                     });
+                                 });
+        ASSERT_NE(menu, 0u) << "the menu showed";
+        EXPECT_TRUE(aboveAgain) << "the menu shows above the editor again, with the keys";
+        EXPECT_TRUE(gone) << "Esc closed it";
+        EXPECT_EQ(rescues, 0);
+        e.plugin->dispatch(effEditClose);
+    }
+}
+
 // Another client destroys an open menu, then an open box; then it kills the box's connection. Each time the host's
 // idle call comes back by itself, and the host carries on.
 TEST_F(X11Desktop, MenusAndBoxesThatAnotherClientTakesAwayEndAndTheHostCarriesOn)

@@ -265,6 +265,82 @@ TEST_F(X11Input, MessageBoxesAnswerByClickEnterAndEsc)
     EXPECT_EQ(n, 1u) << "only the host's window is left";
 }
 
+// With no window manager, the host raises its window over a message box or our chooser that waits: the box is
+// raised above it again, and still takes Esc.
+TEST_F(X11Input, AMessageBoxOrOurChooserThatWaitsIsRaisedAgainAboveTheHostsWindow)
+{
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    ::setenv("PATH", "/nonexistent", 1); // no desktop chooser: ours
+    struct Case
+    {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"message box", [] { platform::desktop().ui().messageBox("not a scene file", "Import Error", MB_OK); }},
+        {"our chooser", [] { platform::desktop().ui().browseForFolder("/tmp"); }},
+    };
+    const Window top = mHost->topLevel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The top-level windows bottom first, and whether the newest one of ours is above the host's.
+        auto stacking = [&](Display* d, Window* box) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+            bool hostSeen = false, above = false;
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes wa{};
+                if (children[i] == top)
+                    hostSeen = true;
+                else if (XGetWindowAttributes(d, children[i], &wa) != 0 && wa.map_state == IsViewable) {
+                    *box = children[i];
+                    above = hostSeen;
+                }
+            }
+            if (children != nullptr)
+                XFree(children);
+            return above;
+        };
+        std::atomic<bool> answered{false};
+        bool shown = false, aboveAgain = false;
+        std::thread person([&] {
+            Display* d = XOpenDisplay(nullptr);
+            const auto until = [&](const std::function<bool()>& done) {
+                for (const auto end = std::chrono::steady_clock::now() + xtest::kWindowWait;
+                     std::chrono::steady_clock::now() < end && !answered;) {
+                    if (done())
+                        return true;
+                    pause(d, 10);
+                }
+                return false;
+            };
+            Window box = 0;
+            shown = until([&] { return stacking(d, &box) && box != 0; });
+            if (shown) {
+                XRaiseWindow(d, top);
+                XSync(d, False);
+                Window under = 0;
+                aboveAgain = until([&] { return stacking(d, &under); });
+            }
+            // Esc until the box has taken it.
+            while (!answered) {
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
+                pause(d, 250);
+            }
+            XCloseDisplay(d);
+        });
+        c.ask();
+        answered = true;
+        person.join();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(aboveAgain) << "it was raised above the host's window again";
+    }
+    ::setenv("PATH", path.c_str(), 1);
+}
+
 // Without a desktop chooser our own one answers: Enter on an empty name takes the folder shown.
 TEST_F(X11Input, OurFolderChooserTakesTheFolderShownWithEnter)
 {

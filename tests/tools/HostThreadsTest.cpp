@@ -138,11 +138,15 @@ StressFigures stress(const std::string& lib, double seconds, bool inOrder)
 
 // Above the loudest output any settings give this test signal (peak about 0.9): make-up gain, equaliser boosts and
 // the enhancer stacked at their extremes reach a few hundred in long in-order runs; a torn filter or a half-loaded
-// program goes far past it.
+// program goes far past it. Quillon lays copies of each grain closer together the higher it shifts, so its level
+// grows with the shift: with both note limits near the top, the correction takes this signal (120-240 Hz) up five
+// to six octaves, and once it has ramped in (a few tenths of a second after a resume) the copies stack to a peak of
+// about 25 with the formants kept, and of about 250 with them kept and shifted down, on one thread as much as under
+// the threads.
 float peakBound(const std::string& lib)
 {
     if (lib == "Quillon")
-        return 8.0f;
+        return 512.0f;
     return lib == "OstrandStripline" ? 256.0f : 2000.0f;
 }
 

@@ -726,6 +726,34 @@ const HostShows kHostShows[] = {
      }},
 };
 
+// A click at a point of another application's window, once the pointer is over that window there: under load the
+// window manager may have placed it where the host's window or the box covers it, so it is raised first, as the
+// person would bring it up before clicking it.
+void clickOther(Display* d, OtherClient& other, int x, int y)
+{
+    XRaiseWindow(other.display(), other.window());
+    XSync(other.display(), False);
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        int sx = 0, sy = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, other.window(), DefaultRootWindow(d), x, y, &sx, &sy, &child);
+        moveTo(d, sx, sy);
+        // The deepest window under the pointer.
+        Window under = DefaultRootWindow(d);
+        for (int depth = 0; depth < 16; ++depth) {
+            int cx = 0, cy = 0;
+            Window next = 0;
+            if (XTranslateCoordinates(d, DefaultRootWindow(d), under, sx, sy, &cx, &cy, &next) == 0 || next == 0)
+                break;
+            under = next;
+        }
+        if (under == other.window())
+            break;
+    }
+    button(d, 1, true);
+    button(d, 1, false);
+}
+
 // Each library's About box waits while the host shows its window again: the box shows above it again, with the
 // keys. Then another application takes the keys, and the person comes back to the editor beside the box, with a
 // click or with a key the host passes on through its key call: the box comes up with the keys again. Esc closes it.
@@ -778,10 +806,7 @@ TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickOrAKeyInTheEditorBri
                     keysAgain = hasKeys(d, box);
                     // The person clicks another application, which the manager gives the keys (after whatever it
                     // was asked before), and comes back to the editor beside the box.
-                    int ox = 0, oy = 0;
-                    Window child = 0;
-                    XTranslateCoordinates(d, other.window(), DefaultRootWindow(d), 100, 75, &ox, &oy, &child);
-                    click(d, ox, oy);
+                    clickOther(d, other, 100, 75);
                     othersKeys = waitForFocus(d, other.window());
                     if (c.byKey)
                         keyCall = true;

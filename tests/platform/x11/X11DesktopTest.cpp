@@ -658,17 +658,6 @@ bool stackedAbove(Display* d, Window upper, Window lower)
     return at > bt && bt >= 0;
 }
 
-// Waits (at most kWindowWait) until `done` holds.
-bool waitUntil(const std::function<bool()>& done)
-{
-    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 Window activeWindow(Display* d)
 {
     Atom type = 0;

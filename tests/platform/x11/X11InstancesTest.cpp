@@ -48,17 +48,6 @@ protected:
     }
 };
 
-// Waits (at most kWindowWait) until `done` holds.
-bool waitUntil(const std::function<bool()>& done)
-{
-    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 bool viewable(Display* d, Window w)
 {
     XWindowAttributes wa{};

@@ -271,6 +271,17 @@ inline int shownWindows(Display* d)
 // busy two-core machine has taken more than five seconds to show.
 inline constexpr auto kWindowWait = std::chrono::seconds(20);
 
+// Waits (at most kWindowWait) until `done` holds.
+inline bool waitUntil(const std::function<bool()>& done)
+{
+    for (const auto end = std::chrono::steady_clock::now() + kWindowWait; std::chrono::steady_clock::now() < end;) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
 // Waits (at most kWindowWait) until the given number of windows show.
 inline bool waitForWindows(Display* d, int count)
 {

@@ -17,13 +17,36 @@ Desktop::Desktop() : mUi(std::make_unique<ScriptedUserInterface>()), mProcessId(
 
 Desktop::~Desktop() = default;
 
+namespace {
+
+// Takes the innermost entry of this thread for `what` off a stack of entries.
+template <typename T> void leaveInnermost(std::vector<std::pair<std::thread::id, T>>& stack, T what)
+{
+    const auto self = std::this_thread::get_id();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->first == self && it->second == what) {
+            stack.erase(std::next(it).base());
+            return;
+        }
+}
+
+// The innermost entry of this thread on a stack of entries, or none.
+template <typename T> T innermostOnThisThread(const std::vector<std::pair<std::thread::id, T>>& stack)
+{
+    const auto self = std::this_thread::get_id();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->first == self)
+            return it->second;
+    return nullptr;
+}
+
+} // namespace
+
 UserInterface& Desktop::ui()
 {
     const std::lock_guard hold(mLock);
-    const auto self = std::this_thread::get_id();
-    for (auto it = mActiveUi.rbegin(); it != mActiveUi.rend(); ++it)
-        if (it->first == self)
-            return *it->second;
+    if (UserInterface* active = innermostOnThisThread(mActiveUi))
+        return *active;
     return mScreenUi.empty() ? *mUi : *mScreenUi.back();
 }
 
@@ -48,21 +71,6 @@ void Desktop::removeScreenInterface(UserInterface* ui)
     std::erase(mScreenUi, ui);
     std::erase_if(mActiveUi, [ui](const auto& entry) { return entry.second == ui; });
 }
-
-namespace {
-
-// Takes the innermost entry of this thread for `what` off a stack of entries.
-template <typename T> void leaveInnermost(std::vector<std::pair<std::thread::id, T>>& stack, T what)
-{
-    const auto self = std::this_thread::get_id();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-        if (it->first == self && it->second == what) {
-            stack.erase(std::next(it).base());
-            return;
-        }
-}
-
-} // namespace
 
 void Desktop::enterScreenInterface(UserInterface* ui)
 {
@@ -91,11 +99,7 @@ void Desktop::leaveActiveWindow(HWND window)
 HWND Desktop::enteredActiveWindow() const
 {
     const std::lock_guard hold(mLock);
-    const auto self = std::this_thread::get_id();
-    for (auto it = mActiveWindows.rbegin(); it != mActiveWindows.rend(); ++it)
-        if (it->first == self)
-            return it->second;
-    return nullptr;
+    return innermostOnThisThread(mActiveWindows);
 }
 
 std::vector<HWND> Desktop::zOrder() const

@@ -442,7 +442,20 @@ bool ZAudioEffect::getParameterProperties(VstInt32 index, VstParameterProperties
     p->maxInteger = 1;
     p->stepInteger = 1;
     p->largeStepInteger = 2;
+    labelProperties(index, p);
     return true;
+}
+
+void ZAudioEffect::labelProperties(VstInt32 index, VstParameterProperties* p)
+{
+    const ZParamInfo* info = paramAt(index);
+    if (info == nullptr || p == nullptr)
+        return;
+    // A host that lists what it reads of the properties names each one by its label (MusE's scanner does).
+    char name[sizeof(info->name)] = {};
+    loadParamText(name, info->name, sizeof(name));
+    corvan::vst2::copyHostText(p->label, name, sizeof(p->label) - 1);
+    corvan::vst2::copyHostText(p->shortLabel, name, sizeof(p->shortLabel) - 1);
 }
 
 void ZAudioEffect::addParameters(short count, const ZParamDesc* table)

@@ -219,6 +219,8 @@ public:
     };
 
 protected:
+    // Writes the parameter's name into the properties' label and, cut to its room, into the short label.
+    void labelProperties(VstInt32 index, VstParameterProperties* p);
     // The attached editor when it is an editor base, else null.
     ZGuiEditor* guiEditor();
     ZEditorLink* editorLink();

@@ -227,6 +227,8 @@ constexpr const char* const* kSceneMidiTexts = kSceneMidiTextTable.texts;
 
 } // namespace
 
+// Hosts keep a plug-in's settings by the names they read (8 characters), so every row has a name of its own there:
+// the custom note masks, the spare rows, the store switch, the PC keys and the LED frame included.
 const ZParamDesc kQuillonParams[kNumParams] = {
     {kParamList, 0.0f, 1.0f, 0.33f, "MIDI KB Ctrl", " ", kStdLinear, kMidiModeTexts},    // 0
     {kParamContinuous, -24.0f, 24.0f, 0.0f, "PitchShift", " ", kFine, nullptr},          // 1
@@ -235,15 +237,15 @@ const ZParamDesc kQuillonParams[kNumParams] = {
     {kParamList, 0.0f, 1.0f, 0.01f, "Scale", " ", kStdLinear, kScaleTexts},              // 4
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "Lo Limit", " ", kNote, nullptr},             // 5
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "Hi Limit", " ", kNote, nullptr},             // 6
-    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "----", " ", kStdLinear, nullptr},           // 7
+    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "NoteMask", " ", kStdLinear, nullptr},       // 7
     {kParamList, 0.0f, 1.0f, 0.01f, "Algorithm", " ", kStdLinear, kAlgorithmTexts},      // 8
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "PitDetect", " ", kStdInteger3, nullptr},     // 9
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "PitCorrect", " ", kStdInteger3, nullptr},    // 10
     {kParamSwitch, 0.0f, 1.0f, 0.0f, "KpFormant SW", " ", kStdLinear, kOffOnTexts},      // 11
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "MTune IN", "Hz", kFine, nullptr},          // 12
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "MTune OUT", "Hz", kFine, nullptr},         // 13
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 14
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 15
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "Rsv14", " ", kStdLinear, nullptr},             // 14
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "Rsv15", " ", kStdLinear, nullptr},             // 15
     {kParamList, 0.0f, 1.0f, 0.33f, "S1_MIDI KB Ctrl", " ", kStdLinear, kMidiModeTexts}, // 16
     {kParamContinuous, -24.0f, 24.0f, 0.0f, "S1_PitchShift", " ", kFine, nullptr},       // 17
     {kParamContinuous, -50.0f, 50.0f, 0.0f, "S1_FormantShift", " ", kSigned, nullptr},   // 18
@@ -251,15 +253,15 @@ const ZParamDesc kQuillonParams[kNumParams] = {
     {kParamList, 0.0f, 1.0f, 0.01f, "S1_Scale", " ", kStdLinear, kScaleTexts},           // 20
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "S1_Lo Limit", " ", kNote, nullptr},          // 21
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "S1_Hi Limit", " ", kNote, nullptr},          // 22
-    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "----", " ", kStdLinear, nullptr},           // 23
+    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "S1_NoteMask", " ", kStdLinear, nullptr},    // 23
     {kParamList, 0.0f, 1.0f, 0.01f, "S1_Algorithm", " ", kStdLinear, kAlgorithmTexts},   // 24
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "S1_PitDetect", " ", kStdInteger3, nullptr},  // 25
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "S1_PitCorrect", " ", kStdInteger3, nullptr}, // 26
     {kParamSwitch, 0.0f, 1.0f, 0.0f, "S1_KpFormant", " ", kStdLinear, kOffOnTexts},      // 27
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "S1_MTuIN", "Hz", kFine, nullptr},          // 28
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "S1_MTuOUT", "Hz", kFine, nullptr},         // 29
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 30
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 31
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "S1_Rsv14", " ", kStdLinear, nullptr},          // 30
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "S1_Rsv15", " ", kStdLinear, nullptr},          // 31
     {kParamList, 0.0f, 1.0f, 0.33f, "S2_MIDI KB Ctrl", " ", kStdLinear, kMidiModeTexts}, // 32
     {kParamContinuous, -24.0f, 24.0f, 0.0f, "S2_PitchShift", " ", kFine, nullptr},       // 33
     {kParamContinuous, -50.0f, 50.0f, 0.0f, "S2_FormantShift", " ", kSigned, nullptr},   // 34
@@ -267,15 +269,15 @@ const ZParamDesc kQuillonParams[kNumParams] = {
     {kParamList, 0.0f, 1.0f, 0.01f, "S2_Scale", " ", kStdLinear, kScaleTexts},           // 36
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "S2_Lo Limit", " ", kNote, nullptr},          // 37
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "S2_Hi Limit", " ", kNote, nullptr},          // 38
-    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "----", " ", kStdLinear, nullptr},           // 39
+    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "S2_NoteMask", " ", kStdLinear, nullptr},    // 39
     {kParamList, 0.0f, 1.0f, 0.01f, "S2_Algorithm", " ", kStdLinear, kAlgorithmTexts},   // 40
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "S2_PitDetect", " ", kStdInteger3, nullptr},  // 41
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "S2_PitCorrect", " ", kStdInteger3, nullptr}, // 42
     {kParamSwitch, 0.0f, 1.0f, 0.0f, "S2_KpFormant", " ", kStdLinear, kOffOnTexts},      // 43
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "S2_MTuIN", "Hz", kFine, nullptr},          // 44
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "S2_MTuOUT", "Hz", kFine, nullptr},         // 45
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 46
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 47
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "S2_Rsv14", " ", kStdLinear, nullptr},          // 46
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "S2_Rsv15", " ", kStdLinear, nullptr},          // 47
     {kParamList, 0.0f, 1.0f, 0.33f, "S3_MIDI KB Ctrl", " ", kStdLinear, kMidiModeTexts}, // 48
     {kParamContinuous, -24.0f, 24.0f, 0.0f, "S3_PitchShift", " ", kFine, nullptr},       // 49
     {kParamContinuous, -50.0f, 50.0f, 0.0f, "S3_FormantShift", " ", kSigned, nullptr},   // 50
@@ -283,25 +285,25 @@ const ZParamDesc kQuillonParams[kNumParams] = {
     {kParamList, 0.0f, 1.0f, 0.01f, "S3_Scale", " ", kStdLinear, kScaleTexts},           // 52
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "S3_Lo Limit", " ", kNote, nullptr},          // 53
     {kParamContinuous, 0.0f, 127.0f, 0.0f, "S3_Hi Limit", " ", kNote, nullptr},          // 54
-    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "----", " ", kStdLinear, nullptr},           // 55
+    {kParamContinuous, 0.0f, 4095.0f, 0.0f, "S3_NoteMask", " ", kStdLinear, nullptr},    // 55
     {kParamList, 0.0f, 1.0f, 0.01f, "S3_Algorithm", " ", kStdLinear, kAlgorithmTexts},   // 56
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "S3_PitDetect", " ", kStdInteger3, nullptr},  // 57
     {kParamContinuous, 0.0f, 100.0f, 0.0f, "S3_PitCorrect", " ", kStdInteger3, nullptr}, // 58
     {kParamSwitch, 0.0f, 1.0f, 0.0f, "S3_KpFormant", " ", kStdLinear, kOffOnTexts},      // 59
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "S3_MTuIN", "Hz", kFine, nullptr},          // 60
     {kParamContinuous, 420.0f, 460.0f, 0.0f, "S3_MTuOUT", "Hz", kFine, nullptr},         // 61
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 62
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 63
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "S3_Rsv14", " ", kStdLinear, nullptr},          // 62
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "S3_Rsv15", " ", kStdLinear, nullptr},          // 63
     {kParamSwitch, 0.0f, 1.0f, 0.0f, "Bypass SW", " ", kStdLinear, kOffOnTexts},         // 64
     {kParamList, 0.0f, 1.0f, 0.3f, "Scene SW", " ", kStdLinear, kSceneTexts},            // 65
-    {kParamSwitch, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, kOffOnTexts},              // 66
-    {kParamList, 0.0f, 1.0f, 0.01f, "----", " ", kStdLinear, kPcKeyTexts},               // 67
-    {kParamList, 0.0f, 1.0f, 0.01f, "----", " ", kStdLinear, kPcKeyTexts},               // 68
-    {kParamList, 0.0f, 1.0f, 0.01f, "----", " ", kStdLinear, kPcKeyTexts},               // 69
-    {kParamList, 0.0f, 1.0f, 0.01f, "----", " ", kStdLinear, kPcKeyTexts},               // 70
+    {kParamSwitch, 0.0f, 1.0f, 0.0f, "Store SW", " ", kStdLinear, kOffOnTexts},          // 66
+    {kParamList, 0.0f, 1.0f, 0.01f, "PCKeyByp", " ", kStdLinear, kPcKeyTexts},           // 67
+    {kParamList, 0.0f, 1.0f, 0.01f, "PCKeySc1", " ", kStdLinear, kPcKeyTexts},           // 68
+    {kParamList, 0.0f, 1.0f, 0.01f, "PCKeySc2", " ", kStdLinear, kPcKeyTexts},           // 69
+    {kParamList, 0.0f, 1.0f, 0.01f, "PCKeySc3", " ", kStdLinear, kPcKeyTexts},           // 70
     {kParamList, 0.0f, 1.0f, 0.005f, "Scene MIDI", " ", kStdLinear, kSceneMidiTexts},    // 71
-    {kParamContinuous, 0.0f, 1.0f, 0.0f, "----", " ", kStdLinear, nullptr},              // 72
-    {kParamList, 0.0f, 1.0f, 0.01f, "----", " ", kStdLinear, kOneTwoThreeTexts},         // 73
+    {kParamContinuous, 0.0f, 1.0f, 0.0f, "Rsv72", " ", kStdLinear, nullptr},             // 72
+    {kParamList, 0.0f, 1.0f, 0.01f, "LEDFrame", " ", kStdLinear, kOneTwoThreeTexts},     // 73
 };
 
 namespace {

@@ -440,5 +440,6 @@ bool TemplatePlugin::getParameterProperties(VstInt32 index, VstParameterProperti
     props->maxInteger = maximum;
     props->stepInteger = 1;
     props->largeStepInteger = maximum + 1;
+    labelProperties(index, props);
     return true;
 }

@@ -287,7 +287,9 @@ TEST_F(EffectTest, ParameterPropertiesOnlyForSwitches)
     EXPECT_EQ(p.maxInteger, 1);
     EXPECT_EQ(p.stepInteger, 1);
     EXPECT_EQ(p.largeStepInteger, 2);
-    EXPECT_EQ(p.label[0], 0);
+    // The switch is named by its whole name, and in the short label by what fits with its terminator.
+    EXPECT_STREQ(p.label, "Bypass SW");
+    EXPECT_EQ(std::string(p.shortLabel, sizeof(p.shortLabel)), std::string("Bypass ") + '\0');
 }
 
 TEST_F(EffectTest, ResumeAsksForMidiAndSuspendReachesCore)

@@ -450,7 +450,7 @@ TEST_P(QuillonAtRate, BlockSizeAndInPlaceBuffersDoNotChangeTheOutput)
 
 // Every parameter through the host call: the note limits and the custom masks are integer ranges, not switches (a
 // host shows a switch as a checkbox and a click there moves the limit to its top); the on/off parameters are
-// switches; lists and continuous parameters have no properties.
+// switches; lists and continuous parameters have no properties. Every answer carries the parameter's name.
 TEST(QuillonLibrary, ParameterPropertiesOfEveryParameter)
 {
     PluginSession s(44100.0);
@@ -490,7 +490,11 @@ TEST(QuillonLibrary, ParameterPropertiesOfEveryParameter)
         EXPECT_EQ(props.stepInteger, 1) << index;
         EXPECT_EQ(props.largeStepInteger, e.maxInteger + 1) << index;
         EXPECT_EQ(props.stepFloat, 0.0f) << index;
-        EXPECT_EQ(props.label[0], 0) << index;
+        // Named as the host reads the name, whole in the label and cut with its terminator in the short label.
+        const std::string name = s.plugin().paramName(index);
+        EXPECT_EQ(std::string(props.label).substr(0, 8), name) << index;
+        ASSERT_LT(strnlen(props.shortLabel, sizeof(props.shortLabel)), sizeof(props.shortLabel)) << index;
+        EXPECT_EQ(props.shortLabel, name.substr(0, 7)) << index;
     }
 }
 

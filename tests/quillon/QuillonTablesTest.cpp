@@ -24,8 +24,8 @@ int textCount(const char* const* texts)
 TEST(QuillonTables, SceneGroupsRepeatTheLiveGroup)
 {
     const char* const sceneNames[16] = {
-        "MIDI KB Ctrl", "PitchShift", "FormantShift", "Key",       "Scale", "Lo Limit", "Hi Limit", "----",
-        "Algorithm",    "PitDetect",  "PitCorrect",   "KpFormant", "MTuIN", "MTuOUT",   "----",     "----"};
+        "MIDI KB Ctrl", "PitchShift", "FormantShift", "Key",       "Scale", "Lo Limit", "Hi Limit", "NoteMask",
+        "Algorithm",    "PitDetect",  "PitCorrect",   "KpFormant", "MTuIN", "MTuOUT",   "Rsv14",    "Rsv15"};
     for (int g = 1; g <= 3; ++g) {
         for (int i = 0; i < kGroupSize; ++i) {
             const ZParamDesc& live = kQuillonParams[i];
@@ -39,10 +39,7 @@ TEST(QuillonTables, SceneGroupsRepeatTheLiveGroup)
             EXPECT_EQ(scene.strings, live.strings);
             EXPECT_STREQ(scene.label, live.label);
             char expected[32];
-            if (std::strcmp(sceneNames[i], "----") == 0)
-                std::snprintf(expected, sizeof(expected), "----");
-            else
-                std::snprintf(expected, sizeof(expected), "S%d_%s", g, sceneNames[i]);
+            std::snprintf(expected, sizeof(expected), "S%d_%s", g, sceneNames[i]);
             EXPECT_STREQ(scene.name, expected);
         }
     }

@@ -323,11 +323,15 @@ TEST_F(Vsthost, SetsParametersByNameAndByWhatTheyDisplay)
         }
     }
     if (exists(library("Quillon"))) {
+        // A beginning several names share is refused with their indices; a scene's note mask is named in full.
         int status = 0;
-        const std::string out =
-            host({"process", library("Quillon"), path("in.wav"), path("out.wav"), "--set", "----=1"}, &status);
+        std::string out =
+            host({"process", library("Quillon"), path("in.wav"), path("out.wav"), "--set", "Scene=1"}, &status);
         EXPECT_NE(status, 0);
-        EXPECT_NE(out.find("7 (----) 14 (----) 15 (----)"), std::string::npos) << out;
+        EXPECT_NE(out.find("65 (Scene SW) 71 (Scene MI)"), std::string::npos) << out;
+        out = host({"process", library("Quillon"), path("in.wav"), path("out.wav"), "--set", "S2_NoteMask=1"}, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("S2_NoteM = 4095.000 (1.00000)"), std::string::npos) << out;
     }
 }
 

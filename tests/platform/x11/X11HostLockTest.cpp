@@ -27,6 +27,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -201,29 +202,42 @@ TEST_F(X11HostLock, DragsAndClicksGiveTheHostItsThreadAndNeverWaitForTheAudio)
         const float start = plugin.getParameter(index);
         plugin.host().edits.clear();
         Clock::time_point pressed, released;
+        std::atomic<bool> held{false};
+        int returnsWhileHeld = 0; // the host's idle calls that returned while the button was down
         {
             LockingHost host(plugin);
             const Gesture& g = c.gesture;
-            const int rescues = xtest::play([&] { host.call([&] { e.idle(); }); },
-                                            [&](Display* d) {
-                                                moveTo(d, g.fromX, g.fromY);
-                                                pressed = Clock::now();
-                                                button(d, 1, true);
-                                                pause(d, g.holdMs);
-                                                for (int i = 1; i <= g.steps; ++i)
-                                                    moveTo(d, g.fromX + (g.toX - g.fromX) * i / g.steps,
-                                                           g.fromY + (g.toY - g.fromY) * i / g.steps);
-                                                button(d, 1, false);
-                                                released = Clock::now();
-                                                pause(d, 100);
-                                            });
+            const int rescues = xtest::play(
+                [&] {
+                    host.call([&] { e.idle(); });
+                    if (held)
+                        ++returnsWhileHeld;
+                },
+                [&](Display* d) {
+                    moveTo(d, g.fromX, g.fromY);
+                    pressed = Clock::now();
+                    XTestFakeButtonEvent(d, 1, True, 0);
+                    XFlush(d);
+                    held = true;
+                    pause(d, 60 + g.holdMs);
+                    for (int i = 1; i <= g.steps; ++i)
+                        moveTo(d, g.fromX + (g.toX - g.fromX) * i / g.steps, g.fromY + (g.toY - g.fromY) * i / g.steps);
+                    held = false;
+                    button(d, 1, false);
+                    released = Clock::now();
+                    pause(d, 100);
+                });
             EXPECT_EQ(rescues, 0);
             EXPECT_EQ(host.stuckWaits(), 0) << "a wait for the audio that could never end";
             EXPECT_EQ(host.idles(), 0) << "audioMasterIdle from a mouse loop";
             const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(host.longestGap(pressed, released));
             EXPECT_LE(gap.count(), 100) << "the audio waited while the person dragged";
-            std::printf("%s, %s: longest gap between blocks %lld ms, %d audioMasterIdle, %d stuck\n", c.library,
-                        c.what, static_cast<long long>(gap.count()), host.idles(), host.stuckWaits());
+            // The host idles every 5 ms or so; the gesture holds the button for 60 ms at least.
+            EXPECT_GE(returnsWhileHeld, 3) << "the host's idle returned while the button was held";
+            std::printf("%s, %s: longest gap between blocks %lld ms, %d audioMasterIdle, %d stuck, %d idle returns "
+                        "while held\n",
+                        c.library, c.what, static_cast<long long>(gap.count()), host.idles(), host.stuckWaits(),
+                        returnsWhileHeld);
         }
         const auto& edits = plugin.host().edits;
         EXPECT_TRUE(corvan::testing::oneGesture(edits, index));

@@ -103,7 +103,22 @@ public:
     }
 
     int read(int* x, int* y) override { return mScreen->read(x, y); }
-    void pass() override { mScreen->pass(); }
+    // A pass that gives the thread back to the host waits for nothing: the host's own idles pace the loop.
+    void pass() override { mScreen->pass(!canGiveBack()); }
+
+    // Where a control's loop lets the host idle: on the editor's task the thread goes back to the host, whose next
+    // idle goes on with the loop, reading the pointer again; meanwhile the host runs, its audio included, and the
+    // editor's idle keeps the meters and animations going. False where the loop does not run on the task (no stack
+    // of its own): the caller runs the editor's idle in place.
+    bool giveBack()
+    {
+        if (!canGiveBack())
+            return false;
+        mPassYielded = true;
+        mTask.yield();
+        mPassYielded = false;
+        return true;
+    }
 
     // The idle's reading of the window's input runs as the editor's modal task: a press that opens a menu, a box
     // or a chooser leaves the task waiting in the popup's loop, and the host's idle returns. Later idles let the
@@ -120,8 +135,9 @@ public:
             mScreen->pump(false);
         else
             runTask([this] { mTask.start([this] { mScreen->pump(true); }); });
-        // Nothing of the press stays open while its popup waits for the person.
-        if (mTask.waiting())
+        // Nothing of the press stays open while its popup waits for the person. A loop that only gave the host its
+        // pass is no popup: its press goes on at the next idle, its gesture with it.
+        if (mTask.waiting() && !mPassYielded)
             if (CFrame* frame = mEditor->getFrame())
                 frame->endPressGesture();
     }
@@ -129,7 +145,7 @@ public:
     // A key press while a popup of the editor waits: the popup's next pass brings a box up with the keys.
     void keyPress()
     {
-        if (mTask.waiting())
+        if (mTask.waiting() && !mPassYielded)
             mScreen->ask();
     }
 
@@ -143,6 +159,10 @@ public:
     }
 
 private:
+    // The loop runs on this editor's own task, not on a host's call inside it (a host that idles this editor from
+    // a callback of the loop finds the task running, and its idle is no pass of the loop).
+    bool canGiveBack() const { return mTask.running() && platform::x11::ModalTask::current() == &mTask; }
+
     // The tracked press of another editor's window is not the task's, nor the task's the others'.
     template <typename Fn> void runTask(Fn&& run)
     {
@@ -158,6 +178,8 @@ private:
     std::unique_ptr<platform::x11::EditorScreen> mScreen;
     platform::x11::ModalTask mTask;
     platform::vstgui::Input::LiveState mTaskInput;
+    // The task waits because a control's loop gave the host its pass, not because a popup waits for the person.
+    bool mPassYielded = false;
 };
 #else
 class AEffGUIEditorScreen
@@ -306,12 +328,18 @@ void AEffGUIEditor::draw(ERect* /*rect*/)
 
 void AEffGUIEditor::doIdleStuff()
 {
+#ifdef CORVAN_HAVE_X11
+    // On screen the pass goes back to the host: a gesture never keeps the host's call for its whole length, and
+    // the host's next idle runs the editor's idle and goes on with the loop.
+    if (mScreen != nullptr && mScreen->giveBack())
+        return;
+#endif
     // A control's loop inside an idle pass must not start another one.
     if (mInIdle)
         return;
+    // The host's idle (audioMasterIdle) is not called from here: hosts may wait for their audio inside it while
+    // their own lock, held around our call, keeps the audio waiting.
     mInIdle = true;
     idle();
-    if (effect != nullptr)
-        effect->masterIdle();
     mInIdle = false;
 }

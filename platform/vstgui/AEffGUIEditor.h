@@ -39,7 +39,9 @@ public:
     // Any thread: a parameter changed.
     virtual void setParameter(VstInt32 index, float value);
     void draw(ERect* rect) override;
-    // Inside a modal mouse loop: one pass of the host's and the editor's idle.
+    // Inside a modal mouse loop, GUI thread: on screen the host gets its thread back until its next idle, which
+    // runs the editor's idle and goes on with the loop; in memory the editor's idle runs here. Never calls the
+    // host's audioMasterIdle, inside which hosts may wait for their audio.
     virtual void doIdleStuff();
 
     // The effect whose parameters the person's gestures on the frame change (null for an effect without host edits).

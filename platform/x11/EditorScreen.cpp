@@ -103,10 +103,10 @@ int EditorScreen::read(int* x, int* y)
     return live | mPressButtons;
 }
 
-void EditorScreen::pass()
+void EditorScreen::pass(bool wait)
 {
     mPressButtons = 0;
-    mWindow->trackingPass();
+    mWindow->trackingPass(wait);
 }
 
 } // namespace platform::x11

@@ -61,9 +61,10 @@ public:
     // The host closes the editor: every loop of ours (a control's, a popup's) ends at its next pass.
     void end() { mWindow->end(); }
 
-    // While a control's loop tracks a press: held buttons and modifiers and the position, and one pass.
+    // While a control's loop tracks a press: held buttons and modifiers and the position, and one pass (which
+    // waits a moment for the pointer's next event, unless `wait` is false).
     int read(int* x, int* y);
-    void pass();
+    void pass(bool wait = true);
 
     void press(int x, int y, int bits) override;
     void wheel(int x, int y, float distance, int bits) override;

@@ -561,14 +561,14 @@ void EditorWindow::read()
     mImpl->read();
 }
 
-void EditorWindow::trackingPass()
+void EditorWindow::trackingPass(bool wait)
 {
     Display* display = mImpl->display;
     if (connectionLost(display)) {
         mImpl->window = 0;
         return;
     }
-    {
+    if (wait) {
         ErrorTrap trap(display);
         XFlush(display);
         if (XPending(display) == 0) {

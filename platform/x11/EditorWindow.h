@@ -45,9 +45,9 @@ public:
     void pump();
     // Reads every pending event; input waits for a later pump.
     void read();
-    // One pass of a control's modal loop: exposures are read, then waits a few milliseconds for the next event
-    // so the loop does not spin.
-    void trackingPass();
+    // One pass of a control's modal loop: exposures are read, after a wait of a few milliseconds for the next
+    // event (with `wait`) so that a loop that keeps the thread does not spin.
+    void trackingPass(bool wait = true);
     // Copies to the window what changed of the picture since the last copy (everything after an exposure).
     // Pixels are 0x00RRGGBB, row by row.
     void present(const std::uint32_t* pixels, int width, int height);

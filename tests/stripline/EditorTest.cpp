@@ -35,11 +35,14 @@ namespace {
 
 std::vector<int> gAutomated;
 corvan::testing::HostEdits gEdits;
+int gHostIdles = 0; // audioMasterIdle calls
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
 {
     if (opcode == audioMasterVersion)
         return 2400;
+    if (opcode == audioMasterIdle)
+        ++gHostIdles;
     if (opcode == audioMasterAutomate)
         gAutomated.push_back(index);
     gEdits.record(opcode, index, opt);
@@ -894,10 +897,13 @@ TEST_F(EditorTest, EachGestureReachesTheHostBracketed)
         SCOPED_TRACE(c.what);
         dispatch(effEditIdle);
         gEdits.clear();
+        gHostIdles = 0;
         for (const char* line : c.answers)
             ASSERT_TRUE(desktop().script()->parseLine(line)) << line;
         editor->getFrame()->playMouse(c.mouse);
         dispatch(effEditIdle);
+        // A host may wait for its audio inside audioMasterIdle: no loop of the gesture calls it.
+        EXPECT_EQ(gHostIdles, 0);
         for (VstInt32 index : c.indices)
             EXPECT_TRUE(oneGesture(gEdits.calls(), index));
         EXPECT_TRUE(allBracketed(gEdits.calls()));

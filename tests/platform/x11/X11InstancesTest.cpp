@@ -190,8 +190,8 @@ TEST_F(X11Instances, TwoEditorsOfOneLibraryEachAnswerTheirOwnBox)
         }
 }
 
-// A host that idles the other editor of the library inside a callback of the first one's drag (its idle, or its
-// automation), while the other has a click on its About button waiting: the other's box runs on the other's task.
+// A host that idles the other editor of the library inside a callback of the first one's drag (its automation),
+// while the other has a click on its About button waiting: the other's box runs on the other's task.
 // The drag goes on and ends bracketed before the box is answered; the box answers Esc; the other editor closes when
 // the host says so, also when the first editor was closed while the box was open, and the first editor opened again
 // drags bracketed.
@@ -204,9 +204,8 @@ TEST_F(X11Instances, AHostThatIdlesTheOtherEditorInsideACallbackRunsItsBoxOnItsO
         bool closeFirst;
         const char* name;
     };
-    const Case cases[] = {{audioMasterIdle, false, "idle"},
-                          {audioMasterIdle, true, "idle, first editor closed with the box open"},
-                          {audioMasterAutomate, false, "automation"}};
+    const Case cases[] = {{audioMasterAutomate, false, "automation"},
+                          {audioMasterAutomate, true, "automation, first editor closed with the box open"}};
     for (const DragPlaces& p : kDragPlaces)
         for (const Case& c : cases) {
             if (std::string(p.library) == "Quillon")

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -44,6 +46,15 @@ protected:
 
 // Each editor's About button.
 constexpr int kAboutX = 40, kAboutY = 12;
+
+// No callback's opcode: the host's own idle is the trigger.
+constexpr VstInt32 kHostIdle = -1;
+
+int count(const std::vector<EditCall>& edits, EditCall::Kind kind)
+{
+    return static_cast<int>(
+        std::count_if(edits.begin(), edits.end(), [&](const EditCall& c) { return c.kind == kind; }));
+}
 
 bool windowTitled(Display* d, const std::string& wanted)
 {
@@ -93,18 +104,20 @@ void expectWorksAgain(OpenEditor& e, const char* library, bool tryAClick)
     e.plugin->dispatch(effEditClose);
 }
 
-// The host closes the editor (and then destroys its window) or the plug-in inside the first idle, touch or
-// automation the editor sends during a drag, and during Quillon's Tab key: the editor's code unwinds first, the
-// touch still ends, and an editor closed so opens again and works.
+// The host closes the editor (and then destroys its window) or the plug-in inside the first touch or automation
+// the editor sends during a drag, at its own idle while the drag's loop waits for its next pass, and during
+// Quillon's Tab key: the editor's code unwinds first, the touch still ends, and an editor closed so opens again and
+// works.
 TEST_F(X11Teardown, TheHostClosesTheEditorOrThePlugInInsideACallbackOfTheEditor)
 {
     struct Trigger
     {
         const char* name;
-        VstInt32 opcode;
+        VstInt32 opcode; // kHostIdle: the host's idle, once the drag has touched its parameter
     };
-    const Trigger triggers[] = {
-        {"idle", audioMasterIdle}, {"beginEdit", audioMasterBeginEdit}, {"automate", audioMasterAutomate}};
+    const Trigger triggers[] = {{"its idle during the drag", kHostIdle},
+                                {"beginEdit", audioMasterBeginEdit},
+                                {"automate", audioMasterAutomate}};
     struct Gesture
     {
         const DragPlaces* places;
@@ -125,10 +138,9 @@ TEST_F(X11Teardown, TheHostClosesTheEditorOrThePlugInInsideACallbackOfTheEditor)
                 ASSERT_TRUE(e.plugin && e.host);
                 bool fired = false;
                 bool editorClosed = false;
+                bool heldAtClose = true; // the drag had not ended when the host closed at its idle
                 e.plugin->host().edits.clear();
-                e.plugin->host().inside = [&](VstInt32 opcode, VstInt32) {
-                    if (fired || opcode != t.opcode)
-                        return;
+                auto close = [&] {
                     fired = true;
                     editorClosed = true;
                     if (closePlugin)
@@ -137,9 +149,17 @@ TEST_F(X11Teardown, TheHostClosesTheEditorOrThePlugInInsideACallbackOfTheEditor)
                         e.plugin->dispatch(effEditClose);
                     e.host.reset(); // the host's window goes, and our window in it
                 };
+                e.plugin->host().inside = [&](VstInt32 opcode, VstInt32) {
+                    if (!fired && opcode == t.opcode)
+                        close();
+                };
                 const DragPlaces& p = *g.places;
                 xtest::play(
                     [&] {
+                        if (t.opcode == kHostIdle && !fired && !e.plugin->host().edits.empty()) {
+                            heldAtClose = count(e.plugin->host().edits, EditCall::kEnd) == 0;
+                            close();
+                        }
                         if (!editorClosed)
                             e.idle();
                     },
@@ -154,6 +174,7 @@ TEST_F(X11Teardown, TheHostClosesTheEditorOrThePlugInInsideACallbackOfTheEditor)
                         pause(d, 100);
                     });
                 EXPECT_TRUE(fired);
+                EXPECT_TRUE(heldAtClose);
                 if (!closePlugin) {
                     e.plugin->host().inside = nullptr;
                     EXPECT_TRUE(corvan::testing::allBracketed(e.plugin->host().edits)) << "every touch ended";

@@ -44,8 +44,10 @@ std::vector<float> render(corvan::host::Plugin& p, float rate, int block, long f
 {
     const int ins = p.numInputs();
     const int outs = p.numOutputs();
-    std::vector<std::vector<float>> in(static_cast<std::size_t>(ins), std::vector<float>(static_cast<std::size_t>(block)));
-    std::vector<std::vector<float>> out(static_cast<std::size_t>(outs), std::vector<float>(static_cast<std::size_t>(block)));
+    std::vector<std::vector<float>> in(static_cast<std::size_t>(ins),
+                                       std::vector<float>(static_cast<std::size_t>(block)));
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(outs),
+                                        std::vector<float>(static_cast<std::size_t>(block)));
     std::vector<float*> inPtr, outPtr;
     for (auto& v : in)
         inPtr.push_back(v.data());

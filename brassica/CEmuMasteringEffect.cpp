@@ -131,6 +131,13 @@ void CEmuMasteringEffect::reset() noexcept
     mMeters = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 }
 
+void CEmuMasteringEffect::restart() noexcept
+{
+    reset();
+    noise = DenormalNoiseSequence{};
+    mWriteIndex = 0;
+}
+
 void CEmuMasteringEffect::getMeterCount(std::uint16_t* out) const noexcept
 {
     if (out != nullptr)

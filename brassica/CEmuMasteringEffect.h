@@ -58,6 +58,9 @@ public:
 
     // Clears filter, follower and meter-hold state and the delay memory; keeps registers and the write index.
     void reset() noexcept override;
+    // Everything a new program starts with: what reset clears, and the write index and the noise sequence too.
+    // Registers stay. Not concurrently with process.
+    void restart() noexcept;
     // Audio thread, never allocates. Stride 1 feeds one input sample to both channels, stride 2 takes L, R pairs;
     // the output is always L, R pairs.
     void process(const float* in, float* out, std::uint32_t count, std::uint32_t stride) noexcept override;

@@ -107,6 +107,12 @@ void CMEffect::setSampleRate(double rate)
     mCalc->setSampleRate(static_cast<std::int32_t>(rate + 0.5));
 }
 
+void CMEffect::resume()
+{
+    if (mEmu)
+        mEmu->restart();
+}
+
 void CMEffect::suspend()
 {
     for (short m = 0; m < CEmuMasteringEffect::kMeterCount; ++m)

@@ -26,7 +26,8 @@ public:
     void setSampleRate(double rate) override;
     // Pushes 0 to all seven meters.
     void suspend() override;
-    void resume() override {}
+    // Starts the emulation afresh, as a new instance's; parameters and registers stay.
+    void resume() override;
 
     // Program change: the effect type follows the program, and a new type recomputes every register once.
     void selectProgram(int program) override;

@@ -38,12 +38,17 @@ bool ZAudioEffect::ranBlocks(std::thread::id self) const
             return false;
     }
     // A full table: a thread it could not take may run blocks; every thread outside it is taken for one, so that
-    // none of them waits or calls the host. The editor's thread is the host's GUI thread and still hears.
-    return blockThreadsOverflow.load(std::memory_order_relaxed) && !onEditorThread();
+    // none of them waits or calls the host.
+    return blockThreadsOverflow.load(std::memory_order_relaxed);
 }
 
 bool ZAudioEffect::onBlockThread() const
 {
+    // The thread that drives the editor is the host's GUI thread, whatever it ran before: Audacity renders on it, and
+    // a render thread the host joined hands its id to the next new thread, which may open the editor. Outside a block
+    // of its own it waits and calls the host as any GUI thread does.
+    if (onEditorThread())
+        return false;
     const std::thread::id self = std::this_thread::get_id();
     if (!ranBlocks(self))
         return false;

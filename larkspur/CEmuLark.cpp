@@ -87,6 +87,15 @@ void CEmuLark::reset() noexcept
     mMeters = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
 }
 
+void CEmuLark::restart() noexcept
+{
+    reset();
+    noise = DenormalNoiseSequence{};
+    mWritePos = 0;
+    mCompHold = 0.0f;
+    mDesHold = 0.0f;
+}
+
 void CEmuLark::getMeterCount(std::uint16_t* out) const noexcept
 {
     if (out != nullptr) {

@@ -22,6 +22,9 @@ public:
 
     // Clears histories, envelopes, delay memory and meters; the write position and the two holds survive.
     void reset() noexcept override;
+    // Everything a new program starts with: what reset clears, and the write position, the holds and the noise
+    // sequence too. Registers stay. Not concurrently with process.
+    void restart() noexcept;
     // Reads frame i from in[i * stride] and writes its result to out[2 * i]; out[2 * i + 1] is left alone.
     // Audio thread: allocates nothing and runs at single precision with truncation for the whole block.
     void process(const float* in, float* out, std::uint32_t count, std::uint32_t stride) noexcept override;

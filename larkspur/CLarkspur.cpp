@@ -128,6 +128,12 @@ void CLarkspur::setSampleRate(double rate)
     mCalculator->setSampleRate(static_cast<std::int32_t>(rate + 0.5));
 }
 
+void CLarkspur::resume()
+{
+    if (mProgram)
+        mProgram->restart();
+}
+
 void CLarkspur::suspend()
 {
     for (short i = 0; i < CEmuLark::kNumMeters; ++i) {

@@ -28,7 +28,8 @@ public:
     void setSampleRate(double rate) override;
     // Lets the editor's meters fall to rest.
     void suspend() override;
-    void resume() override {}
+    // Starts the program afresh, as a new instance's; parameters and registers stay.
+    void resume() override;
 
     // Dispatcher thread, before the program's values are sent.
     void selectProgram(int program) override;

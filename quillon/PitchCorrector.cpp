@@ -212,12 +212,25 @@ void PitchCorrector::suspend()
 
 void PitchCorrector::resume()
 {
+    // A new instance's sound: what the blocks built up goes (input history, detector, target, grains, statistics,
+    // the noise floor's sequence); settings, the note selection and the MIDI state stay.
     mEventRead = 0;
     mEventWrite = 0;
     mWritePosition = 0;
+    mReadPosition = 0;
     mPreviousState = 3;
     std::fill_n(mDryRing.get(), kRingSize, 0.0);
     std::fill_n(mAnalysisRing.get(), kRingSize, 0.0);
+    std::fill(std::begin(mNoteCounts), std::end(mNoteCounts), 0);
+    mStatCounter = 0;
+    mTickAccumulator = 1.0;
+    mCorrection = 0.0;
+    mLastLitKey = -1;
+    mNoise = Rand15();
+    mDetector->restart();
+    mShifter->restart();
+    if (mTarget)
+        mTarget->restart();
 }
 
 bool PitchCorrector::wantsMidi()

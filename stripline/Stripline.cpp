@@ -83,6 +83,21 @@ void Stripline::setSampleRate(double rate)
     }
 }
 
+void Stripline::resume()
+{
+    noise = DenormalNoiseSequence{};
+    envelope = 0;
+    gainPrev = 0;
+    gainSmoothed = 0;
+    holdCounter = 0;
+    releaseCounter = 0;
+    for (auto& channel : history)
+        std::fill(std::begin(channel), std::end(channel), 0.0f);
+    meterGR = 0.0f;
+    meterL = 0.0f;
+    meterR = 0.0f;
+}
+
 void Stripline::suspend()
 {
     for (short m = 0; m < 3; ++m) {

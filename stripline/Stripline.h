@@ -24,7 +24,9 @@ public:
     void setSampleRate(double rate) override;
     // Dispatcher thread: the meters read zero while the effect is off.
     void suspend() override;
-    void resume() override {}
+    // Starts the sound afresh: the detector, the gain smoothing, the equaliser histories, the meters' peaks and the
+    // noise sequence as a new instance has them; the settings stay.
+    void resume() override;
 
     // Read-only views for the editor and the tests.
     int getRateCode() const { return rateCode; }

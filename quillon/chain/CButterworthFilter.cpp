@@ -1,5 +1,7 @@
 #include "CButterworthFilter.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 
@@ -19,6 +21,13 @@ void CButterworthFilter::setOrder(int order)
     const int sections = order / 2;
     mSectionCoefficients.assign(static_cast<size_t>(sections) * 5, 0.0);
     mSectionState.assign(static_cast<size_t>(sections) * 4, 0.0);
+}
+
+void CButterworthFilter::clearState()
+{
+    std::fill(mSectionState.begin(), mSectionState.end(), 0.0);
+    mFirstI1 = 0.0;
+    mFirstO1 = 0.0;
 }
 
 void CButterworthFilter::reset()

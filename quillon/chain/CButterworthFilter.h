@@ -24,6 +24,8 @@ public:
     void setOrder(int order);
     // Zeroes every coefficient and every state value.
     void reset();
+    // Zeroes the signal state and keeps the design: the filter runs on as a new one designed alike. Allocates nothing.
+    void clearState();
     // Redesign keeps the signal state unless the order changes (then it reallocates and resets).
     void designHighPass(int order, double cornerHz, double sampleRateHz);
     void designLowPass(int order, double cornerHz, double sampleRateHz);

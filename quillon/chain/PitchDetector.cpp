@@ -232,8 +232,22 @@ PitchDetector::PitchDetector()
 void PitchDetector::setSampleRate(double rate)
 {
     rate = clampChainSampleRate(rate);
+    mRate = rate;
     setAlgorithm(mAlgorithm, rate);
     mTracker.setSampleRate(static_cast<int>(rate));
+}
+
+void PitchDetector::restart()
+{
+    for (CButterworthFilter* f : {&mLowPass1, &mLowPass2, &mLowPass3, &mHighPassA, &mSmoother, &mHighPassB})
+        f->clearState();
+    mPositivePicker = PeakPicker();
+    mNegativePicker = PeakPicker();
+    mLevelHold = PeakHold();
+    mGate = CrossingGate();
+    mTracker = PeriodTracker();
+    // What a new detector is given: the rate, which sets the algorithm's corners and factors again.
+    setSampleRate(mRate);
 }
 
 void PitchDetector::setAlgorithm(std::int16_t algorithm, double rate)

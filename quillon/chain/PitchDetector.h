@@ -109,11 +109,15 @@ public:
     // Audio thread, once per sample; x is the input scaled by 32768. Returns the pitch in cents or -1; state is
     // kVoiced, kNoisy or kSilent; period is in samples, a multiple of 1/16, or -1.
     double analyse(double x, std::uint16_t& state, double& period);
+    // Everything the signal built up goes: filters, pickers, level, gate and period tracker start as a new
+    // detector's at this rate and algorithm. Not concurrently with analyse; allocates nothing.
+    void restart();
 
     std::int16_t getAlgorithm() const { return mAlgorithm; }
 
 private:
     std::int16_t mAlgorithm = kNormal;
+    double mRate = 44100.0; // the rate last given to setSampleRate
     CButterworthFilter mLowPass1;
     CButterworthFilter mLowPass2;
     CButterworthFilter mLowPass3;

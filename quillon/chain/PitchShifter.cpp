@@ -88,6 +88,17 @@ void PitchShifter::reset()
     mCrossfadeCounter = -1;
 }
 
+void PitchShifter::restart()
+{
+    reset();
+    mAnalysisOffset = 0.0;
+    mSynthesisOffset = 0.0;
+    mPeriod = 0.0;
+    mGrainSpan = 0.0;
+    mGrainLength = 0;
+    mResampledLength = 0;
+}
+
 void PitchShifter::setPitchShift(double semitones)
 {
     mPitchRatio = std::pow(2.0, semitones * 0.08333333333333333);

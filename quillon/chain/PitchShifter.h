@@ -25,6 +25,8 @@ public:
     void setSampleRate(double rate);
     // Audio thread, at every voiced onset.
     void reset();
+    // A new shifter's grain state besides: the offsets, the period and the grain lengths too. Settings stay.
+    void restart();
     // Parameter setters (any thread, no locks).
     void setPitchShift(double semitones);
     void setTuneOut(double hz);

@@ -57,6 +57,16 @@ void PitchTarget::reset()
     mTargetNote = -1;
 }
 
+void PitchTarget::restart()
+{
+    reset();
+    mSmoothedB = 0.0;
+    mPreviousTarget = 0.0;
+    mSmoothedVelocity = 0.0;
+    mJumping = false;
+    mSmoothedPitch = 0.0;
+}
+
 double PitchTarget::step(double pitch, double tuningCents)
 {
     const double b = trackPitch(pitch);

@@ -28,6 +28,9 @@ public:
 
     // Audio thread, at every voiced onset.
     void reset();
+    // What a new target starts with besides: the smoothers, the pitch velocity and the last target too. Settings,
+    // note sets and MIDI notes stay.
+    void restart();
     // Audio thread, once per correction tick; returns the correction in cents.
     double step(double pitch, double tuningCents);
     std::int16_t getTargetNote() const { return mTargetNote; }

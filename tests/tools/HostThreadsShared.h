@@ -62,7 +62,7 @@ double watchdogSeconds()
 }
 
 // How long the stress loops run; the sanitizer presets may ask for less.
-double stressSeconds()
+inline double stressSeconds()
 {
     const char* s = std::getenv("CORVAN_STRESS_SECONDS");
     const double v = s != nullptr ? std::atof(s) : 0.0;

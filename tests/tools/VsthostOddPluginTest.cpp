@@ -221,6 +221,13 @@ TEST_F(VsthostOddPlugin, FailsARunThePluginEndsAndLeavesNoPartFile)
         EXPECT_EQ(benched.signal, c.signal) << benched.err;
         EXPECT_EQ(benched.err, std::string(c.line) + "\n");
     }
+    // The usage says so.
+    int status = 0;
+    const std::string help = run(quoted({vsthost(), "--help"}), &status);
+    EXPECT_EQ(status, 0);
+    for (const char* said : {"or ended by the plug-in (exit, abort, crash), removes that file",
+                             "or a failed run (the plug-in called exit)", "the plug-in aborted (134) or crashed (139"})
+        EXPECT_NE(help.find(said), std::string::npos) << said << "\n" << help;
 }
 
 // A setting or program that names nothing, or a value out of range, is a command line vsthost cannot run: status 1

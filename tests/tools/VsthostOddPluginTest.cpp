@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include "support/x11/XServer.h"
+
 extern char** environ;
 
 namespace {
@@ -86,8 +89,8 @@ protected:
         return found;
     }
 
-    // Runs vsthost without a display, its standard output thrown away, and waits for its end.
-    Ended host(std::vector<std::string> args) const
+    // Runs vsthost without a display (unless `onScreen`), its standard output thrown away, and waits for its end.
+    Ended host(std::vector<std::string> args, bool onScreen = false) const
     {
         args.insert(args.begin(), vsthost());
         const std::string errFile = path("stderr.txt");
@@ -97,7 +100,7 @@ protected:
         argv.push_back(nullptr);
         std::vector<std::string> envText;
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            if (onScreen || std::strncmp(*e, "DISPLAY=", 8) != 0)
                 envText.emplace_back(*e);
         std::vector<char*> envp;
         for (std::string& e : envText)
@@ -184,6 +187,17 @@ TEST_F(VsthostOddPlugin, RunsAPluginThatGivesOnlyTheAccumulatingProcess)
 
     const Ended benched = host({"bench", plugin, "--seconds", "0.05", "--repeat", "1"});
     EXPECT_EQ(benched.status, 0) << benched.err;
+
+    // The editor's audio runs on a thread of its own beside the editor on screen.
+    if (!hasEditorCommand())
+        return;
+    XServer screen("320x240x24");
+    screen.SetUp();
+    ASSERT_TRUE(XServer::require());
+    const Ended shown = host({"editor", plugin, path("editor.png")}, true);
+    screen.TearDown();
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(std::filesystem::exists(path("editor.png")));
 }
 
 // A plug-in that ends the program in its 20th block has failed the run, whatever status it gives: vsthost says so

@@ -130,8 +130,8 @@ protected:
 
     bool hasEditorCommand() const
     {
-        return host({"editor", pluginPath("OstrandStripline"), path("none.png")}).err.find(
-                   "without the window layers") == std::string::npos;
+        return host({"editor", pluginPath("OstrandStripline"), path("none.png")})
+                   .err.find("without the window layers") == std::string::npos;
     }
 
     std::string mDir;
@@ -223,7 +223,8 @@ TEST_F(VsthostOddPlugin, FailsARunThePluginEndsAndLeavesNoPartFile)
         SCOPED_TRACE(c.plugin);
         const std::string older = "an older result";
         std::ofstream(path("out.wav")) << older;
-        const Ended processed = host({"process", testPlugin(c.plugin), path("in.wav"), path("out.wav"), "--block", "64"});
+        const Ended processed =
+            host({"process", testPlugin(c.plugin), path("in.wav"), path("out.wav"), "--block", "64"});
         EXPECT_EQ(processed.status, c.status) << processed.err;
         EXPECT_EQ(processed.signal, c.signal) << processed.err;
         EXPECT_EQ(processed.err, std::string(c.line) + "; no output was written\n");

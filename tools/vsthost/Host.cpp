@@ -283,8 +283,7 @@ extern "C" void reportFatalSignal(int signal)
             line << (signal == SIGABRT ? "the plug-in aborted" : "the plug-in crashed");
         else
             line << "ended";
-        line << " (signal " << signal << ", " << name << ")" << (wasWriting ? "; no output was written" : "")
-             << "\n";
+        line << " (signal " << signal << ", " << name << ")" << (wasWriting ? "; no output was written" : "") << "\n";
         line.write(STDERR_FILENO);
     }
     // Ended as the signal ends a program that does not catch it: the same status, and a core dump where one is made.

@@ -167,8 +167,8 @@ std::string machineName(unsigned machine)
         unsigned machine;
         const char* name;
     } kNames[] = {
-        {EM_X86_64, "x86-64"},    {EM_386, "x86 (i386)"},  {EM_AARCH64, "aarch64 (ARM)"}, {EM_ARM, "ARM"},
-        {EM_RISCV, "RISC-V"},     {EM_PPC64, "PowerPC"},   {EM_PPC, "PowerPC"},          {EM_MIPS, "MIPS"},
+        {EM_X86_64, "x86-64"},     {EM_386, "x86 (i386)"}, {EM_AARCH64, "aarch64 (ARM)"}, {EM_ARM, "ARM"},
+        {EM_RISCV, "RISC-V"},      {EM_PPC64, "PowerPC"},  {EM_PPC, "PowerPC"},           {EM_MIPS, "MIPS"},
         {EM_S390, "IBM Z (s390)"}, {EM_SPARCV9, "SPARC"},  {EM_IA_64, "IA-64 (Itanium)"}, {258, "LoongArch"},
     };
     for (const auto& n : kNames)
@@ -180,7 +180,9 @@ std::string machineName(unsigned machine)
 // "64-bit " or "32-bit big-endian ": the word size and byte order of a library, as a person names them.
 std::string wordsOf(unsigned char elfClass, unsigned char byteOrder)
 {
-    return std::string(elfClass == ELFCLASS64 ? "64-bit " : elfClass == ELFCLASS32 ? "32-bit " : "") +
+    return std::string(elfClass == ELFCLASS64   ? "64-bit "
+                       : elfClass == ELFCLASS32 ? "32-bit "
+                                                : "") +
            (byteOrder == ELFDATA2MSB ? "big-endian " : "");
 }
 

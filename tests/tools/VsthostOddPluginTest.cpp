@@ -165,7 +165,8 @@ std::vector<float> readSound(const std::string& path, int* channels)
 
 // A plug-in without processReplacing (the field null, its flag clear) runs through its accumulating process into
 // outputs cleared before each block: the result is its half of the input, block after block, never what the block
-// before left added to it. vsthost once called the null pointer and died of SIGSEGV, leaving its part file.
+// before left added to it. vsthost once called the null pointer and died of SIGSEGV, leaving its part file. One
+// with neither call is refused.
 TEST_F(VsthostOddPlugin, RunsAPluginThatGivesOnlyTheAccumulatingProcess)
 {
     const std::string plugin = testPlugin("OddAccumulating");
@@ -187,6 +188,18 @@ TEST_F(VsthostOddPlugin, RunsAPluginThatGivesOnlyTheAccumulatingProcess)
 
     const Ended benched = host({"bench", plugin, "--seconds", "0.05", "--repeat", "1"});
     EXPECT_EQ(benched.status, 0) << benched.err;
+
+    // A record with neither process call is no plug-in a host can run.
+    const std::string none = testPlugin("OddNoProcess");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"process", none, path("in.wav"), path("none.wav")}, {"bench", none, "--seconds", "0.05"}}) {
+        const Ended refused = host(args);
+        EXPECT_EQ(refused.status, 2) << refused.err;
+        EXPECT_EQ(refused.err, "vsthost: " + none +
+                                   " is not a VST 2 plug-in vsthost can run: its record has no process or "
+                                   "processReplacing call\n");
+        EXPECT_EQ(partFiles(), std::vector<std::string>{});
+    }
 
     // The editor's audio runs on a thread of its own beside the editor on screen.
     if (!hasEditorCommand())

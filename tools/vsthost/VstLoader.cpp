@@ -320,9 +320,13 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* err
     // flag clear; one whose flag is clear may also point processReplacing at a stub that does nothing. The flag
     // decides, as in other hosts; the call that is there is taken when only one is.
     const bool canReplace = effect->processReplacing != nullptr;
-    if (effect->dispatcher == nullptr || (!canReplace && effect->process == nullptr))
-        return fail(path + " is not a VST 2 plug-in vsthost can run: its record has no " +
-                    (effect->dispatcher == nullptr ? "dispatcher" : "process or processReplacing call"));
+    if (effect->dispatcher == nullptr)
+        return fail(path + " is not a VST 2 plug-in vsthost can run: its record has no dispatcher");
+    if (!canReplace && effect->process == nullptr) {
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        return fail(path + " is not a VST 2 plug-in vsthost can run: its record has no process or processReplacing "
+                           "call");
+    }
     plugin->mReplaces = canReplace && ((effect->flags & effFlagsCanReplacing) != 0 || effect->process == nullptr);
     effect->resvd1 = reinterpret_cast<VstIntPtr>(&plugin->mHost);
     plugin->mEffect = effect;

@@ -27,19 +27,21 @@ struct Chain
     int inputs = 1;                         // channels the first plug-in takes
 };
 
-bool build(Chain& c, const std::vector<Library>& libraries, const Options& o)
+// Loads and starts the chain's plug-ins with their settings; prints why and returns the exit status when it cannot (0
+// when it can): 2 for a library it cannot use, 1 for a setting or program the command line gets wrong, as in process.
+int build(Chain& c, const std::vector<Library>& libraries, const Options& o)
 {
     for (const Library& lib : libraries) {
         auto p = lib.load();
         if (!p)
-            return false;
+            return 2;
         if (p->numOutputs() < 1) {
             std::fprintf(stderr, "vsthost: %s gives no outputs to time\n", lib.path().c_str());
-            return false;
+            return 2;
         }
         p->start(static_cast<float>(lib.rate()), lib.block());
         if (!applySettings(*p, lib, o))
-            return false;
+            return 1;
         c.name += (c.name.empty() ? "" : " + ") + baseName(lib.path());
         c.plugins.push_back(std::move(p));
     }
@@ -57,7 +59,7 @@ bool build(Chain& c, const std::vector<Library>& libraries, const Options& o)
         }
         c.inPtr.push_back(ip);
     }
-    return true;
+    return 0;
 }
 
 // Processes `frames` of the signal through the chain; returns the seconds spent inside the plug-ins' calls.
@@ -76,7 +78,7 @@ double run(Chain& c, const std::vector<std::vector<float>>& signal, long long fr
         at += n;
         const auto t0 = Clock::now();
         for (std::size_t k = 0; k < c.plugins.size(); ++k)
-            c.plugins[k]->processReplacing(c.inPtr[k].data(), c.outputs[k].pointers(), n);
+            c.plugins[k]->processBlock(c.inPtr[k].data(), c.outputs[k].pointers(), n);
         spent += Clock::now() - t0;
     }
     return std::chrono::duration<double>(spent).count();
@@ -103,8 +105,8 @@ int cmdBench(const Options& o)
 
     std::vector<Chain> chains(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (!build(chains[i], candidates[i], o))
-            return 2;
+        if (const int status = build(chains[i], candidates[i], o); status != 0)
+            return status;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t k = 0; k < candidates[i].size(); ++k)
             warnIfRateRefused(candidates[i][k], chains[i].plugins[k]->effectName());

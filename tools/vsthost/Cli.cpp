@@ -290,15 +290,18 @@ void printUsage(std::FILE* to)
         "long, the plug-in's last frames brought out by silence after IN; --keep-latency writes the output as\n"
         "the plug-in gives it, late by that delay and cut at IN's length.\n"
         "OUT is written into OUT.xxxxxx.part beside it and renamed once whole. A run stopped by Ctrl-C,\n"
-        "Ctrl-\\, kill or a hang-up removes that file and leaves an older OUT as it was; one ended by\n"
-        "SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind: remove it by hand.\n"
+        "Ctrl-\\, kill or a hang-up, or ended by the plug-in (exit, abort, crash), removes that file and leaves\n"
+        "an older OUT as it was; one ended by SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind:\n"
+        "remove it by hand. A plug-in without processReplacing runs through its process call.\n"
         "The editor runs a %g Hz tone at %g Hz, or IN in a loop at IN's own rate, in blocks of %ld frames;\n"
         "stopped by Ctrl-C, Ctrl-\\, kill or a hang-up it writes no picture.\n"
         "Exit status: 0 done; 1 a command line vsthost cannot run (an unknown option, a setting or program\n"
         "that names nothing or is out of range, an OUT whose name or --format it does not write, an OUT that\n"
-        "is IN, --note for a plug-in without MIDI); 2 a file or library it cannot use (missing, unreadable,\n"
-        "not writable, not a VST 2 plug-in, cut short, holding no audio, a rate out of range) or a run that\n"
-        "fails; 3 process wrote OUT but the plug-in gave non-finite samples; 128+N stopped by signal N.\n",
+        "is IN, --note for a plug-in without MIDI), in every command; 2 a file or library it cannot use\n"
+        "(missing, unreadable, not writable, not a VST 2 plug-in, built for another machine, cut short,\n"
+        "holding no audio, a rate out of range) or a failed run (the plug-in called exit); 3 process wrote\n"
+        "OUT but the plug-in gave non-finite samples; 128+N ended by signal N: stopped (Ctrl-C: 130), or\n"
+        "the plug-in aborted (134) or crashed (139: SIGSEGV), said in one line.\n",
         kBlock, kBenchRate, kBlock, kBenchSeconds, kRepeat, kEditorSeconds, kEditorToneHz, kEditorRate, kBlock);
 }
 

@@ -199,7 +199,7 @@ int inMemory(const Options& o, const PartFile& part)
     for (int t = 0; t < ticks; ++t) {
         for (long long end = static_cast<long long>((t + 1) * rate / 50.0); frame < end; frame += block) {
             source.fill(in, block, rate);
-            p.processReplacing(in.pointers(), out.pointers(), block);
+            p.processBlock(in.pointers(), out.pointers(), block);
         }
         desktop.advanceClock(20);
         p.dispatch(effEditIdle);
@@ -402,7 +402,7 @@ private:
         const auto start = Clock::now();
         while (mRunning.load(std::memory_order_acquire)) {
             mSource.fill(mIn, mBlock, mRate);
-            mPlugin.processReplacing(mIn.pointers(), mOut.pointers(), mBlock);
+            mPlugin.processBlock(mIn.pointers(), mOut.pointers(), mBlock);
             const long long done = mBlocks.fetch_add(1, std::memory_order_acq_rel) + 1;
             std::this_thread::sleep_until(
                 start + std::chrono::duration_cast<Clock::duration>(

@@ -227,6 +227,89 @@ extern "C" void removePartAndStop(int signal)
     std::raise(signal);
 }
 
+// The process that guards against a plug-in's end of the program; a child forked from it is left to end as it ends.
+pid_t gGuardedProcess = 0;
+
+// The signals by which a plug-in's abort or crash ends the program, with their names for the line that says so.
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+constexpr const char* kFatalNames[] = {"SIGABRT", "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGTRAP", "SIGSYS"};
+static_assert(std::size(kFatalSignals) == std::size(kFatalNames));
+
+// The handler runs on a stack of its own, so that a plug-in that overflows the main thread's stack is reported too.
+alignas(16) char gSignalStack[64 * 1024];
+
+// One line built without allocating and written with one write(2), as a signal handler may.
+class SignalSafeLine
+{
+public:
+    SignalSafeLine& operator<<(const char* text)
+    {
+        for (; *text != 0 && mSize < sizeof mText; ++text)
+            mText[mSize++] = *text;
+        return *this;
+    }
+    SignalSafeLine& operator<<(int number)
+    {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number > 0 && n < static_cast<int>(sizeof digits));
+        while (n > 0 && mSize < sizeof mText)
+            mText[mSize++] = digits[--n];
+        return *this;
+    }
+    void write(int fd) const { [[maybe_unused]] const auto written = ::write(fd, mText, mSize); }
+
+private:
+    char mText[256];
+    std::size_t mSize = 0;
+};
+
+extern "C" void reportFatalSignal(int signal)
+{
+    if (::getpid() == gGuardedProcess) {
+        const bool wasWriting = gPartPath[0] != 0;
+        if (wasWriting)
+            ::unlink(gPartPath);
+        const char* name = "";
+        for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+            if (kFatalSignals[i] == signal)
+                name = kFatalNames[i];
+        SignalSafeLine line;
+        line << "vsthost: ";
+        if (corvan::host::insidePluginCall())
+            line << (signal == SIGABRT ? "the plug-in aborted" : "the plug-in crashed");
+        else
+            line << "ended";
+        line << " (signal " << signal << ", " << name << ")" << (wasWriting ? "; no output was written" : "") << "\n";
+        line.write(STDERR_FILENO);
+    }
+    // Ended as the signal ends a program that does not catch it: the same status, and a core dump where one is made.
+    struct sigaction byDefault
+    {
+    };
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    std::raise(signal);
+}
+
+// A plug-in that calls exit has not finished what the host asked of it: whatever status it gives, the run failed.
+extern "C" void failExitFromPlugin()
+{
+    if (::getpid() != gGuardedProcess || !corvan::host::insidePluginCall())
+        return;
+    const bool wasWriting = gPartPath[0] != 0;
+    if (wasWriting)
+        ::unlink(gPartPath);
+    std::fflush(stdout);
+    std::fprintf(stderr, "vsthost: the plug-in ended the program (it called exit) before its run was done%s\n",
+                 wasWriting ? "; no output was written" : "");
+    std::_Exit(2);
+}
+
 // Six letters or digits no other run guesses.
 std::string randomLetters()
 {
@@ -242,6 +325,25 @@ std::string randomLetters()
 }
 
 } // namespace
+
+void guardAgainstPluginEnds()
+{
+    gGuardedProcess = ::getpid();
+    std::atexit(failExitFromPlugin);
+    std::at_quick_exit(failExitFromPlugin);
+    stack_t stack{};
+    stack.ss_sp = gSignalStack;
+    stack.ss_size = sizeof gSignalStack;
+    const bool ownStack = sigaltstack(&stack, nullptr) == 0;
+    struct sigaction a
+    {
+    };
+    a.sa_handler = reportFatalSignal;
+    a.sa_flags = ownStack ? SA_ONSTACK : 0;
+    sigemptyset(&a.sa_mask);
+    for (const int s : kFatalSignals)
+        sigaction(s, &a, nullptr);
+}
 
 PartFile::PartFile(std::string target) : mTarget(std::move(target))
 {

@@ -91,7 +91,7 @@ bool checkOutputPath(const std::string& path, std::string* target);
 // one, so that neither another run nor a link planted beside the target is written into), renamed over the target
 // by `commit`. It takes the mode, owner and group of the file it replaces. The part file is removed when the object
 // goes without a commit, and when the program is stopped by Ctrl-C, Ctrl-\, a termination request or a hang-up
-// while it lives (one at a time).
+// while it lives (one at a time), or ended by a plug-in (see guardAgainstPluginEnds).
 class PartFile
 {
 public:
@@ -142,6 +142,12 @@ struct SoundFile
 // WAV or AIFF file cut short (its header gives more audio than it holds). `frames` gets its length, or -1 when only
 // reading it to its end tells (a pipe, a WAV whose header was never finished, an Ogg file cut short).
 bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_count_t* frames);
+
+// Makes an end of the program that a plug-in brings about a failure that says so; called once, first in main. A call
+// to exit made inside a call into the plug-in ends vsthost with status 2 and one line; a fatal signal (an abort, a
+// crash) prints one line and ends vsthost by that signal, with its default action. Either way the part file being
+// written is removed. A child process forked after this ends as the plug-in ends it, and says nothing.
+void guardAgainstPluginEnds();
 
 int cmdProcess(const Options& o);
 int cmdBench(const Options& o);

@@ -680,7 +680,7 @@ bool runThrough(Plugin& p, Source& source, Writer& out, const std::string& outNa
         const auto t0 = std::chrono::steady_clock::now();
         if (!events.empty())
             p.sendEvents(events);
-        p.processReplacing(inBuf.pointers(), outBuf.pointers(), n);
+        p.processBlock(inBuf.pointers(), outBuf.pointers(), n);
         inPlugin += std::chrono::steady_clock::now() - t0;
         const int skip = static_cast<int>(std::clamp<long long>(latency - fed, 0, n));
         fed += n;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,18 @@ namespace {
 
 // The state of the host during an entry-point call, before the plug-in has a record to hang it on.
 thread_local HostState* tLoadingHost = nullptr;
+
+// How deep this thread is in calls into a plug-in.
+thread_local int tPluginCalls = 0;
+
+// Marks a call into the plug-in for its length.
+struct InPlugin
+{
+    InPlugin() { ++tPluginCalls; }
+    ~InPlugin() { --tPluginCalls; }
+    InPlugin(const InPlugin&) = delete;
+    InPlugin& operator=(const InPlugin&) = delete;
+};
 
 HostState* stateOf(AEffect* effect)
 {
@@ -128,6 +141,51 @@ VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
 
 using EntryProc = AEffect* (*)(audioMasterCallback);
 
+// The libraries this host can load: those of its own machine, word size and byte order.
+#if defined(__x86_64__)
+constexpr unsigned kHostMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kHostMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned kHostMachine = EM_386;
+#elif defined(__arm__)
+constexpr unsigned kHostMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr unsigned kHostMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+constexpr unsigned kHostMachine = EM_PPC64;
+#else
+#error "vsthost does not know the ELF machine of this processor"
+#endif
+constexpr unsigned char kHostClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kHostByteOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+std::string machineName(unsigned machine)
+{
+    static const struct
+    {
+        unsigned machine;
+        const char* name;
+    } kNames[] = {
+        {EM_X86_64, "x86-64"},     {EM_386, "x86 (i386)"}, {EM_AARCH64, "aarch64 (ARM)"}, {EM_ARM, "ARM"},
+        {EM_RISCV, "RISC-V"},      {EM_PPC64, "PowerPC"},  {EM_PPC, "PowerPC"},           {EM_MIPS, "MIPS"},
+        {EM_S390, "IBM Z (s390)"}, {EM_SPARCV9, "SPARC"},  {EM_IA_64, "IA-64 (Itanium)"}, {258, "LoongArch"},
+    };
+    for (const auto& n : kNames)
+        if (n.machine == machine)
+            return n.name;
+    return "the ELF machine " + std::to_string(machine);
+}
+
+// "64-bit " or "32-bit big-endian ": the word size and byte order of a library, as a person names them.
+std::string wordsOf(unsigned char elfClass, unsigned char byteOrder)
+{
+    return std::string(elfClass == ELFCLASS64   ? "64-bit "
+                       : elfClass == ELFCLASS32 ? "32-bit "
+                                                : "") +
+           (byteOrder == ELFDATA2MSB ? "big-endian " : "");
+}
+
 // Whether [offset, offset + size) lies within a file of `fileSize` bytes, without overflow.
 bool within(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize)
 {
@@ -164,8 +222,20 @@ std::string checkLibraryFile(const std::string& path)
     auto readAt = [&](void* to, std::size_t bytes, std::uint64_t at) {
         return within(at, bytes, size) && ::pread(fd, to, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes);
     };
+    // The identification, type and machine lie at the same places in 32-bit and 64-bit headers; the machine is in the
+    // file's byte order. The dynamic loader refuses a library of another machine as if the file were missing.
+    unsigned char start[EI_NIDENT + 4] = {};
+    if (!readAt(start, sizeof start, 0) || std::memcmp(start, ELFMAG, SELFMAG) != 0)
+        return "";
+    const unsigned char elfClass = start[EI_CLASS], byteOrder = start[EI_DATA];
+    const unsigned machine = byteOrder == ELFDATA2MSB ? (start[EI_NIDENT + 2] << 8) | start[EI_NIDENT + 3]
+                                                      : start[EI_NIDENT + 2] | (start[EI_NIDENT + 3] << 8);
+    if (elfClass != kHostClass || byteOrder != kHostByteOrder || machine != kHostMachine)
+        return "it is a " + wordsOf(elfClass, byteOrder) + "library for " + machineName(machine) +
+               ", and this vsthost loads " + wordsOf(kHostClass, kHostByteOrder) + "libraries for " +
+               machineName(kHostMachine) + " only";
     Elf64_Ehdr h{};
-    if (!readAt(&h, sizeof h, 0) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0 || h.e_ident[EI_CLASS] != ELFCLASS64)
+    if (!readAt(&h, sizeof h, 0) || h.e_ident[EI_CLASS] != ELFCLASS64)
         return "";
     const std::string cut = "it is cut short: the file holds " + std::to_string(size) + " bytes, ";
     if (h.e_phentsize != sizeof(Elf64_Phdr) ||
@@ -195,6 +265,11 @@ std::string checkLibraryFile(const std::string& path)
 
 } // namespace
 
+bool insidePluginCall()
+{
+    return tPluginCalls > 0;
+}
+
 std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* error, VstIntPtr hostVersion,
                                      double sampleRate, int blockSize)
 {
@@ -210,6 +285,7 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* err
     // /proc/self/fd/N takes that folder as its own ($ORIGIN, dladdr), and would not find what it keeps beside it.
     if (const std::string why = checkLibraryFile(path); !why.empty())
         return fail("cannot load " + path + ": " + why);
+    const InPlugin inLibrary; // its constructors run as it loads
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
         const char* why = dlerror();
@@ -240,6 +316,18 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& pathIn, std::string* err
         return fail(path + ": the plug-in's entry point returned no effect");
     if (effect->magic != kEffectMagic)
         return fail(path + ": the entry point returned a record without the VST 2 magic number");
+    // A plug-in from before VST 2.4 may give only the accumulating process call, its processReplacing null and its
+    // flag clear; one whose flag is clear may also point processReplacing at a stub that does nothing. The flag
+    // decides, as in other hosts; the call that is there is taken when only one is.
+    const bool canReplace = effect->processReplacing != nullptr;
+    if (effect->dispatcher == nullptr)
+        return fail(path + " is not a VST 2 plug-in vsthost can run: its record has no dispatcher");
+    if (!canReplace && effect->process == nullptr) {
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        return fail(path + " is not a VST 2 plug-in vsthost can run: its record has no process or processReplacing "
+                           "call");
+    }
+    plugin->mReplaces = canReplace && ((effect->flags & effFlagsCanReplacing) != 0 || effect->process == nullptr);
     effect->resvd1 = reinterpret_cast<VstIntPtr>(&plugin->mHost);
     plugin->mEffect = effect;
     return plugin;
@@ -256,6 +344,7 @@ void HostState::takeEdits(std::vector<EditCall>* into)
 Plugin::~Plugin()
 {
     if (mEffect != nullptr) {
+        const InPlugin inside;
         if (mResumed)
             mEffect->dispatcher(mEffect, effMainsChanged, 0, 0, nullptr, 0.0f);
         mEffect->dispatcher(mEffect, effClose, 0, 0, nullptr, 0.0f);
@@ -266,7 +355,10 @@ Plugin::~Plugin()
 
 VstIntPtr Plugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    return mEffect != nullptr ? mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt) : 0;
+    if (mEffect == nullptr)
+        return 0;
+    const InPlugin inside;
+    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
 }
 
 void Plugin::close()
@@ -277,6 +369,7 @@ void Plugin::close()
         suspend();
     AEffect* effect = mEffect;
     mEffect = nullptr;
+    const InPlugin inside;
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
@@ -319,23 +412,43 @@ void Plugin::start(float rate, int blockSize)
 
 void Plugin::processReplacing(float** inputs, float** outputs, int frames)
 {
+    const InPlugin inside;
     mEffect->processReplacing(mEffect, inputs, outputs, frames);
     mHost.timeInfo.samplePos += frames;
 }
 
 void Plugin::process(float** inputs, float** outputs, int frames)
 {
+    const InPlugin inside;
     mEffect->process(mEffect, inputs, outputs, frames);
     mHost.timeInfo.samplePos += frames;
 }
 
+void Plugin::processBlock(float** inputs, float** outputs, int frames)
+{
+    if (mReplaces) {
+        processReplacing(inputs, outputs, frames);
+        return;
+    }
+    for (int c = 0; c < mEffect->numOutputs; ++c)
+        std::fill(outputs[c], outputs[c] + frames, 0.0f);
+    process(inputs, outputs, frames);
+}
+
+// A record without these calls is loaded all the same: a parameter it cannot take or give is left alone, read as 0.
 void Plugin::setParameter(int index, float value)
 {
+    if (mEffect->setParameter == nullptr)
+        return;
+    const InPlugin inside;
     mEffect->setParameter(mEffect, index, value);
 }
 
 float Plugin::getParameter(int index)
 {
+    if (mEffect->getParameter == nullptr)
+        return 0.0f;
+    const InPlugin inside;
     return mEffect->getParameter(mEffect, index);
 }
 

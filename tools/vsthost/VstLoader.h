@@ -55,6 +55,10 @@ struct HostState
     void takeEdits(std::vector<EditCall>* into);
 };
 
+// Whether this thread is inside a call into a plug-in (its library's loading and its entry point included), counting
+// the calls Plugin makes: what ends the program from there is the plug-in's doing.
+bool insidePluginCall();
+
 class Plugin
 {
 public:
@@ -82,8 +86,16 @@ public:
     // Opens, sets rate and block size and resumes: the usual start of a host.
     void start(float rate, int blockSize);
 
+    // The two process calls as the plug-in gives them; each must be there (a plug-in without processReplacing leaves
+    // it null).
     void processReplacing(float** inputs, float** outputs, int frames);
     void process(float** inputs, float** outputs, int frames);
+    // One block into `outputs`, replacing them, as a general host runs it: through processReplacing when the
+    // plug-in says it has one, else through the accumulating process into outputs cleared first (plug-ins older
+    // than VST 2.4). `outputs` must not share memory with `inputs`. Allocates nothing.
+    void processBlock(float** inputs, float** outputs, int frames);
+    // Whether processBlock replaces through processReplacing (else it accumulates through process).
+    bool replaces() const { return mReplaces; }
     void setParameter(int index, float value);
     float getParameter(int index);
 
@@ -114,6 +126,7 @@ private:
 
     void* mLibrary = nullptr;
     bool mResumed = false;
+    bool mReplaces = true;
     AEffect* mEffect = nullptr;
     HostState mHost;
 };

@@ -89,6 +89,7 @@ int cmdInfo(const Options& o)
 
 int main(int argc, char** argv)
 {
+    guardAgainstPluginEnds();
     Options o;
     switch (parseCommandLine(argc, argv, &o)) {
     case Parsed::Help:

@@ -101,8 +101,8 @@ Streams hostStreams(const std::vector<std::string>& args, const std::string& err
     return s;
 }
 
-// Starts vsthost with its output thrown away; returns its process id.
-pid_t startHost(const std::vector<std::string>& args)
+// Starts vsthost with its output thrown away (and without DISPLAY when `display` is false); returns its process id.
+pid_t startHost(const std::vector<std::string>& args, bool display = true)
 {
     std::vector<std::string> words = args;
     words.insert(words.begin(), vsthost());
@@ -114,8 +114,13 @@ pid_t startHost(const std::vector<std::string>& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (display || std::strncmp(*e, "DISPLAY=", 8) != 0)
+            envp.push_back(*e);
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -947,6 +952,81 @@ TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
     int status = 0;
     const std::string help = host({"--help"}, &status);
     EXPECT_NE(help.find("SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind"), std::string::npos) << help;
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        char state = 0;
+        long ppid = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 &&
+            ppid == parent)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// Whether a process is there and not yet ended (a zombie has ended).
+bool running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The in-memory picture renders in a child process. Whatever signal ends vsthost ends that child first, a signal sent
+// to vsthost alone as well; SIGKILL, which vsthost cannot catch, ends it just after. The child once went on
+// rendering the whole length after vsthost was gone.
+TEST_F(Vsthost, EditorEndedBySignalEndsItsRenderFirst)
+{
+    if (builtWithoutWindowLayers())
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Ostrand Stripline is not built";
+    struct rlimit noCore = {0, 0}, before = {};
+    getrlimit(RLIMIT_CORE, &before);
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        // An hour of audio: the render runs far longer than the test waits.
+        const pid_t pid =
+            startHost({"editor", library("OstrandStripline"), path("editor.png"), "--seconds", "3600"}, false);
+        ASSERT_GT(pid, 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 2000 && (children = childrenOf(pid)).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (children.size() != 1u) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "no render child came";
+        }
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        if (sig == SIGKILL)
+            for (int i = 0; i < 1000 && running(children[0]); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(running(children[0])) << "the render child " << children[0] << " went on";
+        if (running(children[0]))
+            kill(children[0], SIGKILL);
+        EXPECT_FALSE(exists(path("editor.png")));
+        for (const std::string& part : partFiles())
+            std::filesystem::remove(path(part));
+    }
+    setrlimit(RLIMIT_CORE, &before);
 }
 
 // The progress line redraws itself with \r on a terminal; into a pipe or a log file it is left out.

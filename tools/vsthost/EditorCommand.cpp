@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <sndfile.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +226,113 @@ int inMemory(const Options& o, const PartFile& part)
     return status;
 }
 
+// The child that renders the in-memory picture goes before this process does, whatever signal ends this one: a run
+// stopped by a signal to this process alone (kill, a hang-up) must leave nothing rendering behind it. A handler
+// kills and reaps the child, then puts back what this process did with the signal before (the part file's removal,
+// or the signal's own end) and raises it again, to be taken once the handler returns. SIGKILL cannot be caught:
+// the child asks the kernel for a SIGKILL of its own when its parent goes.
+volatile std::sig_atomic_t gRenderChild = 0;
+volatile std::sig_atomic_t gRenderChildReaped = 0;
+volatile std::sig_atomic_t gRenderChildStatus = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
+                                  SIGPROF};
+struct sigaction gBeforeRender[std::size(kEndingSignals)] = {};
+
+extern "C" void endRenderChildFirst(int signal)
+{
+    const int savedErrno = errno;
+    const pid_t child = static_cast<pid_t>(gRenderChild);
+    if (child > 0 && gRenderChildReaped == 0) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        gRenderChildStatus = status;
+        gRenderChildReaped = 1;
+    }
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        if (kEndingSignals[i] == signal)
+            ::sigaction(signal, &gBeforeRender[i], nullptr);
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+// The handlers above while a render child runs; what was there before comes back as the object goes. A signal the
+// caller ignores (nohup) stays ignored. Made before the fork, with the signals held back until each side knows its
+// part, so that no signal finds the parent without its child's id or the child with the parent's handler.
+class RenderChildGuard
+{
+public:
+    RenderChildGuard()
+    {
+        gRenderChildReaped = 0;
+        gRenderChild = 0;
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kEndingSignals)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &mMask);
+        struct sigaction a
+        {
+        };
+        a.sa_handler = endRenderChildFirst;
+        sigemptyset(&a.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            ::sigaction(kEndingSignals[i], nullptr, &gBeforeRender[i]);
+            mInstalled[i] = gBeforeRender[i].sa_handler != SIG_IGN;
+            if (mInstalled[i])
+                ::sigaction(kEndingSignals[i], &a, nullptr);
+        }
+    }
+    ~RenderChildGuard()
+    {
+        restore();
+        gRenderChild = 0;
+        pthread_sigmask(SIG_SETMASK, &mMask, nullptr);
+    }
+    RenderChildGuard(const RenderChildGuard&) = delete;
+    RenderChildGuard& operator=(const RenderChildGuard&) = delete;
+
+    // In the parent: the child to end first; or none, when the fork failed.
+    void parent(pid_t child)
+    {
+        gRenderChild = child > 0 ? child : 0;
+        pthread_sigmask(SIG_SETMASK, &mMask, nullptr);
+    }
+    // In the child: the signals do with it what they did before.
+    void child()
+    {
+        restore();
+        pthread_sigmask(SIG_SETMASK, &mMask, nullptr);
+    }
+
+    // Waits for the child's end; its status, taken here or by a handler.
+    static int wait(pid_t child)
+    {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+            if (errno == EINTR)
+                continue;
+            if (gRenderChildReaped != 0)
+                return gRenderChildStatus;
+            break;
+        }
+        return status;
+    }
+
+private:
+    void restore()
+    {
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (mInstalled[i])
+                ::sigaction(kEndingSignals[i], &gBeforeRender[i], nullptr);
+        std::fill(std::begin(mInstalled), std::end(mInstalled), false);
+    }
+
+    sigset_t mMask{};
+    bool mInstalled[std::size(kEndingSignals)] = {};
+};
+
 // The in-memory picture in a child process: a plug-in whose editor needs X crashes there, not here. The child
 // reports its own end through a pipe, so a crash is told apart from a failure even where a sanitizer turns the
 // crash into an ordinary exit. The part file is made here, so that this process knows it, removes it after a crash
@@ -242,7 +350,11 @@ int guardedInMemory(const Options& o, const std::string& target)
     int fds[2];
     if (::pipe(fds) != 0)
         return commit(inMemory(o, part));
+    const pid_t parent = ::getpid();
+    RenderChildGuard guard;
     const pid_t child = ::fork();
+    if (child != 0)
+        guard.parent(child);
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -250,6 +362,10 @@ int guardedInMemory(const Options& o, const std::string& target)
     }
     if (child == 0) {
         ::close(fds[0]);
+        // A parent gone before the request took hold is seen by its pid: this process was handed on.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(2);
+        guard.child();
         const int status = inMemory(o, part);
         std::fflush(stdout);
         std::fflush(stderr);
@@ -263,9 +379,7 @@ int guardedInMemory(const Options& o, const std::string& target)
     while ((got = ::read(fds[0], &code, 1)) < 0 && errno == EINTR) {
     }
     ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = RenderChildGuard::wait(child);
     if (got == 1 && WIFEXITED(status))
         return commit(code);
     char how[96];

@@ -101,8 +101,9 @@ Streams hostStreams(const std::vector<std::string>& args, const std::string& err
     return s;
 }
 
-// Starts vsthost with its output thrown away (and without DISPLAY when `display` is false); returns its process id.
-pid_t startHost(const std::vector<std::string>& args, bool display = true)
+// Starts vsthost with its output thrown away (its error output into `errFile` when one is named; without DISPLAY
+// when `display` is false); returns its process id.
+pid_t startHost(const std::vector<std::string>& args, bool display = true, const std::string& errFile = {})
 {
     std::vector<std::string> words = args;
     words.insert(words.begin(), vsthost());
@@ -113,7 +114,8 @@ pid_t startHost(const std::vector<std::string>& args, bool display = true)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.empty() ? "/dev/null" : errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> envp;
     for (char** e = environ; *e != nullptr; ++e)
         if (display || std::strncmp(*e, "DISPLAY=", 8) != 0)
@@ -1786,6 +1788,47 @@ TEST_F(Vsthost, EditorStoppedBySignalWritesNoPicture)
     }
     screen.TearDown();
     setrlimit(RLIMIT_CORE, &before);
+}
+
+// The X server gone while the editor is on screen or being pictured: vsthost says so in a line of its own and ends
+// the run as one that failed (2), with no picture and no part file left, whether the plug-in's editor has a
+// connection of its own (Stripline) or not (the probe). It once ended with Xlib's "X connection to :N broken" and 1,
+// the status of a command line it cannot run.
+TEST_F(Vsthost, EditorEndsWithItsOwnLineWhenTheXServerGoes)
+{
+    if (builtWithoutWindowLayers())
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(probePath()) || !exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Ostrand Stripline or the probe plug-in is not built";
+    for (const std::string& lib : {probePath(), library("OstrandStripline")})
+        for (const bool show : {true, false}) {
+            SCOPED_TRACE(lib + (show ? " --show" : " picture"));
+            XServer screen("640x480x24");
+            screen.SetUp();
+            ASSERT_TRUE(XServer::require());
+            const pid_t pid = startHost({"editor", lib, show ? "--show" : path("editor.png"), "--seconds", "30"}, true,
+                                        path("err.txt"));
+            ASSERT_GT(pid, 0);
+            EXPECT_TRUE(waitForWindowNamed(" - vsthost", 15.0));
+            screen.TearDown();
+            int status = 0;
+            pid_t ended = 0;
+            for (int i = 0; i < 1000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ended == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "vsthost went on without its X server";
+            }
+            std::ifstream errors(path("err.txt"));
+            const std::string err{std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>()};
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << err;
+            EXPECT_TRUE(std::regex_search(err, std::regex("vsthost: the connection to the X display :[0-9]+ broke")))
+                << err;
+            EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;
+            EXPECT_FALSE(exists(path("editor.png")));
+            EXPECT_EQ(partFiles(), std::vector<std::string>{});
+        }
 }
 
 // The editor plays --input at the file's own rate and says so; it once played every file at 44.1 kHz, so that a

@@ -404,6 +404,45 @@ int reportXError(Display* display, XErrorEvent* e)
     return 0;
 }
 
+// vsthost's own connection to the X server, and whether it broke (the server gone): the run then ends as a failed
+// run (2) with vsthost's own line, its editor closed and the plug-in with it, not with Xlib's line and the 1 that
+// means a command line vsthost cannot run. Xlib calls the process's I/O error handler and then the connection's exit
+// handler; ours return, leaving the connection dead and the program running (libX11 1.7 and later). Another
+// connection of the process (a plug-in's own) that breaks and that nobody else handles ends the run at once, in the
+// same words and with the same status.
+std::atomic<Display*> gOwnDisplay{nullptr};
+std::atomic<bool> gOwnDisplayLost{false};
+std::atomic<bool> gLossSaid{false};
+
+void sayDisplayLost(Display* d)
+{
+    if (!gLossSaid.exchange(true))
+        std::fprintf(stderr, "vsthost: the connection to the X display %s broke (the X server is gone); the editor run "
+                             "ends\n",
+                     DisplayString(d));
+}
+
+int onBrokenConnection(Display* d)
+{
+    sayDisplayLost(d);
+#ifdef VSTHOST_X11_IO_EXIT_HANDLER
+    if (d == gOwnDisplay.load()) {
+        gOwnDisplayLost.store(true);
+        return 0;
+    }
+#endif
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(2);
+}
+
+#ifdef VSTHOST_X11_IO_EXIT_HANDLER
+void onOwnConnectionExit(Display* /*d*/, void* /*data*/)
+{
+    gOwnDisplayLost.store(true);
+}
+#endif
+
 bool writePicture(Display* d, Window w, int width, int height, std::FILE* file)
 {
     XImage* image =
@@ -430,6 +469,8 @@ bool waitForMap(Display* d, Window w)
         XEvent e;
         if (XCheckTypedWindowEvent(d, w, MapNotify, &e))
             return true;
+        if (gOwnDisplayLost.load())
+            return false;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -576,6 +617,20 @@ int onScreen(const Options& o, const std::string& target)
         return 2;
     }
     const XErrorHandler previous = XSetErrorHandler(reportXError);
+    gOwnDisplayLost.store(false);
+    gLossSaid.store(false);
+    gOwnDisplay.store(d);
+    const XIOErrorHandler previousIo = XSetIOErrorHandler(onBrokenConnection);
+#ifdef VSTHOST_X11_IO_EXIT_HANDLER
+    XSetIOErrorExitHandler(d, onOwnConnectionExit, nullptr);
+#endif
+    // Our handlers go as the connection does, on every way out below.
+    auto closeDisplay = [&]() {
+        XSetIOErrorHandler(previousIo);
+        XSetErrorHandler(previous);
+        XCloseDisplay(d);
+        gOwnDisplay.store(nullptr);
+    };
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, screen);
     a.event_mask = StructureNotifyMask | ExposureMask;
@@ -597,12 +652,12 @@ int onScreen(const Options& o, const std::string& target)
     fixSize(width, height);
     XMapWindow(d, w);
     if (!waitForMap(d, w)) {
-        std::fprintf(stderr, "vsthost: the window for the editor did not appear within %d s on %s\n", kMapWaitSeconds,
-                     std::getenv("DISPLAY"));
+        if (!gOwnDisplayLost.load())
+            std::fprintf(stderr, "vsthost: the window for the editor did not appear within %d s on %s\n",
+                         kMapWaitSeconds, std::getenv("DISPLAY"));
         XDestroyWindow(d, w);
         XSync(d, False);
-        XSetErrorHandler(previous);
-        XCloseDisplay(d);
+        closeDisplay();
         return 2;
     }
 
@@ -632,7 +687,8 @@ int onScreen(const Options& o, const std::string& target)
     AudioThread audio(p, source, lib.rate(), lib.block());
     // The editor's idle and our window's events every 20 ms, as a host's message loop gives them.
     auto next = start;
-    while (open && !StopSignals::stopped() && (o.seconds <= 0.0 || elapsed() < o.seconds)) {
+    while (open && !StopSignals::stopped() && !gOwnDisplayLost.load() &&
+           (o.seconds <= 0.0 || elapsed() < o.seconds)) {
         p.dispatch(effEditIdle);
         while (XPending(d) > 0) {
             XEvent e;
@@ -659,7 +715,7 @@ int onScreen(const Options& o, const std::string& target)
     audio.stop();
 
     int status = 0;
-    if (StopSignals::stopped()) {
+    if (StopSignals::stopped() || gOwnDisplayLost.load()) {
         status = 2;
     } else if (!o.show) {
         XSync(d, False);
@@ -676,8 +732,10 @@ int onScreen(const Options& o, const std::string& target)
     p.dispatch(effEditClose);
     XDestroyWindow(d, w);
     XSync(d, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(d);
+    // A connection that broke while the picture was read, or as the editor closed, fails the run too.
+    if (gOwnDisplayLost.load())
+        status = 2;
+    closeDisplay();
     return status;
 }
 

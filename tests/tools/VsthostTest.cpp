@@ -799,6 +799,73 @@ TEST_F(Vsthost, RunsAThirdPartyPlugin)
     EXPECT_LT(rmsDb(tailOut), rmsDb(tailIn) - 10.0);
 }
 
+// What parameters display is learnt from few changes of them: another maker's reverb loads a room at every change,
+// and vsthost once changed every parameter at 1,001 places (info) and the one a --set names at as many again, which
+// took ZamVerb one and a half minutes. The texts found and the values set stay as exact as reading every place made
+// them. The fixture counts each change it is given.
+TEST_F(Vsthost, LearnsWhatParametersDisplayFromFewChanges)
+{
+    const std::string counted = env("CORVAN_BINARY_DIR") + "/test-plugins/CountedParams.so";
+    if (!exists(counted))
+        GTEST_SKIP() << "the counting plug-in is not built";
+    writeSound(path("in.wav"), tone(440.0, 0.1, 44100), 44100);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+        int status;
+        int mostChanges;
+    };
+    const Case cases[] = {
+        {{"info", counted},
+         {"  0, 1, 2, 3, 4, 5, 6\n", "  -30.00 dB .. 30.00 dB\n", "  Hall, Plate, Chamber, Spring\n"},
+         0,
+         200},
+        {{"--set", "Room=3"}, {"Room = 3 (0.50000)"}, 0, 100},
+        {{"--set", "Room=6"}, {"Room = 6 (1.00000)"}, 0, 100},
+        {{"--set", "Level=3dB"}, {"Level = 3.00 dB (0.55000)"}, 0, 100},
+        {{"--set", "Level=-12.5"}, {"Level = -12.50 dB (0.2916"}, 0, 100},
+        {{"--set", "Mode=chamber"}, {"Mode = Chamber (0.62500)"}, 0, 100},
+        {{"--set", "Room=big"}, {"Room shows no value big; give 0..1 or a value it displays in 0, 1, 2, 3, 4, 5, 6"}, 1, 100},
+        {{"--set", "Room=9"}, {"Room shows no value 9; give 0..1 or a value it displays in 0, 1, 2, 3, 4, 5, 6"}, 1, 100},
+        {{"--set", "Mode=Room"}, {"Mode shows no value Room; give 0..1 or a value it displays in Hall, Plate, Chamber, Spring"}, 1, 100},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (args[0] != "info")
+            args.insert(args.begin(), {"process", counted, path("in.wav"), path("out.wav")});
+        args.insert(args.begin(), vsthost());
+        SCOPED_TRACE(quoted(args));
+        std::filesystem::remove(path("changes.log"));
+        int status = 0;
+        const std::string out = run("COUNTED_PARAMS_LOG=" + quoted({path("changes.log")}) + " " + quoted(args), &status);
+        EXPECT_EQ(status, c.status) << out;
+        for (const std::string& said : c.said)
+            EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+        std::ifstream log(path("changes.log"));
+        int changes = 0;
+        for (std::string line; std::getline(log, line);)
+            ++changes;
+        EXPECT_LE(changes, c.mostChanges) << out;
+    }
+}
+
+// ZamVerb (zam-plugins) loads its room at each change of "Room": info and a room given as displayed are read right.
+TEST_F(Vsthost, ReadsTheRoomsOfAReverbThatLoadsOneAtEachChange)
+{
+    const std::string zam = "/usr/lib/vst/ZamVerb-vst.so";
+    if (!exists(zam))
+        GTEST_SKIP() << "zam-plugins is not installed: ZamVerb is not there to try";
+    int status = 0;
+    std::string out = host({"info", zam}, &status, true);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n +2  Room +0 +0\\.000000 +0, 1, 2, 3, 4, 5, 6\n"))) << out;
+    writeSound(path("in.wav"), tone(440.0, 0.2, 44100), 44100);
+    out = host({"process", zam, path("in.wav"), path("out.wav"), "--set", "Room=3"}, &status, true);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Room = 3 (0.50000)"), std::string::npos) << out;
+}
+
 // A value given as displayed is searched for on another instance: the one that runs gets what was asked and nothing
 // else, so it sounds as with the same value given normalised. Brassica's crossover moves its partner frequency when
 // swept, which a search on the running instance left moved.

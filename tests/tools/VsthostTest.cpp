@@ -826,9 +826,15 @@ TEST_F(Vsthost, LearnsWhatParametersDisplayFromFewChanges)
         {{"--set", "Level=3dB"}, {"Level = 3.00 dB (0.55000)"}, 0, 100},
         {{"--set", "Level=-12.5"}, {"Level = -12.50 dB (0.2916"}, 0, 100},
         {{"--set", "Mode=chamber"}, {"Mode = Chamber (0.62500)"}, 0, 100},
-        {{"--set", "Room=big"}, {"Room shows no value big; give 0..1 or a value it displays in 0, 1, 2, 3, 4, 5, 6"}, 1, 100},
+        {{"--set", "Room=big"},
+         {"Room shows no value big; give 0..1 or a value it displays in 0, 1, 2, 3, 4, 5, 6"},
+         1,
+         100},
         {{"--set", "Room=9"}, {"Room shows no value 9; give 0..1 or a value it displays in 0, 1, 2, 3, 4, 5, 6"}, 1, 100},
-        {{"--set", "Mode=Room"}, {"Mode shows no value Room; give 0..1 or a value it displays in Hall, Plate, Chamber, Spring"}, 1, 100},
+        {{"--set", "Mode=Room"},
+         {"Mode shows no value Room; give 0..1 or a value it displays in Hall, Plate, Chamber, Spring"},
+         1,
+         100},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -838,7 +844,8 @@ TEST_F(Vsthost, LearnsWhatParametersDisplayFromFewChanges)
         SCOPED_TRACE(quoted(args));
         std::filesystem::remove(path("changes.log"));
         int status = 0;
-        const std::string out = run("COUNTED_PARAMS_LOG=" + quoted({path("changes.log")}) + " " + quoted(args), &status);
+        const std::string out =
+            run("COUNTED_PARAMS_LOG=" + quoted({path("changes.log")}) + " " + quoted(args), &status);
         EXPECT_EQ(status, c.status) << out;
         for (const std::string& said : c.said)
             EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;

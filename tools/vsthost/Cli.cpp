@@ -293,7 +293,7 @@ void printUsage(std::FILE* to)
         "Ctrl-\\, kill or a hang-up removes that file and leaves an older OUT as it was; one ended by\n"
         "SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind: remove it by hand.\n"
         "The editor runs a %g Hz tone at %g Hz, or IN in a loop at IN's own rate, in blocks of %ld frames;\n"
-        "stopped by Ctrl-C, Ctrl-\\, kill or a hang-up it writes no picture.\n"
+        "stopped by Ctrl-C, Ctrl-\\, kill or a hang-up it writes no picture; the X server gone fails it (2).\n"
         "Exit status: 0 done; 1 a command line vsthost cannot run (an unknown option, a setting or program\n"
         "that names nothing or is out of range, an OUT whose name or --format it does not write, an OUT that\n"
         "is IN, --note for a plug-in without MIDI); 2 a file or library it cannot use (missing, unreadable,\n"

@@ -417,8 +417,8 @@ std::atomic<bool> gLossSaid{false};
 void sayDisplayLost(Display* d)
 {
     if (!gLossSaid.exchange(true))
-        std::fprintf(stderr, "vsthost: the connection to the X display %s broke (the X server is gone); the editor run "
-                             "ends\n",
+        std::fprintf(stderr,
+                     "vsthost: the connection to the X display %s broke (the X server is gone); the editor run ends\n",
                      DisplayString(d));
 }
 

@@ -307,16 +307,28 @@ public:
     }
 
     // Waits for the child's end; its status, taken here or by a handler.
+    // The child is reaped with the signals held back and its id forgotten at once, so that no handler sends a signal
+    // to an id that another process may have taken since.
     static int wait(pid_t child)
     {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0) {
-            if (errno == EINTR)
-                continue;
-            if (gRenderChildReaped != 0)
-                return gRenderChildStatus;
-            break;
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
         }
+        sigset_t held, before;
+        sigemptyset(&held);
+        for (const int signal : kEndingSignals)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &before);
+        int status = 0;
+        if (gRenderChildReaped != 0) {
+            status = gRenderChildStatus;
+        } else {
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            gRenderChildReaped = 1;
+        }
+        gRenderChild = 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return status;
     }
 

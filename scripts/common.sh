@@ -10,9 +10,24 @@ CORVAN_PACKAGES=(
     xvfb openbox libx11-dev libxext-dev libxtst-dev x11-utils
 )
 
+# The build's jobs: CMAKE_BUILD_PARALLEL_LEVEL when set (as cmake --build reads it), else every core. The tests' jobs:
+# CTEST_PARALLEL_LEVEL when set (as ctest reads it), else every core.
 corvan_jobs() {
-    local n
-    n=$(nproc 2>/dev/null || echo 2)
+    corvan_jobs_from CMAKE_BUILD_PARALLEL_LEVEL
+}
+
+corvan_test_jobs() {
+    corvan_jobs_from CTEST_PARALLEL_LEVEL
+}
+
+corvan_jobs_from() {
+    local n="${!1:-}"
+    if [ -z "$n" ]; then
+        n=$(nproc 2>/dev/null || echo 2)
+    elif ! [[ "$n" =~ ^[1-9][0-9]*$ ]]; then
+        echo "$1 is '$n'; it must be a number of jobs, 1 or more" >&2
+        return 1
+    fi
     echo "$n"
 }
 
@@ -34,11 +49,13 @@ corvan_install_packages() {
 corvan_build() {
     local preset="$1"
     shift
+    local jobs
+    jobs="$(corvan_jobs)" || return 1
     cmake --preset "$preset" -S "$CORVAN_ROOT" >/dev/null
     if [ "$#" -gt 0 ]; then
-        cmake --build --preset "$preset" -j "$(corvan_jobs)" --target "$@"
+        cmake --build --preset "$preset" -j "$jobs" --target "$@"
     else
-        cmake --build --preset "$preset" -j "$(corvan_jobs)"
+        cmake --build --preset "$preset" -j "$jobs"
     fi
 }
 

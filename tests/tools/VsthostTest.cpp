@@ -101,8 +101,9 @@ Streams hostStreams(const std::vector<std::string>& args, const std::string& err
     return s;
 }
 
-// Starts vsthost with its output thrown away; returns its process id.
-pid_t startHost(const std::vector<std::string>& args)
+// Starts vsthost with its output thrown away (its error output into `errFile` when one is named; without DISPLAY
+// when `display` is false); returns its process id.
+pid_t startHost(const std::vector<std::string>& args, bool display = true, const std::string& errFile = {})
 {
     std::vector<std::string> words = args;
     words.insert(words.begin(), vsthost());
@@ -113,9 +114,15 @@ pid_t startHost(const std::vector<std::string>& args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.empty() ? "/dev/null" : errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (display || std::strncmp(*e, "DISPLAY=", 8) != 0)
+            envp.push_back(*e);
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -796,6 +803,83 @@ TEST_F(Vsthost, RunsAThirdPartyPlugin)
     EXPECT_LT(rmsDb(tailOut), rmsDb(tailIn) - 10.0);
 }
 
+// What parameters display is learnt from few changes of them: another maker's reverb loads a room at every change,
+// and vsthost once changed every parameter at 1,001 places (info) and the one a --set names at as many again, which
+// took ZamVerb one and a half minutes. The texts found and the values set stay as exact as reading every place made
+// them. The fixture counts each change it is given.
+TEST_F(Vsthost, LearnsWhatParametersDisplayFromFewChanges)
+{
+    const std::string counted = env("CORVAN_BINARY_DIR") + "/test-plugins/CountedParams.so";
+    if (!exists(counted))
+        GTEST_SKIP() << "the counting plug-in is not built";
+    writeSound(path("in.wav"), tone(440.0, 0.1, 44100), 44100);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+        int status;
+        int mostChanges;
+    };
+    const Case cases[] = {
+        {{"info", counted},
+         {"  0, 1, 2, 3, 4, 5, 6\n", "  -30.00 dB .. 30.00 dB\n", "  Hall, Plate, Chamber, Spring\n"},
+         0,
+         200},
+        {{"--set", "Room=3"}, {"Room = 3 (0.50000)"}, 0, 100},
+        {{"--set", "Room=6"}, {"Room = 6 (1.00000)"}, 0, 100},
+        {{"--set", "Level=3dB"}, {"Level = 3.00 dB (0.55000)"}, 0, 100},
+        {{"--set", "Level=-12.5"}, {"Level = -12.50 dB (0.2916"}, 0, 100},
+        {{"--set", "Mode=chamber"}, {"Mode = Chamber (0.62500)"}, 0, 100},
+        {{"--set", "Room=big"},
+         {"Room shows no value big; give 0..1 or a value it displays in 0, 1, 2, 3, 4, 5, 6"},
+         1,
+         100},
+        {{"--set", "Room=9"},
+         {"Room shows no value 9; give 0..1 or a value it displays in 0, 1, 2, 3, 4, 5, 6"},
+         1,
+         100},
+        {{"--set", "Mode=Room"},
+         {"Mode shows no value Room; give 0..1 or a value it displays in Hall, Plate, Chamber, Spring"},
+         1,
+         100},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (args[0] != "info")
+            args.insert(args.begin(), {"process", counted, path("in.wav"), path("out.wav")});
+        args.insert(args.begin(), vsthost());
+        SCOPED_TRACE(quoted(args));
+        std::filesystem::remove(path("changes.log"));
+        int status = 0;
+        const std::string out =
+            run("COUNTED_PARAMS_LOG=" + quoted({path("changes.log")}) + " " + quoted(args), &status);
+        EXPECT_EQ(status, c.status) << out;
+        for (const std::string& said : c.said)
+            EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+        std::ifstream log(path("changes.log"));
+        int changes = 0;
+        for (std::string line; std::getline(log, line);)
+            ++changes;
+        EXPECT_LE(changes, c.mostChanges) << out;
+    }
+}
+
+// ZamVerb (zam-plugins) loads its room at each change of "Room": info and a room given as displayed are read right.
+TEST_F(Vsthost, ReadsTheRoomsOfAReverbThatLoadsOneAtEachChange)
+{
+    const std::string zam = "/usr/lib/vst/ZamVerb-vst.so";
+    if (!exists(zam))
+        GTEST_SKIP() << "zam-plugins is not installed: ZamVerb is not there to try";
+    int status = 0;
+    std::string out = host({"info", zam}, &status, true);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n +2  Room +0 +0\\.000000 +0, 1, 2, 3, 4, 5, 6\n"))) << out;
+    writeSound(path("in.wav"), tone(440.0, 0.2, 44100), 44100);
+    out = host({"process", zam, path("in.wav"), path("out.wav"), "--set", "Room=3"}, &status, true);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Room = 3 (0.50000)"), std::string::npos) << out;
+}
+
 // A value given as displayed is searched for on another instance: the one that runs gets what was asked and nothing
 // else, so it sounds as with the same value given normalised. Brassica's crossover moves its partner frequency when
 // swept, which a search on the running instance left moved.
@@ -951,6 +1035,81 @@ TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
     int status = 0;
     const std::string help = host({"--help"}, &status);
     EXPECT_NE(help.find("SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind"), std::string::npos) << help;
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        char state = 0;
+        long ppid = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 &&
+            ppid == parent)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// Whether a process is there and not yet ended (a zombie has ended).
+bool running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The in-memory picture renders in a child process. Whatever signal ends vsthost ends that child first, a signal sent
+// to vsthost alone as well; SIGKILL, which vsthost cannot catch, ends it just after. The child once went on
+// rendering the whole length after vsthost was gone.
+TEST_F(Vsthost, EditorEndedBySignalEndsItsRenderFirst)
+{
+    if (builtWithoutWindowLayers())
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Ostrand Stripline is not built";
+    struct rlimit noCore = {0, 0}, before = {};
+    getrlimit(RLIMIT_CORE, &before);
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        // An hour of audio: the render runs far longer than the test waits.
+        const pid_t pid =
+            startHost({"editor", library("OstrandStripline"), path("editor.png"), "--seconds", "3600"}, false);
+        ASSERT_GT(pid, 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 2000 && (children = childrenOf(pid)).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (children.size() != 1u) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "no render child came";
+        }
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        if (sig == SIGKILL)
+            for (int i = 0; i < 1000 && running(children[0]); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(running(children[0])) << "the render child " << children[0] << " went on";
+        if (running(children[0]))
+            kill(children[0], SIGKILL);
+        EXPECT_FALSE(exists(path("editor.png")));
+        for (const std::string& part : partFiles())
+            std::filesystem::remove(path(part));
+    }
+    setrlimit(RLIMIT_CORE, &before);
 }
 
 // The progress line redraws itself with \r on a terminal; into a pipe or a log file it is left out.
@@ -1710,6 +1869,47 @@ TEST_F(Vsthost, EditorStoppedBySignalWritesNoPicture)
     }
     screen.TearDown();
     setrlimit(RLIMIT_CORE, &before);
+}
+
+// The X server gone while the editor is on screen or being pictured: vsthost says so in a line of its own and ends
+// the run as one that failed (2), with no picture and no part file left, whether the plug-in's editor has a
+// connection of its own (Stripline) or not (the probe). It once ended with Xlib's "X connection to :N broken" and 1,
+// the status of a command line it cannot run.
+TEST_F(Vsthost, EditorEndsWithItsOwnLineWhenTheXServerGoes)
+{
+    if (builtWithoutWindowLayers())
+        GTEST_SKIP() << "vsthost was built without the window layers";
+    if (!exists(probePath()) || !exists(library("OstrandStripline")))
+        GTEST_SKIP() << "Ostrand Stripline or the probe plug-in is not built";
+    for (const std::string& lib : {probePath(), library("OstrandStripline")})
+        for (const bool show : {true, false}) {
+            SCOPED_TRACE(lib + (show ? " --show" : " picture"));
+            XServer screen("640x480x24");
+            screen.SetUp();
+            ASSERT_TRUE(XServer::require());
+            const pid_t pid = startHost({"editor", lib, show ? "--show" : path("editor.png"), "--seconds", "30"}, true,
+                                        path("err.txt"));
+            ASSERT_GT(pid, 0);
+            EXPECT_TRUE(waitForWindowNamed(" - vsthost", 15.0));
+            screen.TearDown();
+            int status = 0;
+            pid_t ended = 0;
+            for (int i = 0; i < 1000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ended == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "vsthost went on without its X server";
+            }
+            std::ifstream errors(path("err.txt"));
+            const std::string err{std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>()};
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << err;
+            EXPECT_TRUE(std::regex_search(err, std::regex("vsthost: the connection to the X display :[0-9]+ broke")))
+                << err;
+            EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;
+            EXPECT_FALSE(exists(path("editor.png")));
+            EXPECT_EQ(partFiles(), std::vector<std::string>{});
+        }
 }
 
 // The editor plays --input at the file's own rate and says so; it once played every file at 44.1 kHz, so that a

@@ -294,7 +294,7 @@ void printUsage(std::FILE* to)
         "an older OUT as it was; one ended by SIGKILL (kill -9) cannot, and leaves OUT.xxxxxx.part behind:\n"
         "remove it by hand. A plug-in without processReplacing runs through its process call.\n"
         "The editor runs a %g Hz tone at %g Hz, or IN in a loop at IN's own rate, in blocks of %ld frames;\n"
-        "stopped by Ctrl-C, Ctrl-\\, kill or a hang-up it writes no picture.\n"
+        "stopped by Ctrl-C, Ctrl-\\, kill or a hang-up it writes no picture; the X server gone fails it (2).\n"
         "Exit status: 0 done; 1 a command line vsthost cannot run (an unknown option, a setting or program\n"
         "that names nothing or is out of range, an OUT whose name or --format it does not write, an OUT that\n"
         "is IN, --note for a plug-in without MIDI), in every command; 2 a file or library it cannot use\n"

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <sndfile.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +226,125 @@ int inMemory(const Options& o, const PartFile& part)
     return status;
 }
 
+// The child that renders the in-memory picture goes before this process does, whatever signal ends this one: a run
+// stopped by a signal to this process alone (kill, a hang-up) must leave nothing rendering behind it. A handler
+// kills and reaps the child, then puts back what this process did with the signal before (the part file's removal,
+// or the signal's own end) and raises it again, to be taken once the handler returns. SIGKILL cannot be caught:
+// the child asks the kernel for a SIGKILL of its own when its parent goes.
+volatile std::sig_atomic_t gRenderChild = 0;
+volatile std::sig_atomic_t gRenderChildReaped = 0;
+volatile std::sig_atomic_t gRenderChildStatus = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
+                                  SIGPROF};
+struct sigaction gBeforeRender[std::size(kEndingSignals)] = {};
+
+extern "C" void endRenderChildFirst(int signal)
+{
+    const int savedErrno = errno;
+    const pid_t child = static_cast<pid_t>(gRenderChild);
+    if (child > 0 && gRenderChildReaped == 0) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        gRenderChildStatus = status;
+        gRenderChildReaped = 1;
+    }
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        if (kEndingSignals[i] == signal)
+            ::sigaction(signal, &gBeforeRender[i], nullptr);
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+// The handlers above while a render child runs; what was there before comes back as the object goes. A signal the
+// caller ignores (nohup) stays ignored. Made before the fork, with the signals held back until each side knows its
+// part, so that no signal finds the parent without its child's id or the child with the parent's handler.
+class RenderChildGuard
+{
+public:
+    RenderChildGuard()
+    {
+        gRenderChildReaped = 0;
+        gRenderChild = 0;
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kEndingSignals)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &mMask);
+        struct sigaction a
+        {
+        };
+        a.sa_handler = endRenderChildFirst;
+        sigemptyset(&a.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            ::sigaction(kEndingSignals[i], nullptr, &gBeforeRender[i]);
+            mInstalled[i] = gBeforeRender[i].sa_handler != SIG_IGN;
+            if (mInstalled[i])
+                ::sigaction(kEndingSignals[i], &a, nullptr);
+        }
+    }
+    ~RenderChildGuard()
+    {
+        restore();
+        gRenderChild = 0;
+        pthread_sigmask(SIG_SETMASK, &mMask, nullptr);
+    }
+    RenderChildGuard(const RenderChildGuard&) = delete;
+    RenderChildGuard& operator=(const RenderChildGuard&) = delete;
+
+    // In the parent: the child to end first; or none, when the fork failed.
+    void parent(pid_t child)
+    {
+        gRenderChild = child > 0 ? child : 0;
+        pthread_sigmask(SIG_SETMASK, &mMask, nullptr);
+    }
+    // In the child: the signals do with it what they did before.
+    void child()
+    {
+        restore();
+        pthread_sigmask(SIG_SETMASK, &mMask, nullptr);
+    }
+
+    // Waits for the child's end; its status, taken here or by a handler.
+    // The child is reaped with the signals held back and its id forgotten at once, so that no handler sends a signal
+    // to an id that another process may have taken since.
+    static int wait(pid_t child)
+    {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        sigset_t held, before;
+        sigemptyset(&held);
+        for (const int signal : kEndingSignals)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &before);
+        int status = 0;
+        if (gRenderChildReaped != 0) {
+            status = gRenderChildStatus;
+        } else {
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            gRenderChildReaped = 1;
+        }
+        gRenderChild = 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return status;
+    }
+
+private:
+    void restore()
+    {
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (mInstalled[i])
+                ::sigaction(kEndingSignals[i], &gBeforeRender[i], nullptr);
+        std::fill(std::begin(mInstalled), std::end(mInstalled), false);
+    }
+
+    sigset_t mMask{};
+    bool mInstalled[std::size(kEndingSignals)] = {};
+};
+
 // The in-memory picture in a child process: a plug-in whose editor needs X crashes there, not here. The child
 // reports its own end through a pipe, so a crash is told apart from a failure even where a sanitizer turns the
 // crash into an ordinary exit. The part file is made here, so that this process knows it, removes it after a crash
@@ -242,7 +362,11 @@ int guardedInMemory(const Options& o, const std::string& target)
     int fds[2];
     if (::pipe(fds) != 0)
         return commit(inMemory(o, part));
+    const pid_t parent = ::getpid();
+    RenderChildGuard guard;
     const pid_t child = ::fork();
+    if (child != 0)
+        guard.parent(child);
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -250,6 +374,10 @@ int guardedInMemory(const Options& o, const std::string& target)
     }
     if (child == 0) {
         ::close(fds[0]);
+        // A parent gone before the request took hold is seen by its pid: this process was handed on.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(2);
+        guard.child();
         const int status = inMemory(o, part);
         std::fflush(stdout);
         std::fflush(stderr);
@@ -263,9 +391,7 @@ int guardedInMemory(const Options& o, const std::string& target)
     while ((got = ::read(fds[0], &code, 1)) < 0 && errno == EINTR) {
     }
     ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = RenderChildGuard::wait(child);
     if (got == 1 && WIFEXITED(status))
         return commit(code);
     char how[96];
@@ -289,6 +415,45 @@ int reportXError(Display* display, XErrorEvent* e)
     std::fprintf(stderr, "vsthost: X error: %s (request %d)\n", text, e->request_code);
     return 0;
 }
+
+// vsthost's own connection to the X server, and whether it broke (the server gone): the run then ends as a failed
+// run (2) with vsthost's own line, its editor closed and the plug-in with it, not with Xlib's line and the 1 that
+// means a command line vsthost cannot run. Xlib calls the process's I/O error handler and then the connection's exit
+// handler; ours return, leaving the connection dead and the program running (libX11 1.7 and later). Another
+// connection of the process (a plug-in's own) that breaks and that nobody else handles ends the run at once, in the
+// same words and with the same status.
+std::atomic<Display*> gOwnDisplay{nullptr};
+std::atomic<bool> gOwnDisplayLost{false};
+std::atomic<bool> gLossSaid{false};
+
+void sayDisplayLost(Display* d)
+{
+    if (!gLossSaid.exchange(true))
+        std::fprintf(stderr,
+                     "vsthost: the connection to the X display %s broke (the X server is gone); the editor run ends\n",
+                     DisplayString(d));
+}
+
+int onBrokenConnection(Display* d)
+{
+    sayDisplayLost(d);
+#ifdef VSTHOST_X11_IO_EXIT_HANDLER
+    if (d == gOwnDisplay.load()) {
+        gOwnDisplayLost.store(true);
+        return 0;
+    }
+#endif
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(2);
+}
+
+#ifdef VSTHOST_X11_IO_EXIT_HANDLER
+void onOwnConnectionExit(Display* /*d*/, void* /*data*/)
+{
+    gOwnDisplayLost.store(true);
+}
+#endif
 
 bool writePicture(Display* d, Window w, int width, int height, std::FILE* file)
 {
@@ -316,6 +481,8 @@ bool waitForMap(Display* d, Window w)
         XEvent e;
         if (XCheckTypedWindowEvent(d, w, MapNotify, &e))
             return true;
+        if (gOwnDisplayLost.load())
+            return false;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -462,6 +629,20 @@ int onScreen(const Options& o, const std::string& target)
         return 2;
     }
     const XErrorHandler previous = XSetErrorHandler(reportXError);
+    gOwnDisplayLost.store(false);
+    gLossSaid.store(false);
+    gOwnDisplay.store(d);
+    const XIOErrorHandler previousIo = XSetIOErrorHandler(onBrokenConnection);
+#ifdef VSTHOST_X11_IO_EXIT_HANDLER
+    XSetIOErrorExitHandler(d, onOwnConnectionExit, nullptr);
+#endif
+    // Our handlers go as the connection does, on every way out below.
+    auto closeDisplay = [&]() {
+        XSetIOErrorHandler(previousIo);
+        XSetErrorHandler(previous);
+        XCloseDisplay(d);
+        gOwnDisplay.store(nullptr);
+    };
     XSetWindowAttributes a{};
     a.background_pixel = BlackPixel(d, screen);
     a.event_mask = StructureNotifyMask | ExposureMask;
@@ -483,12 +664,12 @@ int onScreen(const Options& o, const std::string& target)
     fixSize(width, height);
     XMapWindow(d, w);
     if (!waitForMap(d, w)) {
-        std::fprintf(stderr, "vsthost: the window for the editor did not appear within %d s on %s\n", kMapWaitSeconds,
-                     std::getenv("DISPLAY"));
+        if (!gOwnDisplayLost.load())
+            std::fprintf(stderr, "vsthost: the window for the editor did not appear within %d s on %s\n",
+                         kMapWaitSeconds, std::getenv("DISPLAY"));
         XDestroyWindow(d, w);
         XSync(d, False);
-        XSetErrorHandler(previous);
-        XCloseDisplay(d);
+        closeDisplay();
         return 2;
     }
 
@@ -518,7 +699,8 @@ int onScreen(const Options& o, const std::string& target)
     AudioThread audio(p, source, lib.rate(), lib.block());
     // The editor's idle and our window's events every 20 ms, as a host's message loop gives them.
     auto next = start;
-    while (open && !StopSignals::stopped() && (o.seconds <= 0.0 || elapsed() < o.seconds)) {
+    while (open && !StopSignals::stopped() && !gOwnDisplayLost.load() &&
+           (o.seconds <= 0.0 || elapsed() < o.seconds)) {
         p.dispatch(effEditIdle);
         while (XPending(d) > 0) {
             XEvent e;
@@ -545,7 +727,7 @@ int onScreen(const Options& o, const std::string& target)
     audio.stop();
 
     int status = 0;
-    if (StopSignals::stopped()) {
+    if (StopSignals::stopped() || gOwnDisplayLost.load()) {
         status = 2;
     } else if (!o.show) {
         XSync(d, False);
@@ -562,8 +744,10 @@ int onScreen(const Options& o, const std::string& target)
     p.dispatch(effEditClose);
     XDestroyWindow(d, w);
     XSync(d, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(d);
+    // A connection that broke while the picture was read, or as the editor closed, fails the run too.
+    if (gOwnDisplayLost.load())
+        status = 2;
+    closeDisplay();
     return status;
 }
 

@@ -86,38 +86,192 @@ std::optional<Number> leadingNumber(const std::string& text)
     return Number{v * scale, step * scale};
 }
 
-struct Sample
+// What a parameter displays at the thousand and one places k / 1000, read only where a search needs them: another
+// maker's plug-in may take tens of milliseconds over each change (ZamVerb loads a room at each), so reading every
+// place costs a minute. A display is taken to be monotonic between its steps: between two places that show the same
+// text it shows that text, and between two numbers on one side of a number it shows none nearer. So a search reads
+// every 40th place and halves only where the display changes in a way that matters, and finds what reading every
+// place would.
+class Survey
 {
-    float normalised;
-    std::string text;
-    std::optional<Number> number;
+public:
+    static constexpr int kPlaces = 1000;
+    static constexpr int kCoarse = 40;
+
+    Survey(Plugin& p, int index, std::optional<Number> target = std::nullopt)
+        : mPlugin(p), mIndex(index), mTarget(target), mRead(kPlaces + 1)
+    {
+    }
+
+    static float normalised(int k) { return static_cast<float>(k) / static_cast<float>(kPlaces); }
+
+    const std::string& text(int k) { return read(k).text; }
+    const std::optional<Number>& number(int k) { return read(k).number; }
+
+    // The first place from `from` on whose display passes `test`, or -1.
+    template <typename Test>
+    int first(int from, Test test)
+    {
+        if (test(text(from)))
+            return from;
+        for (int a = from; a < kPlaces;) {
+            const int b = nextCoarse(a);
+            if (const int k = firstWithin(a, b, test); k >= 0)
+                return k;
+            a = b;
+        }
+        return -1;
+    }
+
+    // The last place of the run of places from `k` (which passes `test`) that all pass it.
+    template <typename Test>
+    int lastOfRun(int k, Test test)
+    {
+        int a = k;
+        while (a < kPlaces) {
+            int b = nextCoarse(a);
+            if (test(text(b))) {
+                a = b;
+                continue;
+            }
+            while (b - a > 1) {
+                const int mid = (a + b) / 2;
+                (test(text(mid)) ? a : b) = mid;
+            }
+            return a;
+        }
+        return kPlaces;
+    }
+
+    // The first place k after `from` whose number and that of place k - 1 lie on either side of the target (or one
+    // of them on it), or -1.
+    int firstBracket(int from)
+    {
+        for (int a = from; a < kPlaces;) {
+            const int b = nextCoarse(a);
+            if (const int k = bracketWithin(a, b); k >= 0)
+                return k;
+            a = b;
+        }
+        return -1;
+    }
+
+    // The texts in order from the first place to the last, each run of one text once; stops after `most` + 1.
+    std::vector<std::string> runs(std::size_t most)
+    {
+        std::vector<std::string> shown{text(0)};
+        for (int a = 0; a < kPlaces && shown.size() <= most; a = nextCoarse(a))
+            walk(a, nextCoarse(a), most, &shown);
+        return shown;
+    }
+
+private:
+    struct Place
+    {
+        bool read = false;
+        std::string text;
+        std::optional<Number> number;
+    };
+
+    Place& read(int k)
+    {
+        Place& place = mRead[static_cast<std::size_t>(k)];
+        if (!place.read) {
+            mPlugin.setParameter(mIndex, normalised(k));
+            place.text = displayText(mPlugin, mIndex);
+            place.number = leadingNumber(place.text);
+            place.read = true;
+        }
+        return place;
+    }
+
+    static int nextCoarse(int k) { return std::min(kPlaces, (k / kCoarse + 1) * kCoarse); }
+
+    // Whether the places strictly between a and b may show something neither end shows that a search wants.
+    bool mayDifferBetween(int a, int b)
+    {
+        if (text(a) == text(b))
+            return false;
+        const std::optional<Number>&na = number(a), &nb = number(b);
+        const bool numbers = na && nb && std::isfinite(na->value) && std::isfinite(nb->value);
+        // A word among numbers shows at an end of a range, not between two numbers.
+        if (!mTarget)
+            return !numbers;
+        const double u = mTarget->value;
+        return !numbers || !std::isfinite(u) || (na->value - u) * (nb->value - u) <= 0.0;
+    }
+
+    // The first place in (a, b] whose display passes `test`, where place a does not.
+    template <typename Test>
+    int firstWithin(int a, int b, Test test)
+    {
+        if (b - a == 1)
+            return test(text(b)) ? b : -1;
+        if (!mayDifferBetween(a, b)) {
+            // Nothing between passes that b does not: where b passes, its run may begin before it.
+            if (!test(text(b)))
+                return -1;
+            while (b - a > 1) {
+                const int mid = (a + b) / 2;
+                (test(text(mid)) ? b : a) = mid;
+            }
+            return b;
+        }
+        const int mid = (a + b) / 2;
+        const int k = firstWithin(a, mid, test);
+        return k >= 0 ? k : firstWithin(mid, b, test);
+    }
+
+    bool brackets(int k)
+    {
+        const std::optional<Number>&a = number(k - 1), &b = number(k);
+        const double u = mTarget->value;
+        return a && b && std::isfinite(a->value) && std::isfinite(b->value) && (a->value - u) * (b->value - u) <= 0.0;
+    }
+
+    int bracketWithin(int a, int b)
+    {
+        if (b - a == 1)
+            return brackets(b) ? b : -1;
+        if (!mayDifferBetween(a, b))
+            return -1;
+        const int mid = (a + b) / 2;
+        const int k = bracketWithin(a, mid);
+        return k >= 0 ? k : bracketWithin(mid, b);
+    }
+
+    // Adds the texts after place a up to place b, whose text `shown` ends with.
+    void walk(int a, int b, std::size_t most, std::vector<std::string>* shown)
+    {
+        if (shown->size() > most || text(a) == text(b))
+            return;
+        if (b - a == 1) {
+            shown->push_back(text(b));
+            return;
+        }
+        const int mid = (a + b) / 2;
+        walk(a, mid, most, shown);
+        walk(mid, b, most, shown);
+    }
+
+    Plugin& mPlugin;
+    int mIndex;
+    std::optional<Number> mTarget;
+    std::vector<Place> mRead;
 };
 
-// What the parameter displays at `points` evenly spaced normalised values.
-std::vector<Sample> survey(Plugin& p, int index, int points)
-{
-    std::vector<Sample> out;
-    for (int k = 0; k < points; ++k) {
-        const float v = static_cast<float>(k) / static_cast<float>(points - 1);
-        p.setParameter(index, v);
-        const std::string text = displayText(p, index);
-        out.push_back({v, text, leadingNumber(text)});
-    }
-    return out;
-}
-
-// The centre of the run of normalised values whose display passes `test`, starting at surveyed point `k`: the run's
-// ends are found among the surveyed points and then narrowed by halving, so the centre is where the display's
+// The centre of the run of normalised values whose display passes `test`, starting at surveyed place `k`: the run's
+// ends are found among the surveyed places and then narrowed by halving, so the centre is where the display's
 // rounding does not decide.
 template <typename Test>
-float centreOfRun(Plugin& p, int index, const std::vector<Sample>& samples, std::size_t k, Test test)
+float centreOfRun(Plugin& p, int index, Survey& survey, int k, Test test)
 {
-    std::size_t last = k;
-    while (last + 1 < samples.size() && test(samples[last + 1].text))
-        ++last;
     auto edge = [&](float in, float out) {
         for (int i = 0; i < 24; ++i) {
             const float mid = 0.5f * (in + out);
+            // Halving has come down to neighbouring floats: no change is left to read.
+            if (mid == in || mid == out)
+                break;
             p.setParameter(index, mid);
             (test(displayText(p, index)) ? in : out) = mid;
         }
@@ -126,18 +280,19 @@ float centreOfRun(Plugin& p, int index, const std::vector<Sample>& samples, std:
     // A run that reaches an end of the range means that end: "12dB" on a scale up to 12 dB is 1, not near it.
     if (k == 0)
         return 0.0f;
-    if (last + 1 == samples.size())
+    const int last = survey.lastOfRun(k, test);
+    if (last == Survey::kPlaces)
         return 1.0f;
-    return 0.5f * (edge(samples[k].normalised, samples[k - 1].normalised) +
-                   edge(samples[last].normalised, samples[last + 1].normalised));
+    return 0.5f * (edge(Survey::normalised(k), Survey::normalised(k - 1)) +
+                   edge(Survey::normalised(last), Survey::normalised(last + 1)));
 }
 
 // The normalised value whose display reads `wanted`, or nothing. A text is looked for as it is (list items, "4:1"),
-// then as a number: one the display shows exactly, then one it shows rounded, then, between the surveyed points, by
+// then as a number: one the display shows exactly, then one it shows rounded, then, between the surveyed places, by
 // halving, since a display is monotonic between its steps.
-std::optional<float> findDisplayed(Plugin& p, int index, const std::string& wanted, std::string* nearest)
+std::optional<float> findDisplayed(Plugin& p, int index, Survey& survey, const std::string& wanted,
+                                   std::string* nearest)
 {
-    const std::vector<Sample> samples = survey(p, index, 1001);
     const std::string want = squeezed(wanted);
     auto sameText = [&](const std::string& text) {
         const std::string withoutLabel = trim(text.substr(0, text.rfind(' ')));
@@ -157,21 +312,14 @@ std::optional<float> findDisplayed(Plugin& p, int index, const std::string& want
     for (const auto& test :
          {std::function<bool(const std::string&)>(sameText), std::function<bool(const std::string&)>(exactly),
           std::function<bool(const std::string&)>(rounded)})
-        for (std::size_t k = 0; k < samples.size(); ++k)
-            if (test(samples[k].text))
-                return centreOfRun(p, index, samples, k, test);
+        if (const int k = survey.first(0, test); k >= 0)
+            return centreOfRun(p, index, survey, k, test);
     if (!target || !std::isfinite(u))
         return std::nullopt;
-    for (std::size_t k = 1; k < samples.size(); ++k) {
-        const auto& a = samples[k - 1].number;
-        const auto& b = samples[k].number;
-        if (!a || !b || !std::isfinite(a->value) || !std::isfinite(b->value))
-            continue;
-        if ((a->value - u) * (b->value - u) > 0.0)
-            continue;
-        float lo = samples[k - 1].normalised, hi = samples[k].normalised;
-        const bool rising = b->value > a->value;
-        std::string below = samples[k - 1].text, above = samples[k].text;
+    for (int k = survey.firstBracket(0); k >= 0; k = survey.firstBracket(k)) {
+        float lo = Survey::normalised(k - 1), hi = Survey::normalised(k);
+        const bool rising = survey.number(k)->value > survey.number(k - 1)->value;
+        std::string below = survey.text(k - 1), above = survey.text(k);
         for (int i = 0; i < 40 && hi - lo >= 1e-7f; ++i) {
             const float mid = 0.5f * (lo + hi);
             p.setParameter(index, mid);
@@ -254,27 +402,25 @@ std::string displayText(Plugin& p, int index)
 
 namespace {
 
-// What a parameter can show: every value of one that takes a few (a list, a switch, a stepped choice), read at a
+// What a parameter can show: every value of one that takes a few (a list, a switch, a stepped choice), as read at a
 // thousand and one places, or the first and last of one that takes many.
-std::string rangeText(Plugin& p, int index)
+std::string rangeText(Survey& survey)
 {
-    constexpr int kPlaces = 1000;
     constexpr std::size_t kMostListed = 16;
-    std::vector<std::string> shown;
-    for (int k = 0; k <= kPlaces && shown.size() <= kMostListed; ++k) {
-        p.setParameter(index, static_cast<float>(k) / static_cast<float>(kPlaces));
-        const std::string text = displayText(p, index);
-        if (shown.empty() || shown.back() != text)
-            shown.push_back(text);
-    }
+    const std::vector<std::string> shown = survey.runs(kMostListed);
     if (shown.size() <= kMostListed) {
         std::string all;
         for (const std::string& text : shown)
             all += (all.empty() ? "" : ", ") + text;
         return all;
     }
-    p.setParameter(index, 1.0f);
-    return shown.front() + " .. " + displayText(p, index);
+    return shown.front() + " .. " + survey.text(Survey::kPlaces);
+}
+
+std::string rangeText(Plugin& p, int index)
+{
+    Survey survey(p, index);
+    return rangeText(survey);
 }
 
 // Another instance of the running plug-in brought to its state by the same calls: its program and the values set so
@@ -353,12 +499,12 @@ bool applySettings(Plugin& p, const Library& lib, const Options& o, std::FILE* r
             if (!search)
                 return false;
             std::string nearest;
-            value = findDisplayed(*search, index, s.value, &nearest);
+            // The places the search read serve the range as well: a display depends on the value alone.
+            Survey survey(*search, index, leadingNumber(s.value));
+            value = findDisplayed(*search, index, survey, s.value, &nearest);
             if (!value) {
-                search = twin(lib, program, values);
                 std::fprintf(stderr, "vsthost: %s shows no value %s; give 0..1 or a value it displays in %s%s%s\n",
-                             trim(p.paramName(index)).c_str(), s.value.c_str(),
-                             search ? rangeText(*search, index).c_str() : "its range",
+                             trim(p.paramName(index)).c_str(), s.value.c_str(), rangeText(survey).c_str(),
                              nearest.empty() ? "" : "; the nearest it shows are ", nearest.c_str());
                 return false;
             }

@@ -1,6 +1,7 @@
 // The command-line host with other makers' odd plug-ins and libraries: one that gives only the accumulating process
 // call, ones that end the program in the middle of a run, libraries built for another machine; and the exit status
 // of a setting or program that names nothing, alike in every command.
+#include "VsthostFolder.h"
 #include "support/Command.h"
 #include "support/Paths.h"
 
@@ -35,11 +36,7 @@ using corvan::test::binaryDir;
 using corvan::test::pluginPath;
 using corvan::test::quoted;
 using corvan::test::run;
-
-std::string vsthost()
-{
-    return binaryDir() + "/bin/vsthost";
-}
+using corvan::test::vsthost;
 
 std::string testPlugin(const std::string& name)
 {
@@ -60,33 +57,15 @@ struct Ended
     std::string err;
 };
 
-class VsthostOddPlugin : public ::testing::Test
+class VsthostOddPlugin : public corvan::test::VsthostFolder
 {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(vsthost()))
-            GTEST_SKIP() << "vsthost is not built";
-        std::string pattern = (std::filesystem::temp_directory_path() / "vsthost-odd-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
+        VsthostFolder::SetUp();
         // An abort or a crash of vsthost below is expected: no core file is wanted for it.
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-    }
-    void TearDown() override
-    {
-        if (!mDir.empty())
-            std::filesystem::remove_all(mDir);
-    }
-    std::string path(const std::string& name) const { return mDir + "/" + name; }
-    std::vector<std::string> partFiles() const
-    {
-        std::vector<std::string> found;
-        for (const auto& e : std::filesystem::directory_iterator(mDir))
-            if (e.path().filename().string().ends_with(".part"))
-                found.push_back(e.path().filename().string());
-        return found;
     }
 
     // Runs vsthost without a display (unless `onScreen`), its standard output thrown away, and waits for its end.
@@ -133,8 +112,6 @@ protected:
         return host({"editor", pluginPath("OstrandStripline"), path("none.png")})
                    .err.find("without the window layers") == std::string::npos;
     }
-
-    std::string mDir;
 };
 
 void writeFloatWav(const std::string& path, const std::vector<float>& samples, int rate)

@@ -1,5 +1,6 @@
 // The command-line host as a person uses it: the vsthost program run with arguments, its output files read back.
 #include "VstLoader.h"
+#include "VsthostFolder.h"
 #include "support/Command.h"
 #include "support/Paths.h"
 
@@ -40,14 +41,10 @@ extern char** environ;
 namespace {
 
 using corvan::test::env;
+using corvan::test::vsthost;
 using corvan::test::pluginDir;
 using corvan::test::quoted;
 using corvan::test::run;
-
-std::string vsthost()
-{
-    return env("CORVAN_BINARY_DIR") + "/bin/vsthost";
-}
 
 std::string probePath()
 {
@@ -191,33 +188,10 @@ double rmsDb(const std::vector<float>& s)
     return 10.0 * std::log10(sum / static_cast<double>(s.size()) + 1e-30);
 }
 
-// Each test works in a folder of its own, so that runs sharing a machine do not meet.
-class Vsthost : public ::testing::Test
+// Each test works in a folder of its own.
+class Vsthost : public corvan::test::VsthostFolder
 {
 protected:
-    void SetUp() override
-    {
-        if (!exists(vsthost()))
-            GTEST_SKIP() << "vsthost is not built";
-        std::string pattern = (std::filesystem::temp_directory_path() / "vsthost-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
-    }
-    void TearDown() override
-    {
-        if (!mDir.empty())
-            std::filesystem::remove_all(mDir);
-    }
-    std::string path(const std::string& name) const { return mDir + "/" + name; }
-    // The part files anywhere in the test's folder: a run that ended leaves none.
-    std::vector<std::string> partFiles() const
-    {
-        std::vector<std::string> found;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(mDir))
-            if (e.path().filename().string().ends_with(".part"))
-                found.push_back(e.path().lexically_relative(mDir).string());
-        return found;
-    }
     // Whether this vsthost has no editor command.
     bool builtWithoutWindowLayers() const
     {
@@ -225,8 +199,6 @@ protected:
         return host({"editor", library("CorvanTestPlugin"), path("none.png")}, &status)
                    .find("without the window layers") != std::string::npos;
     }
-
-    std::string mDir;
 };
 
 TEST_F(Vsthost, LoadsABareFileNameFromTheCurrentFolder)

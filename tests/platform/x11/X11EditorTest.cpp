@@ -57,15 +57,6 @@ void play(Plugin& plugin, const std::function<void(Display*)>& gesture)
     xtest::play([&] { plugin.dispatch(effEditIdle); }, gesture);
 }
 
-int paramIndex(Plugin& p, const std::string& name)
-{
-    for (int i = 0; i < p.numParams(); ++i)
-        if (p.paramName(i) == name)
-            return i;
-    ADD_FAILURE() << "no parameter " << name;
-    return -1;
-}
-
 class X11Editor : public ::testing::Test
 {
 protected:

@@ -132,15 +132,6 @@ private:
     std::atomic<int> mStuck{0};
 };
 
-int paramIndex(Plugin& p, const std::string& name)
-{
-    for (int i = 0; i < p.numParams(); ++i)
-        if (p.paramName(i) == name)
-            return i;
-    ADD_FAILURE() << "no parameter " << name;
-    return -1;
-}
-
 // A press at a point, moved to another in steps (none for a click), then released; the person's hand is down
 // `holdMs` before it moves.
 struct Gesture

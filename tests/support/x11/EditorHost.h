@@ -8,6 +8,8 @@
 #include "VstLoader.h"
 #include "support/Paths.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,6 +25,16 @@ struct OpenEditor
     long opened = 0; // what effEditOpen answered
     void idle() { plugin->dispatch(effEditIdle); }
 };
+
+// The index of the parameter the host reads by that name; a failure of the test when there is none.
+inline int paramIndex(corvan::host::Plugin& p, const std::string& name)
+{
+    for (int i = 0; i < p.numParams(); ++i)
+        if (p.paramName(i) == name)
+            return i;
+    ADD_FAILURE() << "no parameter " << name;
+    return -1;
+}
 
 // A control of each editor that a drag moves (in linear knob mode, effSetEditKnobMode 2), from and to.
 struct DragPlaces

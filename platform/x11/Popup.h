@@ -103,6 +103,7 @@ private:
     std::chrono::steady_clock::time_point mUnmappedAt{};
     ::Window mHostTop = 0;
     std::chrono::steady_clock::time_point mHostCheckedAt{};
+    int mHostChangesChecked = 0;
     std::chrono::steady_clock::time_point mHostGoneAt{};
     int mSeenHostChanges = 0;
     int mSeenAsks = 0;

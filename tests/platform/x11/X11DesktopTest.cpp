@@ -821,6 +821,82 @@ TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickOrAKeyInTheEditorBri
         }
 }
 
+// The host hides its window for a while and shows it again, raised and activated, while the About box waits, round
+// after round with hides from well under the box's grace to well over it: each time the box ends above the host's
+// window or gone, never under it. A short hide keeps the box, a long one closes it.
+TEST_F(X11Desktop, ABoxEndsAboveItsEditorOrGoneWhateverHowLongTheHostHidesItsWindow)
+{
+    const int hidesMs[] = {50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
+    constexpr int kRounds = 2;
+    for (const char* library : {"OstrandStripline", "Quillon"}) {
+        SCOPED_TRACE(library);
+        OpenEditor e = openManagedEditor(library);
+        ASSERT_TRUE(e.plugin && e.host);
+        const Window top = e.host->topLevel();
+        std::string outcomes; // per hide: A above, G gone, U under
+        int shortKept = 0, longGone = 0;
+        bool opened = true;
+        const int rescues =
+            play([&] { e.idle(); },
+                 [&](Display* d) {
+                     Window box = 0;
+                     Display* h = e.host->display();
+                     for (int round = 0; round < kRounds && opened; ++round)
+                         for (const int hideMs : hidesMs) {
+                             if (box == 0) {
+                                 clickAt(d, *e.host, 40, 12); // About
+                                 box = waitForTitled(d, "About");
+                                 if (box == 0 || !waitForFocus(d, box)) {
+                                     opened = false;
+                                     return;
+                                 }
+                             }
+                             XWithdrawWindow(h, top, DefaultScreen(h));
+                             XSync(h, False);
+                             pause(d, hideMs);
+                             XMapRaised(h, top);
+                             activate(h, top);
+                             XSync(h, False);
+                             const auto gone = [&] {
+                                 XWindowAttributes wa{};
+                                 return XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
+                             };
+                             // The manager has done what the host asked once the window shows and
+                             // was activated (the activation may go on to the box); it frames the
+                             // window anew and stacks it in steps, and the box is raised again at
+                             // the editor's idle.
+                             waitUntil([&] {
+                                 XWindowAttributes wa{};
+                                 const Window active = activeWindow(d);
+                                 return XGetWindowAttributes(d, top, &wa) != 0 && wa.map_state == IsViewable &&
+                                        (active == top || active == box);
+                             });
+                             waitUntil([&] { return gone() || stackedAbove(d, box, top); });
+                             const char outcome = gone() ? 'G' : (stackedAbove(d, box, top) ? 'A' : 'U');
+                             outcomes += outcome;
+                             shortKept += hideMs <= 100 && outcome == 'A' ? 1 : 0;
+                             longGone += hideMs >= 500 && outcome == 'G' ? 1 : 0;
+                             if (outcome == 'G') {
+                                 box = 0;
+                                 waitUntilNoneTitled(d, "About");
+                             }
+                         }
+                     if (box != 0) {
+                         waitForFocus(d, box);
+                         key(d, XK_Escape, true);
+                         key(d, XK_Escape, false);
+                     }
+                 });
+        ASSERT_TRUE(opened) << "the About box showed, with the keys";
+        EXPECT_EQ(outcomes.find('U'), std::string::npos) << "hides of 50 to 500 ms, in order: " << outcomes;
+        // Load may stretch a hide as the editor sees it: the shortest and the longest count in at least one round.
+        EXPECT_GT(shortKept, 0) << "a short hide keeps the box: " << outcomes;
+        EXPECT_GT(longGone, 0) << "a long one closes it: " << outcomes;
+        EXPECT_EQ(rescues, 0);
+        e.plugin->dispatch(effEditClose);
+    }
+}
+
 // Stripline's Type menu open while the host shows its window again: the menu shows above it again, keeps the keys,
 // and Esc closes it.
 TEST_F(X11Desktop, AMenuThatWaitsStaysAboveItsEditorWithTheKeys)

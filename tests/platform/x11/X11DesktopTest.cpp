@@ -897,6 +897,58 @@ TEST_F(X11Desktop, ABoxEndsAboveItsEditorOrGoneWhateverHowLongTheHostHidesItsWin
     }
 }
 
+// The host's window kept above every other window (the manager's "above" state) for a while, then let back among
+// the others, while the window manager has forgotten which window the About box belongs to (its hint taken away):
+// the box, raised in vain a few times in a row and then left alone, is looked at once more when that pause ends, and
+// ends above the host's window.
+TEST_F(X11Desktop, ABoxThatTheHostKeptCoveringEndsAboveItsEditorOnceTheHostStops)
+{
+    OpenEditor e = openManagedEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    const Window top = e.host->topLevel();
+    Window box = 0;
+    bool covered = false, above = false;
+    const int rescues =
+        play([&] { e.idle(); },
+             [&](Display* d) {
+                 clickAt(d, *e.host, 40, 12); // About
+                 box = waitForTitled(d, "About");
+                 if (box == 0 || !waitForFocus(d, box))
+                     return;
+                 XDeleteProperty(d, box, XA_WM_TRANSIENT_FOR);
+                 XSync(d, False);
+                 Display* h = e.host->display();
+                 const auto keepAbove = [&](long on) {
+                     XEvent m{};
+                     m.xclient.type = ClientMessage;
+                     m.xclient.window = top;
+                     m.xclient.message_type = XInternAtom(h, "_NET_WM_STATE", False);
+                     m.xclient.format = 32;
+                     m.xclient.data.l[0] = on;
+                     m.xclient.data.l[1] = static_cast<long>(XInternAtom(h, "_NET_WM_STATE_ABOVE", False));
+                     m.xclient.data.l[3] = 1;
+                     XSendEvent(h, DefaultRootWindow(h), False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
+                 };
+                 keepAbove(1);
+                 XSync(h, False);
+                 covered = waitUntil([&] { return stackedAbove(d, top, box); });
+                 pause(d, 1000);
+                 // Back among the others, on top of them.
+                 keepAbove(0);
+                 XRaiseWindow(h, top);
+                 XSync(h, False);
+                 above = waitUntil([&] { return stackedAbove(d, box, top); });
+                 waitForFocus(d, box);
+                 key(d, XK_Escape, true);
+                 key(d, XK_Escape, false);
+             });
+    ASSERT_NE(box, 0u) << "the About box showed";
+    EXPECT_TRUE(covered) << "the host's window covered the box";
+    EXPECT_TRUE(above) << "the box ends above the host's window";
+    EXPECT_EQ(rescues, 0);
+    e.plugin->dispatch(effEditClose);
+}
+
 // Stripline's Type menu open while the host shows its window again: the menu shows above it again, keeps the keys,
 // and Esc closes it.
 TEST_F(X11Desktop, AMenuThatWaitsStaysAboveItsEditorWithTheKeys)

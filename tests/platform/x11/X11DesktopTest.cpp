@@ -658,6 +658,28 @@ bool stackedAbove(Display* d, Window upper, Window lower)
     return at > bt && bt >= 0;
 }
 
+// Whether `upper` comes after `lower` in the window manager's list of its clients, bottom first
+// (_NET_CLIENT_LIST_STACKING).
+bool listedAbove(Display* d, Window upper, Window lower)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int at = -1, bt = -1;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        for (unsigned long i = 0; i < count; ++i) {
+            const Window w = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[i]);
+            at = w == upper ? static_cast<int>(i) : at;
+            bt = w == lower ? static_cast<int>(i) : bt;
+        }
+    if (data != nullptr)
+        XFree(data);
+    return at > bt && bt >= 0;
+}
+
 Window activeWindow(Display* d)
 {
     Atom type = 0;
@@ -861,18 +883,23 @@ TEST_F(X11Desktop, ABoxEndsAboveItsEditorOrGoneWhateverHowLongTheHostHidesItsWin
                                  XWindowAttributes wa{};
                                  return XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
                              };
-                             // The manager has done what the host asked once the window shows and
-                             // was activated (the activation may go on to the box); it frames the
-                             // window anew and stacks it in steps, and the box is raised again at
-                             // the editor's idle.
+                             // Above in the server's stacking and in the manager's own list.
+                             const auto above = [&] { return stackedAbove(d, box, top) && listedAbove(d, box, top); };
+                             // The manager has done what the host asked once the window shows and was activated
+                             // (the activation may go on to the box); it frames the window anew and stacks it in
+                             // steps, and the box is raised again at the editor's idle.
                              waitUntil([&] {
                                  XWindowAttributes wa{};
                                  const Window active = activeWindow(d);
                                  return XGetWindowAttributes(d, top, &wa) != 0 && wa.map_state == IsViewable &&
                                         (active == top || active == box);
                              });
-                             waitUntil([&] { return gone() || stackedAbove(d, box, top); });
-                             const char outcome = gone() ? 'G' : (stackedAbove(d, box, top) ? 'A' : 'U');
+                             // Where it settles: a box the window manager puts under for a moment is raised at
+                             // the editor's next idle, one left under stays there.
+                             const auto settled = [&] { return gone() || above(); };
+                             waitUntil(settled);
+                             pause(d, 150);
+                             const char outcome = !waitUntil(settled) ? 'U' : (gone() ? 'G' : 'A');
                              outcomes += outcome;
                              shortKept += hideMs <= 100 && outcome == 'A' ? 1 : 0;
                              longGone += hideMs >= 500 && outcome == 'G' ? 1 : 0;
@@ -937,7 +964,7 @@ TEST_F(X11Desktop, ABoxThatTheHostKeptCoveringEndsAboveItsEditorOnceTheHostStops
                  keepAbove(0);
                  XRaiseWindow(h, top);
                  XSync(h, False);
-                 above = waitUntil([&] { return stackedAbove(d, box, top); });
+                 above = waitUntil([&] { return stackedAbove(d, box, top) && listedAbove(d, box, top); });
                  waitForFocus(d, box);
                  key(d, XK_Escape, true);
                  key(d, XK_Escape, false);

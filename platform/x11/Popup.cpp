@@ -31,7 +31,8 @@ constexpr int kLookMs = 20;
 
 // A popup that the host's window has covered is raised again at once, and looked at once more this long after (a
 // window manager may restack in steps); a manager or host that keeps covering it gets this many raises in a row,
-// then none until a while has passed or the person clicks the editor: no fight over the stacking.
+// then none until a while has passed (when it is looked at once more) or the person clicks the editor: no fight over
+// the stacking.
 constexpr int kRecheckMs = 150;
 constexpr int kMaxRaises = 4;
 constexpr int kRaisesAgainMs = 2000;

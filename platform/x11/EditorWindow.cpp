@@ -283,6 +283,7 @@ struct EditorWindow::Impl
             ++hostChanges;
             break;
         }
+        case UnmapNotify:
         case ConfigureNotify:
         case VisibilityNotify:
         case FocusIn:

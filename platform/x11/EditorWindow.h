@@ -86,7 +86,7 @@ public:
     // theirs changes), so the popup can stay above the window it belongs to whatever the host or the manager
     // raises. Counted: nested popups watch together, and the last one's end lets go of it all.
     void watchHost(std::uintptr_t top, bool on);
-    // How often the watched windows changed (shown, restacked, activated, focused) so far.
+    // How often the watched windows changed (shown, hidden, restacked, activated, focused) so far.
     int hostChanges() const;
 
     struct Impl;

@@ -24,10 +24,15 @@ constexpr int kRepaintMs = 50;
 // A box unmapped by the window manager to iconify it says so in WM_STATE soon after; one unmapped by anyone else
 // ends its loop after this time.
 constexpr int kUnmapGraceMs = 300;
+// How often a popup looks whether its host's window is still there when nothing told it of a change, and how often
+// its loop looks at the host's windows at all.
+constexpr int kHostCheckMs = 100;
+constexpr int kLookMs = 20;
 
 // A popup that the host's window has covered is raised again at once, and looked at once more this long after (a
 // window manager may restack in steps); a manager or host that keeps covering it gets this many raises in a row,
-// then none until a while has passed or the person clicks the editor: no fight over the stacking.
+// then none until a while has passed (when it is looked at once more) or the person clicks the editor: no fight over
+// the stacking.
 constexpr int kRecheckMs = 150;
 constexpr int kMaxRaises = 4;
 constexpr int kRaisesAgainMs = 2000;
@@ -211,7 +216,7 @@ Popup::Popup(EditorWindow& owner, PopupKind kind, int x, int y, int w, int h, co
     if (mOk && mHostTop != 0) {
         owner.watchHost(mHostTop, true);
         mWatching = true;
-        mSeenHostChanges = owner.hostChanges();
+        mSeenHostChanges = mHostChangesChecked = owner.hostChanges();
         mSeenAsks = owner.asksWhileModal();
         // What the host raised before the watch began is seen at the first pass.
         mRecheckAt = Clock::now();
@@ -269,8 +274,10 @@ Wake Popup::next(XEvent* e, int timeoutMs)
         if (mGone)
             return Wake::Ended;
         int wait = timeoutMs < 0 ? kRepaintMs : std::max(0, timeoutMs - msSince(start));
-        if (mUnmappedAt != Clock::time_point{})
-            wait = std::min(wait, 20);
+        // An unmapped popup, and one whose host's window may hide, look often: a hide is timed from when it is
+        // seen, and ends the loop no later than the grace.
+        if (mUnmappedAt != Clock::time_point{} || mWatching)
+            wait = std::min(wait, kLookMs);
         const Wake w = waitModal(mOwner, mWindow, e, wait);
         if (w == Wake::Ended || hostWithdrawn())
             return Wake::Ended;
@@ -366,8 +373,12 @@ void Popup::keepAbove()
         mRaises = 0;
         return;
     }
-    if (mRaises >= kMaxRaises && msSince(mRaisedAt) < kRaisesAgainMs)
+    if (mRaises >= kMaxRaises && msSince(mRaisedAt) < kRaisesAgainMs) {
+        // Left alone for a while, then looked at once more: a popup the host's window covered meanwhile, with
+        // nothing changed since, would otherwise stay under it.
+        mRecheckAt = mRaisedAt + std::chrono::milliseconds(kRaisesAgainMs);
         return;
+    }
     if (mRaises >= kMaxRaises)
         mRaises = 0;
     ++mRaises;
@@ -390,6 +401,11 @@ bool Popup::aboveHost()
     }
     if (host != 0)
         mHostFrame = host;
+    // A host's window that does not show covers nothing: while the host hides it (the manager has let it go, and it
+    // may lie above every frame, unmapped), raising the popup would only spend its raises.
+    XWindowAttributes wa{};
+    if (host != 0 && (XGetWindowAttributes(mDisplay, host, &wa) == 0 || wa.map_state != IsViewable))
+        return true;
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (own == 0 || host == 0 || own == host ||
@@ -486,9 +502,14 @@ void Popup::bringUp(bool withKeys, unsigned long when)
 // of a window nobody can see goes with it, as when the editor is closed. An iconified host keeps its popups.
 bool Popup::hostWithdrawn()
 {
-    if (mHostTop == 0 || msSince(mHostCheckedAt) < 100)
-        return mHostGoneAt != Clock::time_point{} && msSince(mHostGoneAt) >= kUnmapGraceMs;
+    // Looked at every kHostCheckMs, at once when the host's windows changed (hidden or shown), and again before a hide
+    // is judged long: a look from before the host showed its window again must not close the popup.
+    const int changes = mOwner.hostChanges();
+    const bool due = mHostGoneAt != Clock::time_point{} && msSince(mHostGoneAt) >= kUnmapGraceMs;
+    if (mHostTop == 0 || (msSince(mHostCheckedAt) < kHostCheckMs && changes == mHostChangesChecked && !due))
+        return false;
     mHostCheckedAt = Clock::now();
+    mHostChangesChecked = changes;
     ErrorTrap trap(mDisplay);
     XWindowAttributes wa{};
     long state = 0;

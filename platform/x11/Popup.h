@@ -12,7 +12,8 @@
 // host's window, its frame and the desktop's active window are watched (event selection on our own connection), a
 // popup found under the host's window is raised again, and when the host's window was activated the keys come to
 // the box or menu over it, as a toolkit's modal dialog takes them. A click or a key in the editor brings its box up
-// with the keys.
+// with the keys. A host's window that does not show covers nothing: a popup whose host hides its window for less
+// than a grace time stays, and is raised above it when it shows again; a longer hide ends the loop.
 #pragma once
 
 #include "EditorWindow.h"
@@ -103,6 +104,7 @@ private:
     std::chrono::steady_clock::time_point mUnmappedAt{};
     ::Window mHostTop = 0;
     std::chrono::steady_clock::time_point mHostCheckedAt{};
+    int mHostChangesChecked = 0;
     std::chrono::steady_clock::time_point mHostGoneAt{};
     int mSeenHostChanges = 0;
     int mSeenAsks = 0;

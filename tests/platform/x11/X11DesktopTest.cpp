@@ -658,6 +658,28 @@ bool stackedAbove(Display* d, Window upper, Window lower)
     return at > bt && bt >= 0;
 }
 
+// Whether `upper` comes after `lower` in the window manager's list of its clients, bottom first
+// (_NET_CLIENT_LIST_STACKING).
+bool listedAbove(Display* d, Window upper, Window lower)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int at = -1, bt = -1;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        for (unsigned long i = 0; i < count; ++i) {
+            const Window w = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[i]);
+            at = w == upper ? static_cast<int>(i) : at;
+            bt = w == lower ? static_cast<int>(i) : bt;
+        }
+    if (data != nullptr)
+        XFree(data);
+    return at > bt && bt >= 0;
+}
+
 Window activeWindow(Display* d)
 {
     Atom type = 0;
@@ -819,6 +841,139 @@ TEST_F(X11Desktop, ABoxThatWaitsStaysAboveItsEditorAndAClickOrAKeyInTheEditorBri
             EXPECT_EQ(rescues, 0);
             e.plugin->dispatch(effEditClose);
         }
+}
+
+// The host hides its window for a while and shows it again, raised and activated, while the About box waits, round
+// after round with hides from well under the box's grace to well over it: each time the box ends above the host's
+// window or gone, never under it. A short hide keeps the box, a long one closes it.
+TEST_F(X11Desktop, ABoxEndsAboveItsEditorOrGoneWhateverHowLongTheHostHidesItsWindow)
+{
+    const int hidesMs[] = {50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
+    constexpr int kRounds = 2;
+    for (const char* library : {"OstrandStripline", "Quillon"}) {
+        SCOPED_TRACE(library);
+        OpenEditor e = openManagedEditor(library);
+        ASSERT_TRUE(e.plugin && e.host);
+        const Window top = e.host->topLevel();
+        std::string outcomes; // per hide: A above, G gone, U under
+        int shortKept = 0, longGone = 0;
+        bool opened = true;
+        const int rescues =
+            play([&] { e.idle(); },
+                 [&](Display* d) {
+                     Window box = 0;
+                     Display* h = e.host->display();
+                     for (int round = 0; round < kRounds && opened; ++round)
+                         for (const int hideMs : hidesMs) {
+                             if (box == 0) {
+                                 clickAt(d, *e.host, 40, 12); // About
+                                 box = waitForTitled(d, "About");
+                                 if (box == 0 || !waitForFocus(d, box)) {
+                                     opened = false;
+                                     return;
+                                 }
+                             }
+                             XWithdrawWindow(h, top, DefaultScreen(h));
+                             XSync(h, False);
+                             pause(d, hideMs);
+                             XMapRaised(h, top);
+                             activate(h, top);
+                             XSync(h, False);
+                             const auto gone = [&] {
+                                 XWindowAttributes wa{};
+                                 return XGetWindowAttributes(d, box, &wa) == 0 || wa.map_state != IsViewable;
+                             };
+                             // Above in the server's stacking and in the manager's own list.
+                             const auto above = [&] { return stackedAbove(d, box, top) && listedAbove(d, box, top); };
+                             // The manager has done what the host asked once the window shows and was activated
+                             // (the activation may go on to the box); it frames the window anew and stacks it in
+                             // steps, and the box is raised again at the editor's idle.
+                             waitUntil([&] {
+                                 XWindowAttributes wa{};
+                                 const Window active = activeWindow(d);
+                                 return XGetWindowAttributes(d, top, &wa) != 0 && wa.map_state == IsViewable &&
+                                        (active == top || active == box);
+                             });
+                             // Where it settles: a box the window manager puts under for a moment is raised at
+                             // the editor's next idle, one left under stays there.
+                             const auto settled = [&] { return gone() || above(); };
+                             waitUntil(settled);
+                             pause(d, 150);
+                             const char outcome = !waitUntil(settled) ? 'U' : (gone() ? 'G' : 'A');
+                             outcomes += outcome;
+                             shortKept += hideMs <= 100 && outcome == 'A' ? 1 : 0;
+                             longGone += hideMs >= 500 && outcome == 'G' ? 1 : 0;
+                             if (outcome == 'G') {
+                                 box = 0;
+                                 waitUntilNoneTitled(d, "About");
+                             }
+                         }
+                     if (box != 0) {
+                         waitForFocus(d, box);
+                         key(d, XK_Escape, true);
+                         key(d, XK_Escape, false);
+                     }
+                 });
+        ASSERT_TRUE(opened) << "the About box showed, with the keys";
+        EXPECT_EQ(outcomes.find('U'), std::string::npos) << "hides of 50 to 500 ms, in order: " << outcomes;
+        // Load may stretch a hide as the editor sees it: the shortest and the longest count in at least one round.
+        EXPECT_GT(shortKept, 0) << "a short hide keeps the box: " << outcomes;
+        EXPECT_GT(longGone, 0) << "a long one closes it: " << outcomes;
+        EXPECT_EQ(rescues, 0);
+        e.plugin->dispatch(effEditClose);
+    }
+}
+
+// The host's window kept above every other window (the manager's "above" state) for a while, then let back among
+// the others, while the window manager has forgotten which window the About box belongs to (its hint taken away):
+// the box, raised in vain a few times in a row and then left alone, is looked at once more when that pause ends, and
+// ends above the host's window.
+TEST_F(X11Desktop, ABoxThatTheHostKeptCoveringEndsAboveItsEditorOnceTheHostStops)
+{
+    OpenEditor e = openManagedEditor("OstrandStripline");
+    ASSERT_TRUE(e.plugin && e.host);
+    const Window top = e.host->topLevel();
+    Window box = 0;
+    bool covered = false, above = false;
+    const int rescues =
+        play([&] { e.idle(); },
+             [&](Display* d) {
+                 clickAt(d, *e.host, 40, 12); // About
+                 box = waitForTitled(d, "About");
+                 if (box == 0 || !waitForFocus(d, box))
+                     return;
+                 XDeleteProperty(d, box, XA_WM_TRANSIENT_FOR);
+                 XSync(d, False);
+                 Display* h = e.host->display();
+                 const auto keepAbove = [&](long on) {
+                     XEvent m{};
+                     m.xclient.type = ClientMessage;
+                     m.xclient.window = top;
+                     m.xclient.message_type = XInternAtom(h, "_NET_WM_STATE", False);
+                     m.xclient.format = 32;
+                     m.xclient.data.l[0] = on;
+                     m.xclient.data.l[1] = static_cast<long>(XInternAtom(h, "_NET_WM_STATE_ABOVE", False));
+                     m.xclient.data.l[3] = 1;
+                     XSendEvent(h, DefaultRootWindow(h), False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
+                 };
+                 keepAbove(1);
+                 XSync(h, False);
+                 covered = waitUntil([&] { return stackedAbove(d, top, box); });
+                 pause(d, 1000);
+                 // Back among the others, on top of them.
+                 keepAbove(0);
+                 XRaiseWindow(h, top);
+                 XSync(h, False);
+                 above = waitUntil([&] { return stackedAbove(d, box, top) && listedAbove(d, box, top); });
+                 waitForFocus(d, box);
+                 key(d, XK_Escape, true);
+                 key(d, XK_Escape, false);
+             });
+    ASSERT_NE(box, 0u) << "the About box showed";
+    EXPECT_TRUE(covered) << "the host's window covered the box";
+    EXPECT_TRUE(above) << "the box ends above the host's window";
+    EXPECT_EQ(rescues, 0);
+    e.plugin->dispatch(effEditClose);
 }
 
 // Stripline's Type menu open while the host shows its window again: the menu shows above it again, keeps the keys,

@@ -961,7 +961,7 @@ TEST_F(Vsthost, FailsOnAReadOrConversionErrorAndLeavesNoOutput)
     EXPECT_FALSE(exists(path("out.wav")));
 }
 
-// Stopped by Ctrl-C, Ctrl-\, a termination request or a hang-up, a run leaves neither its result nor the file it was
+// Stopped by Ctrl-C, Ctrl-\, a termination request, a hang-up or any other signal that ends a program, a run leaves neither its result nor the file it was
 // writing, whose name is its own: the output's, six letters or digits and ".part".
 TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
 {
@@ -972,7 +972,7 @@ TEST_F(Vsthost, RemovesItsPartFileWhenStoppedBySignal)
     // Ten minutes at 8 kHz, converted up: far longer than the test waits.
     writeSound(path("long.wav"), tone(100.0, 600.0, 8000), 8000);
     std::vector<std::string> names;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
         SCOPED_TRACE(sig);
         const pid_t pid =
             startHost({"process", library("CorvanTestPlugin"), path("long.wav"), path("out.wav"), "--rate", "96000"});
@@ -1078,6 +1078,9 @@ TEST_F(Vsthost, EditorEndedBySignalEndsItsRenderFirst)
         if (running(children[0]))
             kill(children[0], SIGKILL);
         EXPECT_FALSE(exists(path("editor.png")));
+        if (sig != SIGKILL) {
+            EXPECT_EQ(partFiles(), std::vector<std::string>{});
+        }
         for (const std::string& part : partFiles())
             std::filesystem::remove(path(part));
     }

@@ -234,8 +234,6 @@ int inMemory(const Options& o, const PartFile& part)
 volatile std::sig_atomic_t gRenderChild = 0;
 volatile std::sig_atomic_t gRenderChildReaped = 0;
 volatile std::sig_atomic_t gRenderChildStatus = 0;
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
-                                  SIGPROF};
 struct sigaction gBeforeRender[std::size(kEndingSignals)] = {};
 
 extern "C" void endRenderChildFirst(int signal)

@@ -217,7 +217,7 @@ namespace {
 
 // The part file a signal removes; a fixed buffer, since a signal handler may not allocate.
 char gPartPath[PATH_MAX + 8] = {};
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr const auto& kStopSignals = kEndingSignals;
 struct sigaction gPrevious[std::size(kStopSignals)] = {};
 
 extern "C" void removePartAndStop(int signal)

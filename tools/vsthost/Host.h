@@ -7,6 +7,7 @@
 
 #include <sndfile.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -142,6 +143,11 @@ struct SoundFile
 // WAV or AIFF file cut short (its header gives more audio than it holds). `frames` gets its length, or -1 when only
 // reading it to its end tells (a pipe, a WAV whose header was never finished, an Ogg file cut short).
 bool openSoundFile(const std::string& path, SoundFile* in, SF_INFO* info, sf_count_t* frames);
+
+// The signals that end vsthost by their default action and that it can catch: whichever of them ends a run, the run
+// leaves neither its part file nor a child behind.
+inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                         SIGVTALRM, SIGPROF};
 
 // Makes an end of the program that a plug-in brings about a failure that says so; called once, first in main. A call
 // to exit made inside a call into the plug-in ends vsthost with status 2 and one line; a fatal signal (an abort, a
